@@ -1,0 +1,18 @@
+#include "app/console.h"
+
+#include <unistd.h>
+
+#include <iostream>
+
+#include "common/shell.h"
+
+void greetOperator() {
+  runShell("clear");
+  std::cout << "Welcome to Tonewell!" << std::endl;
+  std::cout << "Loading audio devices ..." << std::endl;
+  sleep(1);
+}
+
+bool fileExists(const std::string& path) {
+  return access(path.c_str(), F_OK) == 0;
+}

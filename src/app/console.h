@@ -1,0 +1,9 @@
+#pragma once
+
+#include <string>
+
+// Clears the console, greets the operator and gives them a second to read it.
+void greetOperator();
+
+// True when something exists at `path`; any failure to tell counts as absent.
+bool fileExists(const std::string& path);

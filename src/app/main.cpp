@@ -1,0 +1,38 @@
+// Tonewell: the start-up program of a network-audio appliance. It runs once at
+// boot, sets the appliance up and leaves the player running.
+
+#include "app/args.h"
+#include "app/console.h"
+#include "common/append.h"
+#include "common/config.h"
+#include "network/network_dialogue.h"
+#include "network/network_loader.h"
+#include "network/static_ip.h"
+#include "player/first_setup.h"
+#include "player/player_settings.h"
+#include "tuning/irq_affinity.h"
+
+int main(int argc, char** argv) {
+  Config config;
+  NetworkConfig network;
+  ProcessArgs(argc, argv, config);
+  if (config.debug)
+    appendToFile(config.debugFile, "tone_well started with debug option");
+
+  setIrqUsbAffinity(config);
+  greetOperator();
+
+  if (fileExists(network.configFile))
+    loadNetworkCfg(network, config);
+  else
+    networkSetup(network);
+  if (network.ip != kDhcpWord)
+    setStaticIP(network, config);
+
+  // Either road ends by starting, pinning and scheduling the player.
+  if (fileExists(config.configFile))
+    readConfig(config);
+  else
+    firstSetup(config);
+  return 0;
+}

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <string>
+
+// Where the two settings files live. The start-up sequence tests these same
+// paths for existence, so they are defined once here.
+inline constexpr const char* kPlayerSettingsPath = "/tonewell/config/tone.conf";
+inline constexpr const char* kNetworkSettingsPath = "/tonewell/config/network.conf";
+
+// The word that, as the whole address, selects automatic addressing.
+inline constexpr const char* kDhcpWord = "DHCP";
+
+// Player settings, the player settings file and the debug switches of one run.
+// All settings stay text; only the stage that applies a value converts it.
+struct Config {
+  std::string output;
+  std::string playerName;
+  std::string modelName;
+  std::string server;
+  std::string alsaParams;
+  std::string buffer;
+  std::string priority;
+  std::string additionalOptions;
+  std::string configFile = kPlayerSettingsPath;
+  std::string debugFile;
+  bool debug = false;
+};
+
+// Network settings of one run; `ip` may hold the word DHCP.
+struct NetworkConfig {
+  std::string ip;
+  std::string netmask;
+  std::string broadcast;
+  std::string defaultRoute;
+  std::string configFile = kNetworkSettingsPath;
+};

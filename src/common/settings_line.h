@@ -1,0 +1,26 @@
+#pragma once
+
+#include <istream>
+#include <string>
+#include <vector>
+
+// One setting a loader knows: the key name it looks for and the record field
+// that receives the value.
+struct SettingField {
+  const char* key;
+  std::string* field;
+};
+
+// Returns the value part of a settings line: everything after the first "=",
+// or the whole line when it holds none. Nothing is trimmed.
+std::string settingValue(const std::string& line);
+
+// Reads one settings line leniently: the first of `fields`, in their order,
+// whose key name occurs anywhere in the line (case-sensitive, value included)
+// receives the line's value. A line naming no key changes nothing. Returns
+// whether a field was set.
+bool applySettingLine(const std::string& line, const std::vector<SettingField>& fields);
+
+// Applies every line of `in`, up to the first read that yields no line; a last
+// line without a line feed still counts, and a later line for a key wins.
+void applySettingLines(std::istream& in, const std::vector<SettingField>& fields);

@@ -1,0 +1,13 @@
+#include "common/shell.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+
+void runShell(const std::string& command) {
+  // The child shell shares our stdout; anything still buffered must reach the
+  // console before whatever the command prints.
+  std::cout.flush();
+  std::fflush(nullptr);
+  (void)std::system(command.c_str());
+}

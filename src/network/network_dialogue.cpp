@@ -1,0 +1,3 @@
+#include "network/network_dialogue.h"
+
+void networkSetup(NetworkConfig&) {}

@@ -1,0 +1,3 @@
+#include "network/network_loader.h"
+
+void loadNetworkCfg(NetworkConfig&, Config&) {}

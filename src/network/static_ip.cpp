@@ -1,0 +1,3 @@
+#include "network/static_ip.h"
+
+void setStaticIP(NetworkConfig&, Config&) {}

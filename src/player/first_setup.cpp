@@ -1,0 +1,3 @@
+#include "player/first_setup.h"
+
+void firstSetup(Config&) {}

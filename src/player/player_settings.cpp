@@ -1,0 +1,3 @@
+#include "player/player_settings.h"
+
+void readConfig(Config&) {}

@@ -1,0 +1,66 @@
+#include "tuning/irq_affinity.h"
+
+#include <fstream>
+
+#include "common/append.h"
+#include "common/shell.h"
+#include "common/text.h"
+#include "tuning/cpu_layout.h"
+
+namespace {
+
+const char kIrqListPath[] = "/tmp/irqusb.out";
+
+}  // namespace
+
+std::string interruptEntry(const std::string& line) {
+  return withoutBlanks(line.substr(0, line.find(':')));
+}
+
+std::vector<std::string> readInterruptEntries(std::istream& in) {
+  std::vector<std::string> entries;
+  std::string line;
+  while (std::getline(in, line))
+    entries.push_back(interruptEntry(line));
+  return entries;
+}
+
+bool isInterruptNumber(const std::string& entry) {
+  return !entry.empty() && entry.find_first_not_of("0123456789") == std::string::npos;
+}
+
+std::string affinityCommand(const std::string& entry) {
+  return std::string("echo ") + kUsbIrqMask + " > /proc/irq/" + entry + "/smp_affinity";
+}
+
+void setIrqUsbAffinity(Config& config) {
+  if (config.debug)
+    appendToFile(config.debugFile, "#setIrqUsbAffinity# init");
+
+  // ehci lines first, then xhci lines; a line naming both stands in each group.
+  runShell(std::string("grep ehci /proc/interrupts > ") + kIrqListPath);
+  runShell(std::string("grep xhci /proc/interrupts >> ") + kIrqListPath);
+
+  std::ifstream list(kIrqListPath);
+  const std::vector<std::string> entries = readInterruptEntries(list);
+  if (config.debug) {
+    for (const std::string& entry : entries)
+      appendToFile(config.debugFile, "#setIrqUsbAffinity# debug irqusb-->" + entry);
+  }
+
+  for (const std::string& entry : entries) {
+    // The entry is spliced into a root shell command and a path, so anything
+    // but an interrupt number is refused rather than handed to the shell.
+    if (!isInterruptNumber(entry)) {
+      if (config.debug)
+        appendToFile(config.debugFile,
+                     "#setIrqUsbAffinity# debug usbaffinity-->" + entry + " skipped");
+      continue;
+    }
+    runShell(affinityCommand(entry));
+    if (config.debug)
+      appendToFile(config.debugFile,
+                   "#setIrqUsbAffinity# debug usbaffinity-->" + entry + " applied");
+  }
+  runShell(std::string("rm ") + kIrqListPath);
+}

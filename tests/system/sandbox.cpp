@@ -1,0 +1,203 @@
+#include "sandbox.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+#include "tuning/irq_affinity.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string slurp(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+void spit(const fs::path& path, const std::string& content) {
+  fs::create_directories(path.parent_path());
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << content;
+}
+
+std::vector<std::string> bwrapArgs(const fs::path& dir, const RunOptions& options) {
+  const std::string d = dir.string();
+  std::vector<std::string> a = {
+      "bwrap", "--ro-bind", "/usr", "/usr",
+      "--symlink", "usr/bin", "/bin", "--symlink", "usr/sbin", "/sbin",
+      "--symlink", "usr/lib", "/lib", "--symlink", "usr/lib64", "/lib64",
+      "--ro-bind", "/etc", "/etc",
+      "--bind", d + "/resolv.conf", "/etc/resolv.conf",
+      "--bind", d + "/tmp", "/tmp",
+      "--proc", "/proc",
+      "--ro-bind", d + "/interrupts", "/proc/interrupts",
+      "--bind", d + "/irq", "/proc/irq",
+      "--dev", "/dev",
+      "--unshare-pid", "--unshare-net", "--die-with-parent",
+      "--dir", "/tonewell", "--bind", d + "/config", "/tonewell/config",
+      "--bind", d + "/stub", "/stub",
+      "--ro-bind", STUBS_DIR, "/sandbox/stubs",
+      "--ro-bind", TONEWELL_BINARY, "/sandbox/tonewell",
+      "--clearenv",
+      "--setenv", "PATH", "/sandbox/stubs:/usr/sbin:/usr/bin:/sbin:/bin",
+      "--setenv", "TERM", "dumb",
+  };
+  // Sanitizer builds read their options from the environment.
+  for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"}) {
+    if (const char* value = std::getenv(name))
+      a.insert(a.end(), {"--setenv", name, value});
+  }
+  for (const auto& [name, value] : options.env)
+    a.insert(a.end(), {"--setenv", name, value});
+  for (const auto& [from, to] : options.binds)
+    a.insert(a.end(), {"--ro-bind", from, to});
+  // tonewell's status is kept before the after-text runs and returned as the
+  // sandbox's own.
+  a.insert(a.end(), {"--", "/bin/sh", "-c",
+                     "/sandbox/tonewell \"$@\"; s=$?; " + options.after + "\nexit $s", "sh"});
+  a.insert(a.end(), options.args.begin(), options.args.end());
+  return a;
+}
+
+}  // namespace
+
+std::string readFixture(const std::string& name) {
+  return slurp(fs::path(FIXTURES_DIR) / name);
+}
+
+std::vector<std::string> splitLines(const std::string& text) {
+  std::vector<std::string> result;
+  std::istringstream in(text);
+  std::string line;
+  while (std::getline(in, line))
+    result.push_back(line);
+  return result;
+}
+
+Sandbox::Sandbox() {
+  std::string pattern = (fs::temp_directory_path() / "tonewell-case-XXXXXX").string();
+  if (!mkdtemp(pattern.data()))
+    throw std::runtime_error("mkdtemp failed");
+  dir_ = pattern;
+  for (const char* sub : {"config", "tmp", "irq", "stub"})
+    fs::create_directories(dir_ / sub);
+  // The sandbox's /tmp is world-writable and sticky, as on a real system.
+  fs::permissions(dir_ / "tmp", fs::perms::all | fs::perms::sticky_bit);
+  spit(dir_ / "resolv.conf", "nameserver 198.51.100.1\n");
+  spit(dir_ / "interrupts", "");
+}
+
+Sandbox::~Sandbox() {
+  std::error_code ignored;
+  fs::remove_all(dir_, ignored);
+}
+
+void Sandbox::setInterrupts(const std::string& text) {
+  spit(dir_ / "interrupts", text);
+  for (const std::string& line : splitLines(text)) {
+    const std::string entry = interruptEntry(line);
+    if (isInterruptNumber(entry))
+      spit(dir_ / "irq" / entry / "smp_affinity", "f\n");
+  }
+}
+
+void Sandbox::prepareLaterStart() {
+  write("config/network.conf", "IP=DHCP\n");
+  write("config/tone.conf", kDefaultPlayerFile);
+}
+
+void Sandbox::setListing(const std::string& text) { spit(dir_ / "stub/listing.txt", text); }
+
+void Sandbox::write(const std::string& relative, const std::string& content) {
+  spit(dir_ / relative, content);
+}
+
+bool Sandbox::exists(const std::string& relative) const {
+  std::error_code ignored;
+  return fs::exists(fs::symlink_status(dir_ / relative, ignored));
+}
+
+std::string Sandbox::read(const std::string& relative) const { return slurp(dir_ / relative); }
+
+std::vector<std::string> Sandbox::lines(const std::string& relative) const {
+  return splitLines(read(relative));
+}
+
+RunResult Sandbox::run(const RunOptions& options) {
+  const std::vector<std::string> args = bwrapArgs(dir_, options);
+  std::vector<char*> argv;
+  for (const std::string& arg : args)
+    argv.push_back(const_cast<char*>(arg.c_str()));
+  argv.push_back(nullptr);
+
+  int in[2], out[2], err[2];
+  if (pipe2(in, O_CLOEXEC) || pipe2(out, O_CLOEXEC) || pipe2(err, O_CLOEXEC))
+    throw std::runtime_error("pipe failed");
+  const auto started = std::chrono::steady_clock::now();
+  const pid_t child = fork();
+  if (child == 0) {
+    dup2(in[0], 0);
+    dup2(out[1], 1);
+    dup2(err[1], 2);
+    execvp("bwrap", argv.data());
+    _exit(127);
+  }
+  close(in[0]);
+  close(out[1]);
+  close(err[1]);
+
+  // Standard input is written whole up front (pipe capacity is far larger
+  // than any dialogue's answers) and closed, so the program sees its end.
+  signal(SIGPIPE, SIG_IGN);
+  if (!options.input.empty())
+    (void)!::write(in[1], options.input.data(), options.input.size());
+  close(in[1]);
+
+  RunResult result;
+  const auto deadline = started + std::chrono::duration<double>(options.timeoutSeconds);
+  pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
+  std::string* sinks[2] = {&result.out, &result.err};
+  int open = 2;
+  while (open > 0) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) {
+      result.timedOut = true;
+      kill(child, SIGKILL);
+      break;
+    }
+    if (poll(fds, 2, static_cast<int>(left.count())) <= 0)
+      continue;
+    for (int i = 0; i < 2; ++i) {
+      if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP)))
+        continue;
+      char buffer[4096];
+      const ssize_t n = ::read(fds[i].fd, buffer, sizeof buffer);
+      if (n > 0) {
+        sinks[i]->append(buffer, static_cast<size_t>(n));
+      } else {
+        close(fds[i].fd);
+        fds[i].fd = -1;
+        --open;
+      }
+    }
+  }
+  for (const pollfd& fd : fds)
+    if (fd.fd >= 0)
+      close(fd.fd);
+  int status = 0;
+  waitpid(child, &status, 0);
+  result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  return result;
+}

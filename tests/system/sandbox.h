@@ -1,0 +1,71 @@
+#pragma once
+
+// Runs the real tonewell binary inside a throw-away bubblewrap sandbox: its
+// own root from read-only binds of the host's /usr and /etc, with a per-case
+// folder bound in for /tonewell/config, /tmp, /etc/resolv.conf, a fake
+// /proc/interrupts and /proc/irq tree, and the stand-in commands first on
+// PATH. The host's network, interrupts and settings are never touched.
+
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+struct RunResult {
+  int status = -1;       // exit status of tonewell (128 + n after signal n)
+  bool timedOut = false;
+  std::string out;
+  std::string err;
+  double seconds = 0;
+};
+
+struct RunOptions {
+  std::vector<std::string> args;
+  std::string input;                 // standard input; closed after it
+  std::vector<std::pair<std::string, std::string>> env;  // extra variables
+  // Shell text run inside the sandbox after tonewell has ended, while the
+  // player it left is still alive (for example to read its scheduling).
+  std::string after;
+  // Extra read-only binds: host path, sandbox path.
+  std::vector<std::pair<std::string, std::string>> binds;
+  double timeoutSeconds = 30;
+};
+
+class Sandbox {
+ public:
+  Sandbox();
+  ~Sandbox();
+  Sandbox(const Sandbox&) = delete;
+  Sandbox& operator=(const Sandbox&) = delete;
+
+  // The per-case folder. Inside the sandbox: config/ is /tonewell/config,
+  // tmp/ is /tmp, resolv.conf is /etc/resolv.conf, irq/ is /proc/irq, and
+  // stub/ is /stub, where stand-in commands record what they were given.
+  const std::filesystem::path& dir() const { return dir_; }
+
+  // Installs a fake /proc/interrupts and an irq tree with an smp_affinity file
+  // (holding "f") for every numbered line.
+  void setInterrupts(const std::string& text);
+  // Settings files as a later start finds them: DHCP and the player file
+  // that a first start with every answer left empty writes.
+  void prepareLaterStart();
+  // What the stand-in player prints for `squeezelite -l`.
+  void setListing(const std::string& text);
+
+  void write(const std::string& relative, const std::string& content);
+  bool exists(const std::string& relative) const;
+  std::string read(const std::string& relative) const;
+  std::vector<std::string> lines(const std::string& relative) const;
+
+  RunResult run(const RunOptions& options = {});
+
+ private:
+  std::filesystem::path dir_;
+};
+
+inline constexpr const char* kDefaultPlayerFile =
+    "Output=\nPlayerName=Tonewell\nModelName=Tonewell\nServer=\n"
+    "AlsaParams=40:4::0\nBuffer=4096:3072\nPriority=45\n";
+
+std::string readFixture(const std::string& name);
+std::vector<std::string> splitLines(const std::string& text);

@@ -1,0 +1,51 @@
+#include "tuning/irq_affinity.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+TEST(InterruptEntryTest, TakesTextBeforeFirstColonWithoutBlanks) {
+  const struct {
+    const char* line;
+    const char* entry;
+  } cases[] = {
+      {" 11:          0   IO-APIC  11-fasteoi   ehci_hcd:usb3", "11"},
+      {"  24:  0  PCI-MSI 65536-edge      xhci_hcd", "24"},
+      {"no colon at all ehci", "nocolonatallehci"},
+      {"\t7 : x", "\t7"},
+      {"", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    EXPECT_EQ(interruptEntry(c.line), c.entry);
+  }
+}
+
+TEST(InterruptEntryTest, OnlyDigitRunsMayBecomeCommands) {
+  EXPECT_TRUE(isInterruptNumber("11"));
+  EXPECT_TRUE(isInterruptNumber("0"));
+  for (const char* entry : {"", "nocolon", "1;reboot", "\t7", "-1", "1 2", "$(id)"}) {
+    SCOPED_TRACE(entry);
+    EXPECT_FALSE(isInterruptNumber(entry));
+  }
+  EXPECT_EQ(affinityCommand("16"), "echo 4 > /proc/irq/16/smp_affinity");
+}
+
+TEST(InterruptEntryTest, CapturedMachineGivesItsUsbInterruptsInOrder) {
+  // What the two grep commands leave behind for the captured machine.
+  std::ifstream fixture(std::string(FIXTURES_DIR) + "/proc-interrupts-4cpu-usb.txt");
+  std::stringstream usbLines;
+  std::string line;
+  std::vector<std::string> xhci;
+  while (std::getline(fixture, line)) {
+    if (line.find("ehci") != std::string::npos)
+      usbLines << line << '\n';
+    if (line.find("xhci") != std::string::npos)
+      xhci.push_back(line);
+  }
+  for (const std::string& x : xhci)
+    usbLines << x << '\n';
+  EXPECT_EQ(readInterruptEntries(usbLines),
+            (std::vector<std::string>{"11", "24", "25", "26", "27", "28"}));
+}
