@@ -1,3 +1,30 @@
 #include "network/network_loader.h"
 
-void loadNetworkCfg(NetworkConfig&, Config&) {}
+#include <fstream>
+
+#include "common/append.h"
+#include "common/settings_line.h"
+#include "network/network_settings.h"
+
+void readNetworkSettings(std::istream& in, NetworkConfig& network) {
+  applySettingLines(in, networkSettingFields(network));
+}
+
+std::vector<std::string> networkDebugLines(NetworkConfig& network) {
+  std::vector<std::string> lines;
+  for (const SettingField& setting : networkSettingFields(network))
+    lines.push_back(networkSettingLine(setting.key, *setting.field));
+  return lines;
+}
+
+void loadNetworkCfg(NetworkConfig& network, Config& config) {
+  std::ifstream file(network.configFile);
+  if (config.debug)
+    appendToFile(config.debugFile, "### Load network config start");
+  readNetworkSettings(file, network);
+  file.close();
+  if (config.debug) {
+    for (const std::string& line : networkDebugLines(network))
+      appendToFile(config.debugFile, line);
+  }
+}

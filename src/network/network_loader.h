@@ -1,6 +1,24 @@
 #pragma once
 
+#include <istream>
+#include <string>
+#include <vector>
+
 #include "common/config.h"
 
-// Later starts: reads the network settings file into the record.
+// Later starts: reads the file named by `network.configFile` into the four
+// settings of `network` (see readNetworkSettings). A file that cannot be
+// opened reads as empty and is not reported. With debugging on, logs
+// "### Load network config start" whether or not the file opened, then always
+// the four settings as they stand afterwards (networkDebugLines).
 void loadNetworkCfg(NetworkConfig& network, Config& config);
+
+// Reads settings lines leniently: the value is the text after the first "="
+// (the whole line without one), kept untrimmed; the field is the first of IP,
+// Netmask, Broadcast, DefaultRoute whose name occurs anywhere in the line,
+// case-sensitive. Lines naming no key are ignored; the last line for a key
+// wins; fields no line names keep their values.
+void readNetworkSettings(std::istream& in, NetworkConfig& network);
+
+// The four settings as "Key=value" lines in file order, empty values included.
+std::vector<std::string> networkDebugLines(NetworkConfig& network);

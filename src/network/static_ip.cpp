@@ -1,3 +1,58 @@
 #include "network/static_ip.h"
 
-void setStaticIP(NetworkConfig&, Config&) {}
+#include "common/append.h"
+#include "common/shell.h"
+#include "network/script_file.h"
+
+bool isDottedAddress(const std::string& text) {
+  int groups = 0;
+  size_t pos = 0;
+  while (true) {
+    int digits = 0;
+    int value = 0;
+    // A fourth digit already fails the group; stopping there keeps value small.
+    while (pos < text.size() && text[pos] >= '0' && text[pos] <= '9' && digits < 4) {
+      value = value * 10 + (text[pos] - '0');
+      ++digits;
+      ++pos;
+    }
+    if (digits == 0 || digits > 3 || value > 255)
+      return false;
+    ++groups;
+    if (pos == text.size())
+      return groups == 4;
+    if (text[pos] != '.' || groups == 4)
+      return false;
+    ++pos;
+  }
+}
+
+bool hasDottedSettings(const NetworkConfig& network) {
+  return isDottedAddress(network.ip) && isDottedAddress(network.netmask) &&
+         isDottedAddress(network.broadcast) && isDottedAddress(network.defaultRoute);
+}
+
+std::string staticScriptText(const NetworkConfig& network) {
+  // The name server is the gateway: the appliance has no setting of its own
+  // for it.
+  return "#!/bin/sh\n"
+         "pkill udhcpc\n"
+         "ifconfig eth0 " + network.ip + " netmask " + network.netmask + " broadcast " +
+         network.broadcast + " up\n"
+         "route add default gw " + network.defaultRoute + "\n"
+         "echo nameserver " + network.defaultRoute + " > /etc/resolv.conf\n";
+}
+
+void setStaticIP(NetworkConfig& network, Config& config) {
+  if (config.debug)
+    appendToFile(config.debugFile, "###setStaticIP start");
+  if (!hasDottedSettings(network) || !createScriptFile(kStaticScriptPath, staticScriptText(network))) {
+    if (config.debug)
+      appendToFile(config.debugFile, "#setStaticIP --> Cannot set static ip");
+    return;
+  }
+  const std::string path = kStaticScriptPath;
+  runShell("chmod +x " + path);
+  runShell(path);
+  runShell("rm " + path);
+}

@@ -1,6 +1,32 @@
 #pragma once
 
+#include <string>
+
 #include "common/config.h"
 
-// Applies a static address, default route and name server.
+// Where the static address script is written, run and removed.
+inline constexpr const char* kStaticScriptPath = "/tmp/static_network.sh";
+
+// Applies the static address, default route and name server of `network`:
+// when all four settings are dotted addresses, writes staticScriptText to
+// kStaticScriptPath (see createScriptFile), makes it executable, runs it and
+// removes it, through the shell. Otherwise, or when the script cannot be
+// created, runs nothing and leaves the network as it is. Reports nothing to
+// its caller; with debugging on, logs "###setStaticIP start" and, on
+// failure, "#setStaticIP --> Cannot set static ip".
 void setStaticIP(NetworkConfig& network, Config& config);
+
+// True when `text` is exactly four groups of one to three decimal digits
+// joined by single dots, each group at most 255 (leading zeros allowed), with
+// nothing before, between or after them.
+bool isDottedAddress(const std::string& text);
+
+// True when the address, netmask, broadcast address and default route of
+// `network` are all dotted addresses: the only values that may reach the
+// script, which root runs.
+bool hasDottedSettings(const NetworkConfig& network);
+
+// The five lines of the static address script, each ended by a line feed. It
+// stops the DHCP client, configures eth0, sets the default route and makes
+// the default route the only name server in /etc/resolv.conf.
+std::string staticScriptText(const NetworkConfig& network);

@@ -1,0 +1,14 @@
+#include "network/network_settings.h"
+
+std::vector<SettingField> networkSettingFields(NetworkConfig& network) {
+  return {
+      {kIpKey, &network.ip},
+      {kNetmaskKey, &network.netmask},
+      {kBroadcastKey, &network.broadcast},
+      {kDefaultRouteKey, &network.defaultRoute},
+  };
+}
+
+std::string networkSettingLine(const std::string& key, const std::string& value) {
+  return key + "=" + value;
+}

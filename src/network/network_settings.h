@@ -1,0 +1,24 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "common/config.h"
+#include "common/settings_line.h"
+
+// The network settings file holds one "Key=value" line per setting, keys in
+// this order, each line ended by a single line feed. A file written for
+// automatic addressing holds only the IP line.
+inline constexpr const char* kIpKey = "IP";
+inline constexpr const char* kNetmaskKey = "Netmask";
+inline constexpr const char* kBroadcastKey = "Broadcast";
+inline constexpr const char* kDefaultRouteKey = "DefaultRoute";
+
+// The four settings in file order, each key with the field of `network` that
+// it fills. The order also decides which field a line naming several keys
+// sets when it is read back.
+std::vector<SettingField> networkSettingFields(NetworkConfig& network);
+
+// The line that stores `value` under `key`: the key, "=" and the value, with
+// no line feed.
+std::string networkSettingLine(const std::string& key, const std::string& value);

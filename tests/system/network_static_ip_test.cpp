@@ -1,0 +1,141 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "sandbox.h"
+
+namespace {
+
+const char kStaticFile[] =
+    "IP=192.168.1.20\nNetmask=255.255.255.0\nBroadcast=192.168.1.255\nDefaultRoute=192.168.1.1\n";
+const char kHostResolv[] = "nameserver 198.51.100.1\n";  // what the sandbox starts with
+const char kRefused[] = "#setStaticIP --> Cannot set static ip";
+
+RunResult laterStart(Sandbox& box, const std::string& networkFile) {
+  box.write("config/network.conf", networkFile);
+  box.write("config/tone.conf", kDefaultPlayerFile);
+  RunResult result = box.run({.args = {"-d", "/tmp/d.log"}});
+  EXPECT_FALSE(result.timedOut);
+  return result;
+}
+
+void expectExampleApplied(const Sandbox& box) {
+  EXPECT_EQ(box.read("stub/pkill.args"), "udhcpc\n");
+  EXPECT_EQ(box.read("stub/ifconfig.args"),
+            "eth0 192.168.1.20 netmask 255.255.255.0 broadcast 192.168.1.255 up\n");
+  EXPECT_EQ(box.read("stub/route.args"), "add default gw 192.168.1.1\n");
+  EXPECT_EQ(box.read("resolv.conf"), "nameserver 192.168.1.1\n");
+  EXPECT_FALSE(box.exists("tmp/static_network.sh"));
+}
+
+void expectNetworkUntouched(const Sandbox& box) {
+  for (const char* stub : {"stub/pkill.args", "stub/ifconfig.args", "stub/route.args"})
+    EXPECT_FALSE(box.exists(stub)) << stub;
+  EXPECT_EQ(box.read("resolv.conf"), kHostResolv);
+  EXPECT_FALSE(box.exists("tmp/static_network.sh"));
+}
+
+}  // namespace
+
+TEST(NetworkStaticIpTest, ExampleSettingsAreAppliedAndTheScriptRemoved) {
+  Sandbox box;
+  laterStart(box, kStaticFile);
+  expectExampleApplied(box);
+}
+
+TEST(NetworkStaticIpTest, DebugLogOfALaterStartWithAStaticFile) {
+  Sandbox box;
+  laterStart(box, kStaticFile);
+  const std::vector<std::string> log = box.lines("tmp/d.log");
+  const std::vector<std::string> expected = {
+      "tone_well started with debug option",
+      "#setIrqUsbAffinity# init",
+      "### Load network config start",
+      "IP=192.168.1.20",
+      "Netmask=255.255.255.0",
+      "Broadcast=192.168.1.255",
+      "DefaultRoute=192.168.1.1",
+      "###setStaticIP start",
+  };
+  ASSERT_GE(log.size(), expected.size());
+  EXPECT_EQ(std::vector<std::string>(log.begin(), log.begin() + expected.size()), expected);
+  // What follows belongs to the player stages; none of it is the network's.
+  for (size_t i = expected.size(); i < log.size(); ++i) {
+    SCOPED_TRACE(log[i]);
+    EXPECT_EQ(log[i].find("etwork"), std::string::npos);
+    EXPECT_EQ(log[i].find("setStaticIP"), std::string::npos);
+  }
+}
+
+TEST(NetworkStaticIpTest, ALinkAtTheScriptPathIsNotWrittenThrough) {
+  Sandbox box;
+  box.write("stub/target", "precious\n");
+  std::filesystem::create_symlink("/stub/target", box.dir() / "tmp/static_network.sh");
+  laterStart(box, kStaticFile);
+  EXPECT_EQ(box.read("stub/target"), "precious\n");
+  expectExampleApplied(box);
+}
+
+TEST(NetworkStaticIpTest, AnEarlierScriptIsReplacedNotAppendedTo) {
+  Sandbox box;
+  box.write("tmp/static_network.sh", "#!/bin/sh\necho stale >> /stub/stale\n");
+  laterStart(box, kStaticFile);
+  EXPECT_FALSE(box.exists("stub/stale"));
+  expectExampleApplied(box);
+}
+
+TEST(NetworkStaticIpTest, ASettingThatIsNoDottedAddressRunsNothing) {
+  const struct {
+    const char* name;
+    const char* file;
+  } cases[] = {
+      {"lower-case dhcp", "IP=dhcp\n"},
+      {"no default route",
+       "IP=192.168.1.20\nNetmask=255.255.255.0\nBroadcast=192.168.1.255\n"},
+      {"carriage returns",
+       "IP=192.168.1.20\r\nNetmask=255.255.255.0\r\nBroadcast=192.168.1.255\r\n"
+       "DefaultRoute=192.168.1.1\r\n"},
+      {"a group above 255",
+       "IP=192.168.1.256\nNetmask=255.255.255.0\nBroadcast=192.168.1.255\n"
+       "DefaultRoute=192.168.1.1\n"},
+      {"a shell word",
+       "IP=192.168.1.20\nNetmask=255.255.255.0\nBroadcast=192.168.1.255\n"
+       "DefaultRoute=1.1.1.1;touch$IFS/stub/pwned\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Sandbox box;
+    laterStart(box, c.file);
+    expectNetworkUntouched(box);
+    EXPECT_FALSE(box.exists("stub/pwned"));
+    const std::vector<std::string> log = box.lines("tmp/d.log");
+    const auto start = std::find(log.begin(), log.end(), "###setStaticIP start");
+    ASSERT_NE(start, log.end());
+    ASSERT_NE(start + 1, log.end());
+    EXPECT_EQ(start[1], kRefused);
+  }
+}
+
+TEST(NetworkStaticIpTest, TheWordDhcpRunsNoNetworkCommand) {
+  const struct {
+    const char* name;
+    const char* file;   // nullptr: first start
+    const char* input;
+  } cases[] = {
+      {"later start", "IP=DHCP\n", ""},
+      {"first start", nullptr, "DHCP\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Sandbox box;
+    if (c.file)
+      box.write("config/network.conf", c.file);
+    box.write("config/tone.conf", kDefaultPlayerFile);
+    const RunResult result = box.run({.args = {"-d", "/tmp/d.log"}, .input = c.input});
+    ASSERT_FALSE(result.timedOut);
+    expectNetworkUntouched(box);
+    const std::vector<std::string> log = box.lines("tmp/d.log");
+    EXPECT_EQ(std::count(log.begin(), log.end(), "###setStaticIP start"), 0);
+  }
+}

@@ -1,0 +1,97 @@
+#include "network/network_loader.h"
+
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class NetworkLoaderFileTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "tonewell-loader-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    dir_ = pattern;
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+  fs::path dir_;
+};
+
+}  // namespace
+
+TEST(NetworkLoaderTest, ReadsFilesLeniently) {
+  const struct {
+    const char* name;
+    const char* file;
+    std::vector<std::string> expected;  // ip, netmask, broadcast, defaultRoute
+  } cases[] = {
+      {"dialogue, static",
+       "IP=192.168.1.20\nNetmask=255.255.255.0\nBroadcast=192.168.1.255\nDefaultRoute=192.168.1.1\n",
+       {"192.168.1.20", "255.255.255.0", "192.168.1.255", "192.168.1.1"}},
+      {"only DHCP", "IP=DHCP\n", {"DHCP", "", "", ""}},
+      {"CRLF lines", "IP=DHCP\r\nNetmask=255.0.0.0\r\n", {"DHCP\r", "255.0.0.0\r", "", ""}},
+      {"blanks around =", "IP = 10.0.0.2\n", {" 10.0.0.2", "", "", ""}},
+      {"two =", "Netmask=a=b\n", {"", "a=b", "", ""}},
+      {"remark naming IP, no =", "the IP address below\n", {"the IP address below", "", "", ""}},
+      {"Netmask and Broadcast", "Broadcast=Netmask\n", {"", "Netmask", "", ""}},
+      {"DefaultRoute=IP goes to ip", "DefaultRoute=IP\n", {"IP", "", "", ""}},
+      {"lower-case keys", "ip=1.1.1.1\nnetmask=2.2.2.2\ndefaultroute=3.3.3.3\n", {"", "", "", ""}},
+      {"key twice", "IP=1.1.1.1\nIP=2.2.2.2\n", {"2.2.2.2", "", "", ""}},
+      {"no final line feed", "DefaultRoute=192.168.1.1", {"", "", "", "192.168.1.1"}},
+      {"empty file", "", {"", "", "", ""}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    NetworkConfig network;
+    std::istringstream in(c.file);
+    readNetworkSettings(in, network);
+    EXPECT_EQ((std::vector<std::string>{network.ip, network.netmask, network.broadcast,
+                                        network.defaultRoute}),
+              c.expected);
+  }
+}
+
+TEST(NetworkLoaderTest, UnnamedFieldsKeepTheirValues) {
+  NetworkConfig network;
+  network.netmask = "kept";
+  std::istringstream in("IP=DHCP\n");
+  readNetworkSettings(in, network);
+  EXPECT_EQ(network.ip, "DHCP");
+  EXPECT_EQ(network.netmask, "kept");
+}
+
+TEST_F(NetworkLoaderFileTest, LogsStartAndAllFourValuesEvenWithoutAFile) {
+  Config config;
+  config.debug = true;
+  config.debugFile = (dir_ / "d.log").string();
+  const struct {
+    const char* name;
+    const char* file;  // nullptr: no file at all
+    std::string log;
+  } cases[] = {
+      {"missing file", nullptr,
+       "### Load network config start\nIP=\nNetmask=\nBroadcast=\nDefaultRoute=\n"},
+      {"DHCP file", "IP=DHCP\n",
+       "### Load network config start\nIP=DHCP\nNetmask=\nBroadcast=\nDefaultRoute=\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(config.debugFile);
+    NetworkConfig network;
+    network.configFile = (dir_ / "network.conf").string();
+    fs::remove(network.configFile);
+    if (c.file)
+      std::ofstream(network.configFile) << c.file;
+    loadNetworkCfg(network, config);
+    std::ifstream log(config.debugFile);
+    std::ostringstream text;
+    text << log.rdbuf();
+    EXPECT_EQ(text.str(), c.log);
+  }
+}

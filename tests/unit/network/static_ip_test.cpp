@@ -1,0 +1,81 @@
+#include "network/static_ip.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+NetworkConfig exampleNetwork() {
+  NetworkConfig network;
+  network.ip = "192.168.1.20";
+  network.netmask = "255.255.255.0";
+  network.broadcast = "192.168.1.255";
+  network.defaultRoute = "192.168.1.1";
+  return network;
+}
+
+}  // namespace
+
+TEST(DottedAddressTest, AcceptsOnlyFourGroupsOfAtMost255) {
+  const struct {
+    const char* text;
+    bool dotted;
+  } cases[] = {
+      {"192.168.1.20", true},
+      {"255.255.255.0", true},
+      {"192.168.1.255", true},
+      {"192.168.1.1", true},
+      {"0.0.0.0", true},
+      {"255.255.255.255", true},
+      {"010.001.000.001", true},
+      {"256.1.1.1", false},
+      {"1.256.1.1", false},
+      {"1.1.256.1", false},
+      {"1.1.1.256", false},
+      {"999.1.1.1", false},
+      {"1.1.1", false},
+      {"1.1.1.1.1", false},
+      {"1..1.1", false},
+      {".1.1.1", false},
+      {"1.1.1.", false},
+      {"1.1.1.1.", false},
+      {"+1.1.1.1", false},
+      {"1.1.1.-1", false},
+      {" 1.1.1.1", false},
+      {"1.1.1.1 ", false},
+      {"1.1 .1.1", false},
+      {"1.1.1.1\r", false},
+      {"1.1.1.1\n", false},
+      {"a.b.c.d", false},
+      {"1.1.1.1a", false},
+      {"DHCP", false},
+      {"dhcp", false},
+      {"", false},
+      {"1.1.1.0001", false},
+      {"0001.1.1.1", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(isDottedAddress(c.text), c.dotted);
+  }
+}
+
+TEST(StaticIpTest, EverySettingMustBeDotted) {
+  const NetworkConfig good = exampleNetwork();
+  EXPECT_TRUE(hasDottedSettings(good));
+  for (std::string NetworkConfig::*field : {&NetworkConfig::ip, &NetworkConfig::netmask,
+                                            &NetworkConfig::broadcast,
+                                            &NetworkConfig::defaultRoute}) {
+    NetworkConfig bad = good;
+    bad.*field = "192.168.1.256";
+    EXPECT_FALSE(hasDottedSettings(bad));
+  }
+}
+
+TEST(StaticIpTest, ScriptForTheExampleSettings) {
+  EXPECT_EQ(staticScriptText(exampleNetwork()),
+            "#!/bin/sh\n"
+            "pkill udhcpc\n"
+            "ifconfig eth0 192.168.1.20 netmask 255.255.255.0 broadcast 192.168.1.255 up\n"
+            "route add default gw 192.168.1.1\n"
+            "echo nameserver 192.168.1.1 > /etc/resolv.conf\n");
+}
