@@ -1,0 +1,31 @@
+#pragma once
+
+#include <sched.h>
+#include <sys/types.h>
+
+#include <optional>
+#include <string>
+
+#include "common/config.h"
+
+// Announces the player on the console, runs `command` through the shell (the
+// player detaches, so the shell returns at once) and pins and schedules it
+// with setProcessAffinity.
+void start(const std::string& command, Config& config);
+
+// Finds the player's process id (the first one pgrep lists), pins the process
+// and then its other threads to the player CPU and hands it to setScheduler.
+// When no process id is found, or the kernel refuses to pin the process, it
+// ends the program with exit status 1 after logging the error (debugging on);
+// the player, if any, keeps running untuned.
+void setProcessAffinity(Config& config);
+
+// The CPU set that holds the player CPU alone.
+cpu_set_t playerCpuSet();
+
+// The process id on the first line of pgrep's output: a leading decimal number
+// that fits a signed 32-bit integer and is positive. Nothing otherwise.
+std::optional<pid_t> playerPid(const std::string& firstLine);
+
+// Pins every thread of `pid` but the main one to `cpus`; failures are ignored.
+void pinOtherThreads(pid_t pid, const cpu_set_t& cpus);

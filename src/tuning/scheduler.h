@@ -1,0 +1,26 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include "common/config.h"
+
+// How often setScheduler tries. The failures that repeat (no privilege, a
+// priority out of range, a process that has ended) do not heal within
+// milliseconds, so the attempts follow each other without a pause.
+inline constexpr int kSchedulerAttempts = 5;
+
+// Gives process `pid` the round-robin real-time policy at the priority held
+// in `config.priority` and reads the policy back, trying again until it shows
+// round-robin or kSchedulerAttempts attempts have failed; then it returns,
+// leaving the process under whatever policy it has. A priority text that is
+// no decimal number is reported like a failed attempt, and nothing is tried.
+// Once the process itself is round-robin, every other thread of it that is
+// not already under a real-time policy gets the same policy and priority.
+// With debugging on, logs each attempt: the applying or error line, and the
+// retry line after a failed read-back.
+void setScheduler(pid_t pid, Config& config);
+
+// Gives every thread of `pid` but the main one that is not under a real-time
+// policy round-robin at `priority`. Threads the process made real-time itself
+// keep their own policy; failures are ignored.
+void scheduleOtherThreads(pid_t pid, int priority);

@@ -1,0 +1,61 @@
+#include <gtest/gtest.h>
+
+#include "player_cpu.h"
+#include "sandbox.h"
+
+namespace {
+
+const char kLastPrompt[] =
+    "Write if you want additional squeezelite options (pay attention to the syntax!) "
+    "[leave empty and press enter to skip]:\n";
+
+RunResult firstStart(Sandbox& box, const std::string& input) {
+  box.write("config/network.conf", "IP=DHCP\n");
+  box.setListing(readFixture("player-listing-dummy-card.txt"));
+  RunOptions options{.input = input, .timeoutSeconds = 15};
+  withoutPlayerCpu(options);
+  return box.run(options);
+}
+
+}  // namespace
+
+TEST(PlayerFirstStartTest, AnswersOnTheConsoleAreStoredAndStartThePlayer) {
+  Sandbox box;
+  const RunResult result = firstStart(box, "2\n192.168.1.20:3483\n\n\n60\n-C 5\n");
+  ASSERT_FALSE(result.timedOut);
+  EXPECT_NE(result.out.find("Select one output device: [type 0 if you want to add it manually "
+                            "later]\n1 -  hw:CARD=Dummy,DEV=0 "),
+            std::string::npos)
+      << result.out;
+  EXPECT_NE(result.out.find("\n2 -  plughw:CARD=Dummy,DEV=0 "), std::string::npos);
+  EXPECT_EQ(result.out.find("null"), std::string::npos);
+  EXPECT_NE(result.out.find(std::string(kLastPrompt) + "Squeezelite started!\n"),
+            std::string::npos);
+
+  EXPECT_EQ(box.read("config/tone.conf"),
+            "Output=plughw:CARD=Dummy,DEV=0\nPlayerName=Tonewell\nModelName=Tonewell\n"
+            "Server=192.168.1.20:3483\nAlsaParams=40:4::0\nBuffer=4096:3072\nPriority=60\n"
+            "AdditionalOptions=-C 5\n");
+  EXPECT_EQ(box.lines("stub/squeezelite.args"),
+            (std::vector<std::string>{"-z", "-D", "-n", "Tonewell", "-M", "Tonewell", "-a",
+                                      "40:4::0", "-b", "4096:3072", "-p", "60", "-o",
+                                      "plughw:CARD=Dummy,DEV=0", "-s", "192.168.1.20:3483",
+                                      "-C", "5"}));
+  // The listing stays for whoever wants to see what was offered.
+  EXPECT_EQ(box.read("tmp/devices.txt"), readFixture("player-listing-dummy-card.txt"));
+}
+
+TEST(PlayerFirstStartTest, ClosedConsoleFinishesWithNoDeviceAndTheDefaults) {
+  Sandbox box;
+  const RunResult result = firstStart(box, "");
+  ASSERT_FALSE(result.timedOut);
+  EXPECT_LT(result.seconds, 10);
+  EXPECT_EQ(result.status, 1);  // the player CPU is absent
+  EXPECT_EQ(result.out.find("You have entered wrong input"), std::string::npos);
+  EXPECT_NE(result.out.find(std::string(kLastPrompt) + "Squeezelite started!\n"),
+            std::string::npos);
+  EXPECT_EQ(box.read("config/tone.conf"), kDefaultPlayerFile);
+  EXPECT_EQ(box.lines("stub/squeezelite.args"),
+            (std::vector<std::string>{"-z", "-D", "-n", "Tonewell", "-M", "Tonewell", "-a",
+                                      "40:4::0", "-b", "4096:3072", "-p", "45"}));
+}

@@ -1,0 +1,91 @@
+#include <gtest/gtest.h>
+
+#include "player_cpu.h"
+#include "sandbox.h"
+
+namespace {
+
+const char kPinningError[] = "#setProcessAffinity# Error while setting squeezelite process affinity";
+const char kPidLine[] = "#setProcessAffinity# debug squeezelite pid-->";
+
+// Records, after tonewell has ended, which players run and how the first one
+// is scheduled.
+const char kLookAtPlayers[] =
+    "pgrep squeezelite > /stub/players; chrt -p $(pgrep -o squeezelite) > /stub/policy";
+
+// The debug lines of the player road: from the command line on.
+std::vector<std::string> playerLines(const Sandbox& box) {
+  const std::vector<std::string> log = box.lines("tmp/d.log");
+  auto first = std::find_if(log.begin(), log.end(), [](const std::string& line) {
+    return line.rfind("#buildCommand", 0) == 0;
+  });
+  return {first, log.end()};
+}
+
+}  // namespace
+
+TEST(PlayerLaunchTest, LaterStartRunsThePlayerWithItsSettingsAndEndsWhenPinningFails) {
+  Sandbox box;
+  box.prepareLaterStart();
+  box.write("config/tone.conf",
+            "Output=hw:CARD=Dummy,DEV=0\nPlayerName=Living Room\nModelName=Tonewell\n"
+            "Server=192.168.1.20:3483\nAlsaParams=40:4::0\nBuffer=4096:3072\nPriority=45\n"
+            "AdditionalOptions=-C 5\n");
+  RunOptions options{.args = {"-d", "/tmp/d.log"}, .after = kLookAtPlayers};
+  withoutPlayerCpu(options);
+  const RunResult result = box.run(options);
+
+  ASSERT_FALSE(result.timedOut);
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(box.lines("stub/squeezelite.args"),
+            (std::vector<std::string>{"-z", "-D", "-n", "Living", "Room", "-M", "Tonewell", "-a",
+                                      "40:4::0", "-b", "4096:3072", "-p", "45", "-o",
+                                      "hw:CARD=Dummy,DEV=0", "-s", "192.168.1.20:3483", "-C",
+                                      "5"}));
+  const size_t announced = result.out.find("Squeezelite started!\n");
+  ASSERT_NE(announced, std::string::npos) << result.out;
+  EXPECT_LT(announced, result.out.find("[stand-in squeezelite ran]"));
+
+  // The player keeps running, neither pinned nor scheduled.
+  const std::vector<std::string> players = box.lines("stub/players");
+  ASSERT_EQ(players.size(), 1u);
+  EXPECT_NE(box.read("stub/policy").find("SCHED_OTHER"), std::string::npos);
+  EXPECT_EQ(playerLines(box),
+            (std::vector<std::string>{
+                "#buildCommand (Config &config)# squeezelite -z -D -n Living Room -M Tonewell "
+                "-a 40:4::0 -b 4096:3072 -p 45 -o hw:CARD=Dummy,DEV=0 -s 192.168.1.20:3483 -C 5",
+                kPidLine + players[0], kPinningError}));
+  EXPECT_FALSE(box.exists("tmp/pid.out"));
+}
+
+TEST(PlayerLaunchTest, WithoutDebuggingFailedPinningStillEndsWithStatusOne) {
+  Sandbox box;
+  box.prepareLaterStart();
+  RunOptions options{.after = kLookAtPlayers};
+  withoutPlayerCpu(options);
+  const RunResult result = box.run(options);
+  ASSERT_FALSE(result.timedOut);
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(box.lines("stub/players").size(), 1u);
+  EXPECT_EQ(result.err, "");
+  EXPECT_FALSE(box.exists("tmp/d.log"));
+  EXPECT_FALSE(box.exists("tmp/pid.out"));
+}
+
+TEST(PlayerLaunchTest, PlayerThatEndsAtOnceLeavesNoProcessIdAndStatusOne) {
+  Sandbox box;
+  box.prepareLaterStart();
+  const RunResult result = box.run({.args = {"-d", "/tmp/d.log"},
+                                    .env = {{"STUB_PLAYER", "exit"}},
+                                    .after = "pgrep squeezelite > /stub/players",
+                                    .timeoutSeconds = 10});
+  ASSERT_FALSE(result.timedOut);
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(box.read("stub/players"), "");
+  EXPECT_NE(result.out.find("[stand-in squeezelite ran]"), std::string::npos);
+  EXPECT_EQ(playerLines(box),
+            (std::vector<std::string>{"#buildCommand (Config &config)# squeezelite -z -D -n "
+                                      "Tonewell -M Tonewell -a 40:4::0 -b 4096:3072 -p 45",
+                                      kPinningError}));
+  EXPECT_FALSE(box.exists("tmp/pid.out"));
+}

@@ -1,0 +1,54 @@
+// Stands in for the real player where its threads matter. Like the player
+// started with -z it detaches and goes on in the background, but only once
+// its threads exist, so that they are there when its process id is looked
+// up: two plain ones and an output thread that makes itself SCHED_FIFO at
+// priority 10, as the real player does for its output. Bound over the
+// stand-in script, so that its process bears the player's name.
+
+#include <fcntl.h>
+#include <sched.h>
+#include <string.h>
+#include <unistd.h>
+
+#include <thread>
+
+namespace {
+
+const int kOutputThreadPriority = 10;
+
+void idle(int ready, int fifoPriority) {
+  if (fifoPriority != 0) {
+    sched_param param{};
+    param.sched_priority = fifoPriority;
+    sched_setscheduler(0, SCHED_FIFO, &param);
+  }
+  (void)!write(ready, "t", 1);
+  for (;;)
+    pause();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc > 1 && strcmp(argv[1], "-l") == 0)
+    return 0;
+  int ready[2];
+  if (pipe(ready) != 0)
+    return 1;
+  if (fork() > 0) {
+    // The shell gets control back only once the threads are there.
+    char byte;
+    for (int thread = 0; thread < 3; ++thread)
+      (void)!read(ready[0], &byte, 1);
+    return 0;
+  }
+  setsid();
+  const int null = open("/dev/null", O_RDWR);
+  for (int fd : {0, 1, 2})
+    dup2(null, fd);
+  std::thread(idle, ready[1], 0).detach();
+  std::thread(idle, ready[1], kOutputThreadPriority).detach();
+  std::thread(idle, ready[1], 0).detach();
+  for (;;)
+    pause();
+}

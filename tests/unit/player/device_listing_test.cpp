@@ -1,0 +1,52 @@
+#include "player/device_listing.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+TEST(DeviceListingTest, OffersEveryLineButHeadingNullAndShortOnes) {
+  const struct {
+    const char* line;
+    bool offered;
+  } cases[] = {
+      {"Output devices:", false},
+      {"Outputs", false},
+      {"  null                 - Discard all samples", false},
+      {"  nullx                - starts like null", false},
+      {" null                  - one blank only", true},
+      {"", false},
+      {"ab", false},
+      {"abc", true},
+      {"  hw:CARD=Dummy,DEV=0   - Dummy", true},
+      {"output is lower case", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    EXPECT_EQ(isDeviceLine(c.line), c.offered);
+  }
+}
+
+TEST(DeviceListingTest, DeviceNameIsTextBeforeFirstHyphenWithoutBlanks) {
+  const struct {
+    const char* line;
+    const char* name;
+  } cases[] = {
+      {"  hw:CARD=Dummy,DEV=0            - Dummy, Dummy PCM - Direct", "hw:CARD=Dummy,DEV=0"},
+      {"  my-dac     - cut at the first hyphen", "my"},
+      {"  no hyphen at all  ", "nohyphenatall"},
+      {"\tdev\t - tabs stay", "\tdev\t"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    EXPECT_EQ(deviceName(c.line), c.name);
+  }
+}
+
+TEST(DeviceListingTest, CapturedListingOffersItsTwoDevices) {
+  std::ifstream listing(std::string(FIXTURES_DIR) + "/player-listing-dummy-card.txt");
+  ASSERT_TRUE(listing.is_open());
+  const std::vector<std::string> devices = readDeviceLines(listing);
+  ASSERT_EQ(devices.size(), 2u);
+  EXPECT_EQ(deviceName(devices[0]), "hw:CARD=Dummy,DEV=0");
+  EXPECT_EQ(deviceName(devices[1]), "plughw:CARD=Dummy,DEV=0");
+}

@@ -1,0 +1,194 @@
+#include "player/first_setup.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::vector<std::string> kDummyCard = {
+    "  hw:CARD=Dummy,DEV=0            - Dummy, Dummy PCM - Direct hardware device",
+    "  plughw:CARD=Dummy,DEV=0        - Dummy, Dummy PCM - Hardware device with conversions",
+};
+
+const char kWrongInput[] = "You have entered wrong input\n";
+
+const std::string kDefaultFile =
+    "Output=\nPlayerName=Tonewell\nModelName=Tonewell\nServer=\n"
+    "AlsaParams=40:4::0\nBuffer=4096:3072\nPriority=45\n";
+
+size_t count(const std::string& text, const std::string& piece) {
+  size_t found = 0;
+  for (size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1))
+    ++found;
+  return found;
+}
+
+}  // namespace
+
+class FirstSetupTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "first-setup-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    dir_ = pattern;
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  // Runs the dialogue on a fresh record and settings file; returns what it
+  // printed.
+  std::string answer(const std::string& input,
+                     const std::vector<std::string>& devices = kDummyCard) {
+    config_ = Config();
+    config_.configFile = dir_ / "tone.conf";
+    fs::remove(config_.configFile);
+    std::istringstream in(input);
+    std::ostringstream out;
+    askPlayerSettings(devices, in, out, config_);
+    return out.str();
+  }
+
+  std::string file() const {
+    std::ifstream in(config_.configFile);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+
+  fs::path dir_;
+  Config config_;
+};
+
+TEST_F(FirstSetupTest, ShowsTheMenuAndPromptsAndWritesTheDefaultsForEmptyAnswers) {
+  const std::string out = answer("0\n\n\n\n\n\n");
+  EXPECT_EQ(out,
+            "Select one output device: [type 0 if you want to add it manually later]\n"
+            "1 -  hw:CARD=Dummy,DEV=0            - Dummy, Dummy PCM - Direct hardware device\n"
+            "2 -  plughw:CARD=Dummy,DEV=0        - Dummy, Dummy PCM - Hardware device with "
+            "conversions\n"
+            "Write the server ip address (ip_address:port)[leave empty to autodiscover]:\n"
+            "Write ALSA parameters (buffer:period_count:sample_format:mmap) [leave empty to set "
+            "default values 40:4::0]:\n"
+            "Write squeezelite buffer parameters (stream:output)[kB] [leave empty to set default "
+            "values 4096:3072]:\n"
+            "Write squeezelite process priority (1-99) [leave empty to set default value 45]:\n"
+            "Write if you want additional squeezelite options (pay attention to the syntax!) "
+            "[leave empty and press enter to skip]:\n");
+  EXPECT_EQ(file(), kDefaultFile);
+  EXPECT_EQ(config_.output, "");
+  EXPECT_EQ(config_.playerName, "Tonewell");
+  EXPECT_EQ(config_.modelName, "Tonewell");
+  EXPECT_EQ(config_.priority, "45");
+  EXPECT_EQ(config_.additionalOptions, "");
+}
+
+TEST_F(FirstSetupTest, StoresAnswersAsTypedAndRecordMatchesFile) {
+  answer("2\n192.168.1.20:3483\n80:4::1\n2048:1024\n200\n-C 5 -r 44100\n");
+  EXPECT_EQ(file(),
+            "Output=plughw:CARD=Dummy,DEV=0\nPlayerName=Tonewell\nModelName=Tonewell\n"
+            "Server=192.168.1.20:3483\nAlsaParams=80:4::1\nBuffer=2048:1024\nPriority=200\n"
+            "AdditionalOptions=-C 5 -r 44100\n");
+  EXPECT_EQ(config_.output, "plughw:CARD=Dummy,DEV=0");
+  EXPECT_EQ(config_.server, "192.168.1.20:3483");
+  EXPECT_EQ(config_.alsaParams, "80:4::1");
+  EXPECT_EQ(config_.buffer, "2048:1024");
+  EXPECT_EQ(config_.priority, "200");
+  EXPECT_EQ(config_.additionalOptions, "-C 5 -r 44100");
+}
+
+TEST_F(FirstSetupTest, BlankAnswersAreNotEmptyAndShortOptionsAreHeldButNotWritten) {
+  const struct {
+    const char* options;
+    bool written;
+  } cases[] = {{"", false}, {"x", false}, {"  ", false}, {"-C", false}, {"-C5", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.options);
+    answer(std::string("0\n  \n \n   \n abc\n") + c.options + "\n");
+    EXPECT_EQ(config_.server, "  ");
+    EXPECT_EQ(config_.alsaParams, " ");
+    EXPECT_EQ(config_.buffer, "   ");
+    EXPECT_EQ(config_.priority, " abc");
+    EXPECT_EQ(config_.additionalOptions, c.options);
+    const std::string stored = "Output=\nPlayerName=Tonewell\nModelName=Tonewell\nServer=  \n"
+                               "AlsaParams= \nBuffer=   \nPriority= abc\n";
+    EXPECT_EQ(file(), c.written ? stored + "AdditionalOptions=" + c.options + "\n" : stored);
+  }
+}
+
+TEST_F(FirstSetupTest, DeviceChoiceIsReadUntilItNamesADeviceOrNone) {
+  const struct {
+    const char* name;
+    std::string input;
+    std::vector<std::string> devices;
+    size_t wrongInputs;
+    const char* output;
+    const char* server;
+  } cases[] = {
+      {"the count itself", "2\nsrv\n", kDummyCard, 0, "plughw:CARD=Dummy,DEV=0", "srv"},
+      {"a letter, its line discarded", "x 1\n1\nsrv\n", kDummyCard, 1, "hw:CARD=Dummy,DEV=0", "srv"},
+      {"the count plus one", "3\n1\nsrv\n", kDummyCard, 1, "hw:CARD=Dummy,DEV=0", "srv"},
+      {"a negative number", "-1\n0\nsrv\n", kDummyCard, 1, "", "srv"},
+      {"too large for a number", "99999999999\n1\nsrv\n", kDummyCard, 1, "hw:CARD=Dummy,DEV=0",
+       "srv"},
+      {"two wrong choices on one line", "3 4\n1\nsrv\n", kDummyCard, 2, "hw:CARD=Dummy,DEV=0",
+       "srv"},
+      {"Enter alone waits for a number", "\n\n \n1\nsrv\n", kDummyCard, 0, "hw:CARD=Dummy,DEV=0",
+       "srv"},
+      {"text after the number is discarded", "2 and more\nsrv\n", kDummyCard, 0,
+       "plughw:CARD=Dummy,DEV=0", "srv"},
+      {"0 with an empty menu", "0\nsrv\n", {}, 0, "", "srv"},
+      {"1 with an empty menu", "1\n0\nsrv\n", {}, 1, "", "srv"},
+      {"device name cut at its hyphen", "1\nsrv\n", {"  my-dac  - a DAC"}, 0, "my", "srv"},
+      {"device line without hyphen", "1\nsrv\n", {"  plain device"}, 0, "plaindevice", "srv"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string out = answer(c.input, c.devices);
+    EXPECT_EQ(count(out, kWrongInput), c.wrongInputs);
+    EXPECT_EQ(count(out, "Select one output device"), 1u);
+    EXPECT_EQ(config_.output, c.output);
+    EXPECT_EQ(config_.server, c.server);
+    EXPECT_EQ(file().substr(0, file().find('\n')), std::string("Output=") + c.output);
+  }
+}
+
+// Without a console the input ends early; the dialogue must finish with what
+// it has, never ask again and never spin.
+TEST_F(FirstSetupTest, EndOfInputCountsAsNoDeviceAndEmptyAnswers) {
+  const struct {
+    const char* name;
+    std::string input;
+    size_t wrongInputs;
+    const char* output;
+    const char* server;
+    const char* priority;
+  } cases[] = {
+      {"nothing at all", "", 0, "", "", "45"},
+      {"only blanks and line feeds", "\n  \n", 0, "", "", "45"},
+      {"a letter", "x", 1, "", "", "45"},
+      {"a wrong number", "7\n", 1, "", "", "45"},
+      {"a sign alone", "-", 0, "", "", "45"},
+      {"a choice without line feed", "2", 0, "plughw:CARD=Dummy,DEV=0", "", "45"},
+      {"ends after some answers", "1\nsrv\n\n\n60", 0, "hw:CARD=Dummy,DEV=0", "srv", "60"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string out = answer(c.input);
+    EXPECT_EQ(count(out, kWrongInput), c.wrongInputs);
+    EXPECT_EQ(count(out, "Write if you want additional squeezelite options"), 1u);
+    EXPECT_EQ(config_.output, c.output);
+    EXPECT_EQ(config_.server, c.server);
+    EXPECT_EQ(config_.alsaParams, "40:4::0");
+    EXPECT_EQ(config_.buffer, "4096:3072");
+    EXPECT_EQ(config_.priority, c.priority);
+    EXPECT_EQ(config_.additionalOptions, "");
+    EXPECT_EQ(file(), std::string("Output=") + c.output +
+                          "\nPlayerName=Tonewell\nModelName=Tonewell\nServer=" + c.server +
+                          "\nAlsaParams=40:4::0\nBuffer=4096:3072\nPriority=" + c.priority + "\n");
+  }
+}

@@ -1,0 +1,93 @@
+#include "player/player_command.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The settings of the kitchen player that the examples start from.
+Config kitchen() {
+  Config config;
+  config.playerName = "Kitchen";
+  config.modelName = "Tonewell";
+  config.alsaParams = "40:4::0";
+  config.buffer = "4096:3072";
+  config.priority = "45";
+  config.output = "hw:CARD=DAC,DEV=0";
+  return config;
+}
+
+const std::string kKitchenStart =
+    "squeezelite -z -D -n Kitchen -M Tonewell -a 40:4::0 -b 4096:3072 -p 45";
+
+}  // namespace
+
+TEST(BuildCommandTest, JoinsTheSettingsExactly) {
+  const struct {
+    const char* name;
+    std::function<void(Config&)> change;
+    std::string expected;
+  } cases[] = {
+      {"output given", [](Config&) {}, kKitchenStart + " -o hw:CARD=DAC,DEV=0"},
+      {"server instead of output",
+       [](Config& c) {
+         c.output = "";
+         c.server = "192.168.1.20";
+       },
+       kKitchenStart + " -s 192.168.1.20"},
+      {"all eight empty", [](Config& c) { c = Config(); }, "squeezelite -z -D -n  -M  -a  -b  -p "},
+      {"output of one blank", [](Config& c) { c.output = " "; }, kKitchenStart + " -o  "},
+      {"server empty, output and server both", [](Config& c) { c.server = "10.0.0.2:3483"; },
+       kKitchenStart + " -o hw:CARD=DAC,DEV=0 -s 10.0.0.2:3483"},
+      {"options of one byte", [](Config& c) { c.additionalOptions = "x"; },
+       kKitchenStart + " -o hw:CARD=DAC,DEV=0"},
+      {"options of two bytes", [](Config& c) { c.additionalOptions = "-C"; },
+       kKitchenStart + " -o hw:CARD=DAC,DEV=0"},
+      {"options of two bytes in one character", [](Config& c) { c.additionalOptions = "\xc3\xa9"; },
+       kKitchenStart + " -o hw:CARD=DAC,DEV=0"},
+      {"options of three bytes", [](Config& c) { c.additionalOptions = "-C5"; },
+       kKitchenStart + " -o hw:CARD=DAC,DEV=0 -C5"},
+      {"options of several words", [](Config& c) { c.additionalOptions = "-C 5 -r 44100"; },
+       kKitchenStart + " -o hw:CARD=DAC,DEV=0 -C 5 -r 44100"},
+      {"two-word player name",
+       [](Config& c) {
+         c.playerName = "Living Room";
+         c.output = "";
+       },
+       "squeezelite -z -D -n Living Room -M Tonewell -a 40:4::0 -b 4096:3072 -p 45"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Config config = kitchen();
+    c.change(config);
+    EXPECT_EQ(buildCommand(config), c.expected);
+  }
+}
+
+TEST(BuildCommandTest, LogsTheCommandOnlyWithDebuggingOn) {
+  std::string pattern = (fs::temp_directory_path() / "command-XXXXXX").string();
+  ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+  const fs::path dir = pattern;
+
+  Config config = kitchen();
+  config.debugFile = dir / "debug.log";
+  buildCommand(config);
+  EXPECT_FALSE(fs::exists(config.debugFile));
+
+  config.debug = true;
+  config.output = "";
+  config.server = "192.168.1.20";
+  buildCommand(config);
+  std::ifstream log(config.debugFile);
+  std::stringstream text;
+  text << log.rdbuf();
+  EXPECT_EQ(text.str(), "#buildCommand (Config &config)# " + kKitchenStart + " -s 192.168.1.20\n");
+  fs::remove_all(dir);
+}

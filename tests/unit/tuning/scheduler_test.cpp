@@ -1,0 +1,156 @@
+#include "tuning/scheduler.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "threaded_child.h"
+#include "tuning/threads.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kApplying = "#setScheduler# --> applying RR scheduler to squeezelite with priority ";
+const std::string kError = "#setScheduler# --> error applying RR scheduler";
+const std::string kRetry = "#setScheduler# --> RR scheduler not applied with success. Retrying ...";
+
+struct Policy {
+  int policy;
+  int priority;
+  bool operator==(const Policy&) const = default;
+};
+
+Policy policyOf(pid_t thread) {
+  sched_param param{};
+  sched_getparam(thread, &param);
+  return {sched_getscheduler(thread), param.sched_priority};
+}
+
+std::vector<std::string> failedAttempts() {
+  std::vector<std::string> lines;
+  for (int i = 0; i < kSchedulerAttempts; ++i)
+    lines.insert(lines.end(), {kError, kRetry});
+  return lines;
+}
+
+}  // namespace
+
+class SchedulerTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    if (geteuid() != 0)
+      GTEST_SKIP() << "real-time policies need root";
+    std::string pattern = (fs::temp_directory_path() / "scheduler-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    dir_ = pattern;
+  }
+  void TearDown() override {
+    if (!dir_.empty())
+      fs::remove_all(dir_);
+  }
+
+  Config debugging(const std::string& priority) {
+    Config config;
+    config.priority = priority;
+    config.debug = true;
+    config.debugFile = dir_ / "debug.log";
+    fs::remove(config.debugFile);
+    return config;
+  }
+
+  std::vector<std::string> log() const {
+    std::ifstream in(dir_ / "debug.log");
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);)
+      lines.push_back(line);
+    return lines;
+  }
+
+  fs::path dir_;
+};
+
+TEST_F(SchedulerTest, AttemptsAndTheirDebugLinesFollowThePriorityText) {
+  const struct {
+    const char* priority;
+    std::vector<std::string> lines;
+    Policy result;
+  } cases[] = {
+      {"45", {kApplying + "45"}, {SCHED_RR, 45}},
+      {" 45", {kApplying + " 45"}, {SCHED_RR, 45}},
+      {"99 trailing", {kApplying + "99 trailing"}, {SCHED_RR, 99}},
+      {"1", {kApplying + "1"}, {SCHED_RR, 1}},
+      {"0", failedAttempts(), {SCHED_OTHER, 0}},
+      {"100", failedAttempts(), {SCHED_OTHER, 0}},
+      {"-3", failedAttempts(), {SCHED_OTHER, 0}},
+      {"", {kError}, {SCHED_OTHER, 0}},
+      {"abc", {kError}, {SCHED_OTHER, 0}},
+      {"99999999999", {kError}, {SCHED_OTHER, 0}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string("priority '") + c.priority + "'");
+    ThreadedChild player(0);
+    Config config = debugging(c.priority);
+    setScheduler(player.pid(), config);
+    EXPECT_EQ(log(), c.lines);
+    EXPECT_EQ(policyOf(player.pid()), c.result);
+  }
+}
+
+TEST_F(SchedulerTest, ProcessThatHasEndedEndsAfterTheLastAttempt) {
+  pid_t gone;
+  {
+    ThreadedChild player(0);
+    gone = player.pid();
+  }
+  Config config = debugging("45");
+  setScheduler(gone, config);
+  EXPECT_EQ(log(), failedAttempts());
+}
+
+TEST_F(SchedulerTest, WithoutDebuggingNothingIsWrittenOnSuccessOrFailure) {
+  for (const char* priority : {"45", "0", "abc"}) {
+    SCOPED_TRACE(priority);
+    ThreadedChild player(0);
+    Config config = debugging(priority);
+    config.debug = false;
+    setScheduler(player.pid(), config);
+    EXPECT_FALSE(fs::exists(dir_ / "debug.log"));
+  }
+}
+
+TEST_F(SchedulerTest, OtherThreadsFollowUnlessTheyAreRealTimeAlready) {
+  ThreadedChild player(3, 10);  // its first extra thread is SCHED_FIFO 10
+  Config config = debugging("45");
+  setScheduler(player.pid(), config);
+  EXPECT_EQ(log(), std::vector<std::string>{kApplying + "45"});
+
+  int roundRobin = 0, fifo = 0;
+  const std::vector<pid_t> threads = listThreads(player.pid());
+  ASSERT_EQ(threads.size(), 4u);
+  for (pid_t thread : threads) {
+    const Policy now = policyOf(thread);
+    if (now == Policy{SCHED_RR, 45})
+      ++roundRobin;
+    else if (now == Policy{SCHED_FIFO, 10})
+      ++fifo;
+    else
+      ADD_FAILURE() << "thread " << thread << " has policy " << now.policy << " priority "
+                    << now.priority;
+  }
+  EXPECT_EQ(roundRobin, 3);
+  EXPECT_EQ(fifo, 1);
+  EXPECT_EQ(policyOf(player.pid()), (Policy{SCHED_RR, 45}));
+}
+
+TEST_F(SchedulerTest, OtherThreadsAreLeftAloneWhenTheProcessCouldNotBeScheduled) {
+  ThreadedChild player(2);
+  Config config = debugging("100");
+  setScheduler(player.pid(), config);
+  for (pid_t thread : listThreads(player.pid())) {
+    SCOPED_TRACE(thread);
+    EXPECT_EQ(policyOf(thread), (Policy{SCHED_OTHER, 0}));
+  }
+}
