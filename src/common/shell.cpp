@@ -9,5 +9,7 @@ void runShell(const std::string& command) {
   // console before whatever the command prints.
   std::cout.flush();
   std::fflush(nullptr);
-  (void)std::system(command.c_str());
+  // No caller acts on a command's status: each stage checks the effect it
+  // needs (a file, a process) instead.
+  [[maybe_unused]] const int status = std::system(command.c_str());
 }
