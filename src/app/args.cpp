@@ -15,7 +15,7 @@ void ProcessArgs(int argc, char** argv, Config& config) {
       continue;  // getopt_long has already printed its diagnostic
     // Each run's log holds only that run's lines. A log that cannot be created
     // is not an error: its lines are later dropped silently.
-    std::ofstream(optarg, std::ios::trunc);
+    std::ofstream emptied(optarg, std::ios::trunc);
     config.debug = true;
     config.debugFile = optarg;
   }

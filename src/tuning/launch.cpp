@@ -17,7 +17,7 @@ const char kPidFilePath[] = "/tmp/pid.out";
 
 // The one early end of the program: an unpinned player would share its CPU
 // with everything else, which the appliance is built to avoid.
-[[noreturn]] void failPinning(Config& config) {
+[[noreturn]] void failPinning(const Config& config) {
   if (config.debug)
     appendToFile(config.debugFile,
                  "#setProcessAffinity# Error while setting squeezelite process affinity");

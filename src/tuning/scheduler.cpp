@@ -12,7 +12,7 @@ namespace {
 
 const char kTag[] = "#setScheduler# --> ";
 
-void log(Config& config, const std::string& line) {
+void log(const Config& config, const std::string& line) {
   if (config.debug)
     appendToFile(config.debugFile, kTag + line);
 }
