@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# Boots the appliance image under qemu (no KVM) with its serial console on
+# this process's standard input and output.
+#
+#   boot-vm.sh IMAGE_DIR SETTINGS_DISK [options]
+#     --cpus N          number of CPUs (default 4)
+#     --mode MODE       test (facts for the harness), demo (report), shell
+#     --timeout SECS    hard limit for the whole run (default 600)
+#     --interactive     Ctrl-C on this terminal ends the machine
+#
+# The settings disk (a raw ext2 image) is mounted in the guest at
+# /tonewell/config, so what one boot writes there the next one reads.
+set -euo pipefail
+
+if [ $# -lt 2 ]; then
+  sed -n '2,12p' "$0" >&2
+  exit 2
+fi
+IMAGE=$1
+DISK=$2
+shift 2
+cpus=4 mode=test limit=600 signal=off
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --cpus) cpus=$2; shift 2 ;;
+    --mode) mode=$2; shift 2 ;;
+    --timeout) limit=$2; shift 2 ;;
+    --interactive) signal=on; shift ;;
+    *) echo "boot-vm: unknown option $1" >&2; exit 2 ;;
+  esac
+done
+
+foreground=()
+[ "$signal" = on ] && foreground=(--foreground)
+exec timeout "${foreground[@]}" -k 10 "$limit" \
+  qemu-system-x86_64 -accel tcg -smp "$cpus" -m 1024 \
+  -nographic -monitor none \
+  -chardev "stdio,id=console,signal=$signal" -serial chardev:console \
+  -device qemu-xhci -device usb-ehci \
+  -nic user,restrict=on,model=e1000 \
+  -drive "file=$DISK,format=raw,if=virtio" \
+  -kernel "$IMAGE/vmlinuz" -initrd "$IMAGE/initramfs.cpio" \
+  -append "console=ttyS0 quiet loglevel=3 panic=-1 appliance.mode=$mode" \
+  -no-reboot
