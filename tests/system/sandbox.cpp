@@ -64,7 +64,9 @@ std::vector<std::string> bwrapArgs(const fs::path& dir, const RunOptions& option
   // tonewell's status is kept before the after-text runs and returned as the
   // sandbox's own.
   a.insert(a.end(), {"--", "/bin/sh", "-c",
-                     "/sandbox/tonewell \"$@\"; s=$?; " + options.after + "\nexit $s", "sh"});
+                     options.launcher + " /sandbox/tonewell \"$@\"; s=$?; " + options.after +
+                         "\nexit $s",
+                     "sh"});
   a.insert(a.end(), options.args.begin(), options.args.end());
   return a;
 }

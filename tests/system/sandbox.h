@@ -26,6 +26,9 @@ struct RunOptions {
   // Shell text run inside the sandbox after tonewell has ended, while the
   // player it left is still alive (for example to read its scheduling).
   std::string after;
+  // A program inside the sandbox that runs tonewell, given its path and
+  // arguments (for example a measuring wrapper); empty to run it directly.
+  std::string launcher;
   // Extra read-only binds: host path, sandbox path.
   std::vector<std::pair<std::string, std::string>> binds;
   double timeoutSeconds = 30;
