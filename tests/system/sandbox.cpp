@@ -12,18 +12,12 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "files.h"
 #include "tuning/irq_affinity.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string slurp(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 void spit(const fs::path& path, const std::string& content) {
   fs::create_directories(path.parent_path());
@@ -74,7 +68,7 @@ std::vector<std::string> bwrapArgs(const fs::path& dir, const RunOptions& option
 }  // namespace
 
 std::string readFixture(const std::string& name) {
-  return slurp(fs::path(FIXTURES_DIR) / name);
+  return readFile(fs::path(FIXTURES_DIR) / name);
 }
 
 std::vector<std::string> splitLines(const std::string& text) {
@@ -129,7 +123,7 @@ bool Sandbox::exists(const std::string& relative) const {
   return fs::exists(fs::symlink_status(dir_ / relative, ignored));
 }
 
-std::string Sandbox::read(const std::string& relative) const { return slurp(dir_ / relative); }
+std::string Sandbox::read(const std::string& relative) const { return readFile(dir_ / relative); }
 
 std::vector<std::string> Sandbox::lines(const std::string& relative) const {
   return splitLines(read(relative));

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "temp_dir.h"
+
 #include <stdlib.h>
 
 #include <filesystem>
@@ -19,23 +21,12 @@ const std::string kAskBroadcast = "Enter the Broadcast address:\n";
 const std::string kAskRoute = "Enter the default route:\n";
 const std::string kAskAll = kAskIp + kAskNetmask + kAskBroadcast + kAskRoute;
 
-std::string slurp(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-class NetworkDialogueTest : public testing::Test {
+class NetworkDialogueTest : public TempDirTest {
  protected:
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "tonewell-dialogue-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
+    TempDirTest::SetUp();
     file_ = dir_ / "network.conf";
   }
-  void TearDown() override { fs::remove_all(dir_); }
-  fs::path dir_;
   fs::path file_;
 };
 
@@ -83,7 +74,7 @@ TEST_F(NetworkDialogueTest, StoresAndAppendsEachAnswer) {
     if (c.file.empty())
       EXPECT_FALSE(fs::exists(file_));
     else
-      EXPECT_EQ(slurp(file_), c.file);
+      EXPECT_EQ(readFile(file_), c.file);
   }
 }
 
@@ -94,7 +85,7 @@ TEST_F(NetworkDialogueTest, EachLineIsOnDiskBeforeTheNextPrompt) {
     fs::path path;
     std::vector<std::string> seen;
     int sync() override {
-      seen.push_back(slurp(path));
+      seen.push_back(readFile(path));
       return 0;
     }
   } snooper;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "temp_dir.h"
+
 #include <stdlib.h>
 
 #include <filesystem>
@@ -12,16 +14,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class NetworkLoaderFileTest : public testing::Test {
- protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "tonewell-loader-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-  fs::path dir_;
-};
+using NetworkLoaderFileTest = TempDirTest;
 
 }  // namespace
 

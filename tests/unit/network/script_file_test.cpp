@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "temp_dir.h"
+
 #include <sys/stat.h>
 
 #include <filesystem>
@@ -12,24 +14,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string slurp(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-class ScriptFileTest : public ::testing::Test {
+class ScriptFileTest : public TempDirTest {
  protected:
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "tonewell-script-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
+    TempDirTest::SetUp();
     script_ = dir_ / "static_network.sh";
   }
-  void TearDown() override { fs::remove_all(dir_); }
-
-  fs::path dir_;
   fs::path script_;
 };
 
@@ -39,7 +29,7 @@ TEST_F(ScriptFileTest, ReplacesAnEarlierFileAndIsForItsOwnerOnly) {
   std::ofstream(script_) << "an earlier, longer script that must not survive\n";
   fs::permissions(script_, fs::perms::all);
   ASSERT_TRUE(createScriptFile(script_, "#!/bin/sh\ntrue\n"));
-  EXPECT_EQ(slurp(script_), "#!/bin/sh\ntrue\n");
+  EXPECT_EQ(readFile(script_), "#!/bin/sh\ntrue\n");
   struct stat info {};
   ASSERT_EQ(lstat(script_.c_str(), &info), 0);
   EXPECT_TRUE(S_ISREG(info.st_mode));
@@ -51,9 +41,9 @@ TEST_F(ScriptFileTest, ALinkIsRemovedNotWrittenThrough) {
   std::ofstream(target) << "precious\n";
   fs::create_symlink(target, script_);
   ASSERT_TRUE(createScriptFile(script_, "#!/bin/sh\n"));
-  EXPECT_EQ(slurp(target), "precious\n");
+  EXPECT_EQ(readFile(target), "precious\n");
   EXPECT_FALSE(fs::is_symlink(fs::symlink_status(script_)));
-  EXPECT_EQ(slurp(script_), "#!/bin/sh\n");
+  EXPECT_EQ(readFile(script_), "#!/bin/sh\n");
 
   // A dangling link must not lead to a file being created at its target.
   const fs::path missing = dir_ / "missing";

@@ -1,6 +1,8 @@
 #include "player/first_setup.h"
 
 #include <gtest/gtest.h>
+
+#include "temp_dir.h"
 #include <stdlib.h>
 
 #include <filesystem>
@@ -31,15 +33,8 @@ size_t count(const std::string& text, const std::string& piece) {
 
 }  // namespace
 
-class FirstSetupTest : public testing::Test {
+class FirstSetupTest : public TempDirTest {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "first-setup-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
   // Runs the dialogue on a fresh record and settings file; returns what it
   // printed.
   std::string answer(const std::string& input,
@@ -53,14 +48,8 @@ class FirstSetupTest : public testing::Test {
     return out.str();
   }
 
-  std::string file() const {
-    std::ifstream in(config_.configFile);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-  }
+  std::string file() const { return readFile(config_.configFile); }
 
-  fs::path dir_;
   Config config_;
 };
 

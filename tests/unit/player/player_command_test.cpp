@@ -1,6 +1,8 @@
 #include "player/player_command.h"
 
 #include <gtest/gtest.h>
+
+#include "temp_dir.h"
 #include <stdlib.h>
 
 #include <filesystem>
@@ -71,13 +73,11 @@ TEST(BuildCommandTest, JoinsTheSettingsExactly) {
   }
 }
 
-TEST(BuildCommandTest, LogsTheCommandOnlyWithDebuggingOn) {
-  std::string pattern = (fs::temp_directory_path() / "command-XXXXXX").string();
-  ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-  const fs::path dir = pattern;
+using BuildCommandLogTest = TempDirTest;
 
+TEST_F(BuildCommandLogTest, LogsTheCommandOnlyWithDebuggingOn) {
   Config config = kitchen();
-  config.debugFile = dir / "debug.log";
+  config.debugFile = dir_ / "debug.log";
   buildCommand(config);
   EXPECT_FALSE(fs::exists(config.debugFile));
 
@@ -85,9 +85,6 @@ TEST(BuildCommandTest, LogsTheCommandOnlyWithDebuggingOn) {
   config.output = "";
   config.server = "192.168.1.20";
   buildCommand(config);
-  std::ifstream log(config.debugFile);
-  std::stringstream text;
-  text << log.rdbuf();
-  EXPECT_EQ(text.str(), "#buildCommand (Config &config)# " + kKitchenStart + " -s 192.168.1.20\n");
-  fs::remove_all(dir);
+  EXPECT_EQ(readFile(config.debugFile),
+            "#buildCommand (Config &config)# " + kKitchenStart + " -s 192.168.1.20\n");
 }

@@ -1,6 +1,8 @@
 #include "tuning/scheduler.h"
 
 #include <gtest/gtest.h>
+
+#include "temp_dir.h"
 #include <stdlib.h>
 
 #include <filesystem>
@@ -38,18 +40,12 @@ std::vector<std::string> failedAttempts() {
 
 }  // namespace
 
-class SchedulerTest : public testing::Test {
+class SchedulerTest : public TempDirTest {
  protected:
   void SetUp() override {
     if (geteuid() != 0)
       GTEST_SKIP() << "real-time policies need root";
-    std::string pattern = (fs::temp_directory_path() / "scheduler-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override {
-    if (!dir_.empty())
-      fs::remove_all(dir_);
+    TempDirTest::SetUp();
   }
 
   Config debugging(const std::string& priority) {
