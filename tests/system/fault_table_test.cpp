@@ -1,0 +1,393 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+
+#include "player_cpu.h"
+#include "sandbox.h"
+
+// The fault table: what a start does when its files, its console or the
+// system hand it something unusual. Every row must end by itself, well within
+// the harness's timeout, without a signal, with its exit status, and leave the
+// settings files and /tmp as the README's troubleshooting table says. The
+// player CPU is made present, so that a row reaches the end of the success
+// road unless the fault itself leads off it.
+//
+// Rows that other files already hold are not repeated here: an empty debug
+// path (StartupTest), a player that ends at once (PlayerLaunchTest), two
+// players and priorities 0, 100 and abc (PlayerRealtimeTest), the console
+// closed before the first answer of either dialogue (NetworkFirstStartTest,
+// PlayerFirstStartTest), interrupts with no USB lines or with lines that are
+// no number (IrqAffinityTest), a network file with carriage returns or a
+// static address that is not dotted (NetworkStaticIpTest).
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Far above what any row needs (the one-second pause and a few commands),
+// far below the harness's timeout: a row that gets near it is hanging.
+const double kBoundSeconds = 10;
+
+const char kDefaultPlayerArgs[] =
+    "-z\n-D\n-n\nTonewell\n-M\nTonewell\n-a\n40:4::0\n-b\n4096:3072\n-p\n45\n";
+const char kStaticFile[] =
+    "IP=192.168.1.20\nNetmask=255.255.255.0\nBroadcast=192.168.1.255\nDefaultRoute=192.168.1.1\n";
+const char kStaticApplied[] = "eth0 192.168.1.20 netmask 255.255.255.0 broadcast 192.168.1.255 up\n";
+const char kRoundRobin45[] = " SCHED_RR\n 45\n";
+const char kNotRealTime[] = " SCHED_OTHER\n 0\n";
+
+// After tonewell has ended: how the first player is scheduled, as chrt's two
+// values, empty when no player runs.
+const char kRecordPolicy[] =
+    "chrt -p $(pgrep -o squeezelite) 2>/dev/null | cut -d: -f2 > /stub/policy\n";
+
+// Every entry of a per-case folder: a file with its content, a folder as such.
+std::map<std::string, std::string> contents(const Sandbox& box, const std::string& folder) {
+  std::map<std::string, std::string> entries;
+  for (const auto& entry : fs::directory_iterator(box.dir() / folder)) {
+    const std::string name = entry.path().filename().string();
+    entries[name] = entry.is_directory() ? "(folder)" : box.read(folder + "/" + name);
+  }
+  return entries;
+}
+
+// What a start may leave in /tmp besides the debug log: the device listing of
+// a first player start, never the pid file, the interrupt list or the script.
+void expectLeftovers(const Sandbox& box, bool listing) {
+  std::vector<std::string> left;
+  for (const auto& [name, content] : contents(box, "tmp"))
+    if (name != "d.log")
+      left.push_back(name);
+  EXPECT_EQ(left, listing ? std::vector<std::string>{"devices.txt"} : std::vector<std::string>{});
+}
+
+void expectOrderlyEnd(const RunResult& result, int status) {
+  ASSERT_FALSE(result.timedOut);
+  EXPECT_LT(result.seconds, kBoundSeconds);
+  EXPECT_EQ(result.status, status) << result.err;  // 128 and above: a signal
+}
+
+RunOptions debugRunWithPlayerCpu(const std::string& input = "") {
+  RunOptions options{.args = {"-d", "/tmp/d.log"}, .input = input, .after = kRecordPolicy};
+  emulatePlayerCpu(options, true);
+  return options;
+}
+
+// A stand-in pgrep, bound over the real one, that prints `line` whatever it
+// is asked.
+void pgrepPrinting(Sandbox& box, RunOptions& options, const std::string& line) {
+  box.write("stub/pid-line", line);
+  box.write("stub/pgrep", "#!/bin/sh\ncat /stub/pid-line\n");
+  fs::permissions(box.dir() / "stub/pgrep", fs::perms::owner_exec, fs::perm_options::add);
+  options.binds.push_back({(box.dir() / "stub/pgrep").string(), "/usr/bin/pgrep"});
+}
+
+// A PATH that holds the network stand-ins but no player program: the host has
+// none in /usr/bin (the appliance tier unpacks its own away from PATH).
+void withoutPlayerProgram(Sandbox& box, RunOptions& options) {
+  fs::create_directories(box.dir() / "stub/bin");
+  for (const char* tool : {"ifconfig", "pkill", "route"})
+    fs::create_symlink(std::string("/sandbox/stubs/") + tool, box.dir() / "stub/bin" / tool);
+  options.env.push_back({"PATH", "/stub/bin:/usr/sbin:/usr/bin:/sbin:/bin"});
+}
+
+void folderInPlaceOf(Sandbox& box, const std::string& relative) {
+  fs::remove(box.dir() / relative);
+  fs::create_directories(box.dir() / relative / "sub");
+}
+
+// Binds the per-case `folder` read-only at `inside`, over what the sandbox
+// bound there before.
+void readOnly(Sandbox& box, RunOptions& options, const std::string& folder,
+              const std::string& inside) {
+  options.binds.push_back({(box.dir() / folder).string(), inside});
+}
+
+size_t occurrences(const std::string& text, const std::string& needle) {
+  size_t count = 0;
+  for (size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1))
+    ++count;
+  return count;
+}
+
+// The default player file with a later Priority line, which wins; after the
+// run, /stub/retries holds how many attempts were retried.
+void priorityLine(Sandbox& box, RunOptions& options, const std::string& priority) {
+  box.write("config/tone.conf", std::string(kDefaultPlayerFile) + "Priority=" + priority + "\n");
+  options.after += "grep -c 'Retrying' /tmp/d.log > /stub/retries\n";
+}
+
+std::string withEveryLineEndedBy(const std::string& text, const std::string& ending) {
+  std::string result;
+  for (const std::string& line : splitLines(text))
+    result += line + ending + "\n";
+  return result;
+}
+
+struct Expected {
+  const char* file;     // per-case path
+  const char* content;  // nullptr: absent
+};
+
+void expectFile(const Sandbox& box, const Expected& expected) {
+  SCOPED_TRACE(expected.file);
+  if (!expected.content) {
+    EXPECT_FALSE(box.exists(expected.file));
+    return;
+  }
+  EXPECT_EQ(box.read(expected.file), expected.content);
+}
+
+// A later start: both settings files exist (DHCP and the default player file
+// unless the row says otherwise), so neither may change.
+struct LaterStartRow {
+  const char* situation;
+  void (*prepare)(Sandbox&, RunOptions&);
+  int status;
+  const char* playerArgs;      // the stand-in player's arguments; nullptr: it never ran
+  const char* networkApplied;  // what ifconfig was given; nullptr: no network command ran
+  const char* policy;          // the player's scheduling; nullptr: not looked at
+  std::vector<Expected> files;
+};
+
+void runLaterStarts(const std::vector<LaterStartRow>& rows) {
+  for (const LaterStartRow& row : rows) {
+    SCOPED_TRACE(row.situation);
+    Sandbox box;
+    box.prepareLaterStart();
+    RunOptions options = debugRunWithPlayerCpu();
+    row.prepare(box, options);
+    const auto settings = contents(box, "config");
+    const RunResult result = box.run(options);
+
+    expectOrderlyEnd(result, row.status);
+    EXPECT_EQ(contents(box, "config"), settings);
+    expectLeftovers(box, false);
+    expectFile(box, {"stub/squeezelite.args", row.playerArgs});
+    expectFile(box, {"stub/ifconfig.args", row.networkApplied});
+    if (row.policy) {
+      EXPECT_EQ(box.read("stub/policy"), row.policy);
+    }
+    for (const Expected& file : row.files)
+      expectFile(box, file);
+  }
+}
+
+}  // namespace
+
+TEST(FaultTableTest, LaterStartWithFoldersOrToolsThatFail) {
+  runLaterStarts({
+      {"settings folder read-only",
+       [](Sandbox& box, RunOptions& o) { readOnly(box, o, "config", "/tonewell/config"); }, 0,
+       kDefaultPlayerArgs, nullptr, kRoundRobin45},
+      {"network file is a folder",
+       [](Sandbox& box, RunOptions&) { folderInPlaceOf(box, "config/network.conf"); }, 0,
+       kDefaultPlayerArgs, nullptr, kRoundRobin45},
+      {"player file is a folder",
+       [](Sandbox& box, RunOptions&) { folderInPlaceOf(box, "config/tone.conf"); }, 0,
+       "-z\n-D\n-n\n-M\n-a\n-b\n-p\n", nullptr, kNotRealTime},
+      {"/tmp read-only",
+       [](Sandbox& box, RunOptions& o) {
+         box.write("config/network.conf", kStaticFile);
+         readOnly(box, o, "tmp", "/tmp");
+       },
+       1, kDefaultPlayerArgs, nullptr, kNotRealTime,
+       {{"resolv.conf", "nameserver 198.51.100.1\n"}, {"stub/affinity.calls", nullptr}}},
+      {"debug log in a missing folder",
+       [](Sandbox&, RunOptions& o) { o.args = {"-d", "/tmp/missing/d.log"}; }, 0,
+       kDefaultPlayerArgs, nullptr, kRoundRobin45},
+      {"debug log on a read-only file system",
+       [](Sandbox&, RunOptions& o) { o.args = {"--debug=/usr/d.log"}; }, 0, kDefaultPlayerArgs,
+       nullptr, kRoundRobin45},
+      {"debug log path is a folder", [](Sandbox&, RunOptions& o) { o.args = {"-d", "/tmp"}; }, 0,
+       kDefaultPlayerArgs, nullptr, kRoundRobin45},
+      {"squeezelite not on PATH", withoutPlayerProgram, 1, nullptr, nullptr, ""},
+      {"interrupt without affinity file, entry without number, no final line feed",
+       [](Sandbox& box, RunOptions&) {
+         box.write("interrupts", " 99:  0  IO-APIC  ehci_hcd:usb1\n  : 0 xhci_hcd\n"
+                                 " 11:  0  IO-APIC  ehci_hcd:usb3");
+         box.write("irq/11/smp_affinity", "f\n");
+       },
+       0, kDefaultPlayerArgs, nullptr, kRoundRobin45, {{"irq/11/smp_affinity", "4\n"}}},
+  });
+}
+
+TEST(FaultTableTest, LaterStartWithValuesThatAreOdd) {
+  runLaterStarts({
+      {"priority 2147483648 (no conversion: not tried)",
+       [](Sandbox& box, RunOptions& o) { priorityLine(box, o, "2147483648"); }, 0,
+       "-z\n-D\n-n\nTonewell\n-M\nTonewell\n-a\n40:4::0\n-b\n4096:3072\n-p\n2147483648\n",
+       nullptr, kNotRealTime, {{"stub/retries", "0\n"}}},
+      {"priority -5 (refused: every attempt made)",
+       [](Sandbox& box, RunOptions& o) { priorityLine(box, o, "-5"); }, 0,
+       "-z\n-D\n-n\nTonewell\n-M\nTonewell\n-a\n40:4::0\n-b\n4096:3072\n-p\n-5\n", nullptr,
+       kNotRealTime, {{"stub/retries", "5\n"}}},
+      {"pid line of letters",
+       [](Sandbox& box, RunOptions& o) { pgrepPrinting(box, o, "squeezelite\n"); }, 1,
+       kDefaultPlayerArgs, nullptr, nullptr, {{"stub/affinity.calls", nullptr}}},
+      {"pid line 0", [](Sandbox& box, RunOptions& o) { pgrepPrinting(box, o, "0\n"); }, 1,
+       kDefaultPlayerArgs, nullptr, nullptr, {{"stub/affinity.calls", nullptr}}},
+      {"pid line -5", [](Sandbox& box, RunOptions& o) { pgrepPrinting(box, o, "-5\n"); }, 1,
+       kDefaultPlayerArgs, nullptr, nullptr, {{"stub/affinity.calls", nullptr}}},
+      {"pid line out of range",
+       [](Sandbox& box, RunOptions& o) { pgrepPrinting(box, o, "2147483648\n"); }, 1,
+       kDefaultPlayerArgs, nullptr, nullptr, {{"stub/affinity.calls", nullptr}}},
+      {"network file with CRLF",
+       [](Sandbox& box, RunOptions&) { box.write("config/network.conf", "IP=DHCP\r\n"); }, 0,
+       kDefaultPlayerArgs, nullptr, kRoundRobin45},
+      {"network file with trailing blanks",
+       [](Sandbox& box, RunOptions&) {
+         box.write("config/network.conf", withEveryLineEndedBy(kStaticFile, " "));
+       },
+       0, kDefaultPlayerArgs, nullptr, kRoundRobin45},
+      {"network file with a BOM",
+       [](Sandbox& box, RunOptions&) {
+         box.write("config/network.conf", std::string("\xEF\xBB\xBF") + kStaticFile);
+       },
+       0, kDefaultPlayerArgs, kStaticApplied, kRoundRobin45,
+       {{"resolv.conf", "nameserver 192.168.1.1\n"}}},
+      {"player file with CRLF",
+       [](Sandbox& box, RunOptions&) {
+         box.write("config/tone.conf", withEveryLineEndedBy(kDefaultPlayerFile, "\r"));
+       },
+       0,
+       "-z\n-D\n-n\nTonewell\r\n-M\nTonewell\r\n-a\n40:4::0\r\n-b\n4096:3072\r\n-p\n45\r\n"
+       "-o\n\r\n-s\n\r\n",
+       nullptr, kRoundRobin45},
+      {"player file with trailing blanks",
+       [](Sandbox& box, RunOptions&) {
+         box.write("config/tone.conf", withEveryLineEndedBy(kDefaultPlayerFile, " "));
+       },
+       0, "-z\n-D\n-n\nTonewell\n-M\nTonewell\n-a\n40:4::0\n-b\n4096:3072\n-p\n45\n-o\n-s\n",
+       nullptr, kRoundRobin45},
+      {"player file with a BOM",
+       [](Sandbox& box, RunOptions&) {
+         box.write("config/tone.conf", std::string("\xEF\xBB\xBF") + kDefaultPlayerFile);
+       },
+       0, kDefaultPlayerArgs, nullptr, kRoundRobin45},
+  });
+}
+
+// A first start whose answers cannot be stored still starts the player with
+// them; with no file written, the next start asks again.
+TEST(FaultTableTest, FirstStartWithASettingsFolderThatCannotBeWritten) {
+  const struct {
+    const char* situation;
+    void (*prepare)(Sandbox&, RunOptions&);
+    const char* inTonewell;  // what /tonewell holds afterwards, as find lists it
+  } rows[] = {
+      {"settings folder missing",
+       [](Sandbox& box, RunOptions& o) {
+         fs::create_directories(box.dir() / "empty");
+         readOnly(box, o, "empty", "/tonewell");
+       },
+       ""},
+      {"settings folder read-only",
+       [](Sandbox& box, RunOptions& o) { readOnly(box, o, "config", "/tonewell/config"); },
+       "/tonewell/config\n"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.situation);
+    Sandbox box;
+    box.setListing(readFixture("player-listing-dummy-card.txt"));
+    RunOptions options = debugRunWithPlayerCpu("DHCP\n1\n\n\n\n60\n\n");
+    options.after += "find /tonewell -mindepth 1 > /stub/tonewell.find\n";
+    row.prepare(box, options);
+    const RunResult result = box.run(options);
+
+    expectOrderlyEnd(result, 0);
+    EXPECT_NE(result.out.find("Select one output device"), std::string::npos) << result.out;
+    EXPECT_EQ(box.read("stub/tonewell.find"), row.inTonewell);
+    EXPECT_EQ(contents(box, "config"), (std::map<std::string, std::string>{}));
+    expectLeftovers(box, true);
+    EXPECT_EQ(box.read("stub/squeezelite.args"),
+              "-z\n-D\n-n\nTonewell\n-M\nTonewell\n-a\n40:4::0\n-b\n4096:3072\n-p\n60\n-o\n"
+              "hw:CARD=Dummy,DEV=0\n");
+    EXPECT_EQ(box.read("stub/policy"), " SCHED_RR\n 60\n");
+  }
+}
+
+// The console ends after some answers of the network dialogue: the answers
+// given are stored, nothing more is asked or written, and the start goes on.
+TEST(FaultTableTest, ConsoleClosedDuringTheNetworkDialogue) {
+  const char* const answers[] = {"192.168.1.20", "255.255.255.0", "192.168.1.255"};
+  const char* const keys[] = {"IP=", "Netmask=", "Broadcast="};
+  for (size_t given = 1; given <= 3; ++given) {
+    for (const char* ending : {"\n", ""}) {  // the last answer with or without its line feed
+      std::string input, stored;
+      for (size_t i = 0; i < given; ++i) {
+        input += answers[i] + std::string(i + 1 < given ? "\n" : ending);
+        stored += keys[i] + std::string(answers[i]) + "\n";
+      }
+      SCOPED_TRACE(std::to_string(given) + " answers, final line feed: " + (*ending ? "yes" : "no"));
+      Sandbox box;
+      box.write("config/tone.conf", kDefaultPlayerFile);
+      const RunResult result = box.run(debugRunWithPlayerCpu(input));
+
+      expectOrderlyEnd(result, 0);
+      EXPECT_EQ(box.read("config/network.conf"), stored);
+      EXPECT_EQ(box.read("config/tone.conf"), kDefaultPlayerFile);
+      // The prompt that found the console closed is the last one.
+      EXPECT_EQ(occurrences(result.out, "Enter the"), given + 1) << result.out;
+      EXPECT_FALSE(box.exists("stub/ifconfig.args"));  // an incomplete static address
+      EXPECT_EQ(box.read("stub/squeezelite.args"), kDefaultPlayerArgs);
+      expectLeftovers(box, false);
+    }
+  }
+}
+
+// The console ends during the player dialogue: every answer given is stored
+// and used, the questions left count as empty answers, and the player starts.
+TEST(FaultTableTest, ConsoleClosedDuringThePlayerDialogue) {
+  const struct {
+    const char* situation;
+    const char* input;
+    const char* file;
+    const char* playerArgs;
+    size_t wrongInputs;
+  } rows[] = {
+      {"after the device", "2\n",
+       "Output=plughw:CARD=Dummy,DEV=0\nPlayerName=Tonewell\nModelName=Tonewell\nServer=\n"
+       "AlsaParams=40:4::0\nBuffer=4096:3072\nPriority=45\n",
+       "-z\n-D\n-n\nTonewell\n-M\nTonewell\n-a\n40:4::0\n-b\n4096:3072\n-p\n45\n-o\n"
+       "plughw:CARD=Dummy,DEV=0\n",
+       0},
+      {"after the server", "2\n192.168.1.20:3483\n",
+       "Output=plughw:CARD=Dummy,DEV=0\nPlayerName=Tonewell\nModelName=Tonewell\n"
+       "Server=192.168.1.20:3483\nAlsaParams=40:4::0\nBuffer=4096:3072\nPriority=45\n",
+       "-z\n-D\n-n\nTonewell\n-M\nTonewell\n-a\n40:4::0\n-b\n4096:3072\n-p\n45\n-o\n"
+       "plughw:CARD=Dummy,DEV=0\n-s\n192.168.1.20:3483\n",
+       0},
+      {"after the ALSA parameters", "0\n\n80:4::1\n",
+       "Output=\nPlayerName=Tonewell\nModelName=Tonewell\nServer=\nAlsaParams=80:4::1\n"
+       "Buffer=4096:3072\nPriority=45\n",
+       "-z\n-D\n-n\nTonewell\n-M\nTonewell\n-a\n80:4::1\n-b\n4096:3072\n-p\n45\n", 0},
+      {"after the buffer sizes", "0\n\n\n2048:1024\n",
+       "Output=\nPlayerName=Tonewell\nModelName=Tonewell\nServer=\nAlsaParams=40:4::0\n"
+       "Buffer=2048:1024\nPriority=45\n",
+       "-z\n-D\n-n\nTonewell\n-M\nTonewell\n-a\n40:4::0\n-b\n2048:1024\n-p\n45\n", 0},
+      {"after the priority, without its line feed", "0\n\n\n\n60",
+       "Output=\nPlayerName=Tonewell\nModelName=Tonewell\nServer=\nAlsaParams=40:4::0\n"
+       "Buffer=4096:3072\nPriority=60\n",
+       "-z\n-D\n-n\nTonewell\n-M\nTonewell\n-a\n40:4::0\n-b\n4096:3072\n-p\n60\n", 0},
+      {"after a device number out of range", "3\n", kDefaultPlayerFile, kDefaultPlayerArgs, 1},
+      {"after letters for the device, without a line feed", "two", kDefaultPlayerFile,
+       kDefaultPlayerArgs, 1},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.situation);
+    Sandbox box;
+    box.write("config/network.conf", "IP=DHCP\n");
+    box.setListing(readFixture("player-listing-dummy-card.txt"));
+    const RunResult result = box.run(debugRunWithPlayerCpu(row.input));
+
+    expectOrderlyEnd(result, 0);
+    EXPECT_EQ(box.read("config/tone.conf"), row.file);
+    EXPECT_EQ(box.read("config/network.conf"), "IP=DHCP\n");
+    EXPECT_EQ(box.read("stub/squeezelite.args"), row.playerArgs);
+    EXPECT_EQ(occurrences(result.out, "You have entered wrong input"), row.wrongInputs)
+        << result.out;
+    expectLeftovers(box, true);
+  }
+}
