@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "player_cpu.h"
 #include "sandbox.h"
 
 namespace {
@@ -46,26 +47,28 @@ TEST(NetworkStaticIpTest, ExampleSettingsAreAppliedAndTheScriptRemoved) {
 
 TEST(NetworkStaticIpTest, DebugLogOfALaterStartWithAStaticFile) {
   Sandbox box;
-  laterStart(box, kStaticFile);
-  const std::vector<std::string> log = box.lines("tmp/d.log");
-  const std::vector<std::string> expected = {
-      "tone_well started with debug option",
-      "#setIrqUsbAffinity# init",
-      "### Load network config start",
-      "IP=192.168.1.20",
-      "Netmask=255.255.255.0",
-      "Broadcast=192.168.1.255",
-      "DefaultRoute=192.168.1.1",
-      "###setStaticIP start",
-  };
-  ASSERT_GE(log.size(), expected.size());
-  EXPECT_EQ(std::vector<std::string>(log.begin(), log.begin() + expected.size()), expected);
-  // What follows belongs to the player stages; none of it is the network's.
-  for (size_t i = expected.size(); i < log.size(); ++i) {
-    SCOPED_TRACE(log[i]);
-    EXPECT_EQ(log[i].find("etwork"), std::string::npos);
-    EXPECT_EQ(log[i].find("setStaticIP"), std::string::npos);
-  }
+  box.write("config/network.conf", kStaticFile);
+  box.write("config/tone.conf", kDefaultPlayerFile);
+  RunOptions options = {.args = {"-d", "/tmp/d.log"}, .after = "pgrep squeezelite > /stub/pid"};
+  emulatePlayerCpu(options, true);
+  const RunResult result = box.run(options);
+  ASSERT_FALSE(result.timedOut);
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(box.lines("tmp/d.log"),
+            (std::vector<std::string>{
+                "tone_well started with debug option",
+                "#setIrqUsbAffinity# init",
+                "### Load network config start",
+                "IP=192.168.1.20",
+                "Netmask=255.255.255.0",
+                "Broadcast=192.168.1.255",
+                "DefaultRoute=192.168.1.1",
+                "###setStaticIP start",
+                "#buildCommand (Config &config)# squeezelite -z -D -n Tonewell -M Tonewell "
+                "-a 40:4::0 -b 4096:3072 -p 45",
+                "#setProcessAffinity# debug squeezelite pid-->" + box.lines("stub/pid").at(0),
+                "#setScheduler# --> applying RR scheduler to squeezelite with priority 45",
+            }));
 }
 
 TEST(NetworkStaticIpTest, ALinkAtTheScriptPathIsNotWrittenThrough) {
