@@ -48,6 +48,24 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # pgrep and pkill, ifconfig and route are run through the shell.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "procps, net-tools")
+if(CMAKE_CROSSCOMPILING)
+  # The package is for the compiler's target, not for this machine.
+  execute_process(
+    COMMAND dpkg-architecture -qDEB_HOST_ARCH -t${CMAKE_CXX_LIBRARY_ARCHITECTURE}
+    OUTPUT_VARIABLE CPACK_DEBIAN_PACKAGE_ARCHITECTURE OUTPUT_STRIP_TRAILING_WHITESPACE
+    ERROR_QUIET)
+  if(NOT CPACK_DEBIAN_PACKAGE_ARCHITECTURE)
+    message(FATAL_ERROR "no Debian architecture for '${CMAKE_CXX_LIBRARY_ARCHITECTURE}'")
+  endif()
+  # dpkg-shlibdeps finds the target's libraries only among the cross
+  # compiler's own packages (libc6-arm64-cross and the like), whose names a
+  # board does not have. The run-time libraries are named here instead, at
+  # the versions that dpkg-shlibdeps derives from the arm64 packages' symbols
+  # files; tests/appliance/run-arm64.sh checks that they still agree.
+  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS OFF)
+  string(APPEND CPACK_DEBIAN_PACKAGE_DEPENDS
+         ", libc6 (>= 2.34), libgcc-s1 (>= 3.0), libstdc++6 (>= 9)")
+endif()
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "squeezelite")
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "udhcpc")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)

@@ -10,10 +10,12 @@
 #
 # The settings disk (a raw ext2 image) is mounted in the guest at
 # /tonewell/config, so what one boot writes there the next one reads.
+# The machine follows the image's architecture (IMAGE_DIR/arch): a PC for
+# amd64, qemu's virt board with Cortex-A53 cores for arm64.
 set -euo pipefail
 
 if [ $# -lt 2 ]; then
-  sed -n '2,12p' "$0" >&2
+  sed -n '2,14p' "$0" >&2
   exit 2
 fi
 IMAGE=$1
@@ -30,15 +32,22 @@ while [ $# -gt 0 ]; do
   esac
 done
 
+arch=$(cat "$IMAGE/arch" 2>/dev/null || echo amd64)
+case "$arch" in
+  amd64) machine=(qemu-system-x86_64) nic=e1000 console=ttyS0 ;;
+  arm64) machine=(qemu-system-aarch64 -M virt -cpu cortex-a53) nic=virtio-net-pci console=ttyAMA0 ;;
+  *) echo "boot-vm: unknown architecture $arch in $IMAGE/arch" >&2; exit 2 ;;
+esac
+
 foreground=()
 [ "$signal" = on ] && foreground=(--foreground)
 exec timeout "${foreground[@]}" -k 10 "$limit" \
-  qemu-system-x86_64 -accel tcg -smp "$cpus" -m 1024 \
+  "${machine[@]}" -accel tcg -smp "$cpus" -m 1024 \
   -nographic -monitor none \
   -chardev "stdio,id=console,signal=$signal" -serial chardev:console \
   -device qemu-xhci -device usb-ehci \
-  -nic user,restrict=on,model=e1000 \
+  -nic "user,restrict=on,model=$nic" \
   -drive "file=$DISK,format=raw,if=virtio" \
   -kernel "$IMAGE/vmlinuz" -initrd "$IMAGE/initramfs.cpio" \
-  -append "console=ttyS0 quiet loglevel=3 panic=-1 appliance.mode=$mode" \
+  -append "console=$console quiet loglevel=3 panic=-1 appliance.mode=$mode" \
   -no-reboot

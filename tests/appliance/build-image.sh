@@ -4,29 +4,72 @@
 # with its libraries, the kernel modules the virtual machine needs and the
 # given tonewell binary at /usr/sbin/tonewell.
 #
-#   build-image.sh OUT_DIR TONEWELL_BINARY
+#   build-image.sh [--arch amd64|arm64] OUT_DIR TONEWELL_BINARY
 #
-# Results in OUT_DIR: vmlinuz, initramfs.cpio, kernel-version. Downloads and
-# unpacked packages are kept under OUT_DIR/cache. The image is rebuilt only
-# when one of its inputs changed (this script, the guest files, the tonewell
-# binary, the package versions, the host files copied in); otherwise the run
-# ends at once.
+# --arch names the machine (default amd64); the binary must be built for it.
+# Results in OUT_DIR: vmlinuz, initramfs.cpio, kernel-version and arch (which
+# boot-vm.sh reads). Downloads and unpacked packages are kept under
+# OUT_DIR/cache. The image is rebuilt only when one of its inputs changed
+# (this script, the guest files, the tonewell binary, the package versions,
+# the host files copied in); otherwise the run ends at once.
 #
-# Host packages installed when missing: qemu-system-x86 cpio kmod e2fsprogs
-# procps net-tools util-linux. The kernel, busybox-static, squeezelite and the
-# libraries squeezelite needs are downloaded and unpacked under OUT_DIR, never
-# installed on the host.
+# amd64: host packages installed when missing: qemu-system-x86 cpio kmod
+# e2fsprogs procps net-tools util-linux. The kernel, busybox-static,
+# squeezelite and the libraries squeezelite needs are downloaded and unpacked
+# under OUT_DIR, never installed on the host; the programs of net-tools,
+# procps and util-linux are copied from the host with their libraries.
+#
+# arm64: host packages installed when missing: qemu-system-arm cpio kmod
+# e2fsprogs binutils. dpkg is told of the arm64 architecture so that apt can
+# download its packages. Everything in the image, net-tools, procps and
+# util-linux included, comes from arm64 packages unpacked under OUT_DIR;
+# nothing of arm64 is installed or run on the host: libraries are found
+# through the programs' NEEDED entries (readelf), as the dynamic loader would.
 set -euo pipefail
 
-if [ $# -ne 2 ]; then
-  echo "usage: $0 OUT_DIR TONEWELL_BINARY" >&2
+usage() {
+  echo "usage: $0 [--arch amd64|arm64] OUT_DIR TONEWELL_BINARY" >&2
   exit 2
-fi
+}
+ARCH=amd64
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --arch) [ $# -ge 2 ] || usage; ARCH=$2; shift 2 ;;
+    -*) usage ;;
+    *) break ;;
+  esac
+done
+[ $# -eq 2 ] || usage
 OUT=$(realpath -m "$1")
 BIN=$(realpath "$2")
 HERE=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 GUEST="$HERE/guest"
 [ -x "$BIN" ] || { echo "build-image: $BIN is not an executable" >&2; exit 2; }
+
+# What differs between the machines. ELF_MACHINE is the e_machine field of
+# the ELF header (62 x86-64, 183 AArch64).
+case "$ARCH" in
+  amd64)
+    TRIPLET=x86_64-linux-gnu ELF_MACHINE=62 PKG_ARCH=
+    HOST_PACKAGES=(qemu-system-x86 cpio kmod e2fsprogs procps net-tools util-linux)
+    # Drivers of the virtual machine: settings disk, network card, USB host
+    # controllers and the dummy sound card; dependencies come along.
+    MODULES=(virtio_pci virtio_blk crc32c_generic ext4 e1000 xhci_pci ehci_pci snd_dummy)
+    CONSOLE=ttyS0
+    ;;
+  arm64)
+    TRIPLET=aarch64-linux-gnu ELF_MACHINE=183 PKG_ARCH=:arm64
+    HOST_PACKAGES=(qemu-system-arm cpio kmod e2fsprogs binutils)
+    # The same for qemu's virt machine, whose network card is virtio's.
+    # Debian's arm64 kernel has no snd-dummy: the loopback card stands in.
+    MODULES=(virtio_pci virtio_blk crc32c_generic ext4 virtio_net xhci_pci ehci_pci snd_aloop)
+    CONSOLE=ttyAMA0
+    ;;
+  *) usage ;;
+esac
+machine=$(od -An -tu2 -j18 -N2 "$BIN" | tr -d ' ')
+[ "$machine" = "$ELF_MACHINE" ] ||
+  { echo "build-image: $BIN is not an $ARCH program (ELF machine ${machine:-unknown})" >&2; exit 2; }
 
 export DEBIAN_FRONTEND=noninteractive LC_ALL=C
 CACHE="$OUT/cache"
@@ -35,7 +78,6 @@ mkdir -p "$OUT" "$CACHE"
 log() { echo "build-image: $*" >&2; }
 
 # --- host tools ------------------------------------------------------------
-HOST_PACKAGES=(qemu-system-x86 cpio kmod e2fsprogs procps net-tools util-linux)
 APT_UPDATED=
 apt_update_once() {
   if [ -z "$APT_UPDATED" ]; then
@@ -44,7 +86,14 @@ apt_update_once() {
     APT_UPDATED=1
   fi
 }
-apt_lists_present() { compgen -G '/var/lib/apt/lists/*_Packages*' >/dev/null; }
+apt_lists_present() { compgen -G "/var/lib/apt/lists/*binary-${ARCH}_Packages*" >/dev/null; }
+# apt fetches another architecture's packages only once dpkg knows of it.
+if [ "$ARCH" != "$(dpkg --print-architecture)" ] &&
+   ! dpkg --print-foreign-architectures | grep -qx "$ARCH"; then
+  log "adding the $ARCH architecture to dpkg (for downloads)"
+  dpkg --add-architecture "$ARCH"
+  apt_update_once
+fi
 apt_lists_present || apt_update_once
 
 missing=()
@@ -59,7 +108,7 @@ fi
 
 # --- what goes into the image ------------------------------------------------
 kernel_package() {
-  apt-cache depends linux-image-amd64 2>/dev/null |
+  apt-cache depends "linux-image-${ARCH}${PKG_ARCH}" 2>/dev/null |
     awk '/Depends: linux-image-[0-9]/ {print $2; exit}'
 }
 candidates() { # "name=version" for each package, "name=(none)" when unknown
@@ -68,19 +117,25 @@ candidates() { # "name=version" for each package, "name=(none)" when unknown
 }
 resolve_packages() {
   KPKG=$(kernel_package)
-  FIXED_PACKAGES=(squeezelite busybox-static libasound2-data ${KPKG:+"$KPKG"})
+  if [ "$ARCH" = amd64 ]; then
+    PROGRAM_PACKAGES=(squeezelite busybox-static)
+  else
+    PROGRAM_PACKAGES=(squeezelite busybox-static net-tools procps util-linux)
+    PROGRAM_PACKAGES=("${PROGRAM_PACKAGES[@]/%/$PKG_ARCH}")
+  fi
+  FIXED_PACKAGES=("${PROGRAM_PACKAGES[@]}" libasound2-data ${KPKG:+"$KPKG"})
   versions=$(candidates "${FIXED_PACKAGES[@]}" | tr '\n' ' ')
-  [ -n "$KPKG" ] && [ "$(wc -w <<< "$versions")" -eq 4 ] && [[ "$versions" != *"(none)"* ]]
+  [ -n "$KPKG" ] && [ "$(wc -w <<< "$versions")" -eq ${#FIXED_PACKAGES[@]} ] &&
+    [[ "$versions" != *"(none)"* ]]
 }
 if ! resolve_packages; then
   apt_update_once
   resolve_packages || { log "cannot resolve packages: ${versions:-none} (kernel: ${KPKG:-none})"; exit 1; }
 fi
-KVER=${KPKG#linux-image-}
-# Drivers of the virtual machine: settings disk, network card, USB host
-# controllers and the dummy sound card; dependencies come along.
-MODULES=(virtio_pci virtio_blk crc32c_generic ext4 e1000 xhci_pci ehci_pci snd_dummy)
-# Host programs copied in with their libraries.
+KPKG_NAME=${KPKG%%:*}
+KVER=${KPKG_NAME#linux-image-}
+# Programs of net-tools, procps and util-linux copied in with their
+# libraries: the host's on amd64, the unpacked packages' on arm64.
 HOST_PROGRAMS=(ifconfig route pgrep pkill taskset chrt)
 
 # The key covers everything the image is made of. Host files copied in last
@@ -88,6 +143,7 @@ HOST_PROGRAMS=(ifconfig route pgrep pkill taskset chrt)
 manifest="$OUT/host-files.txt"
 compute_key() {
   {
+    echo "arch: $ARCH"
     echo "modules: ${MODULES[*]}"
     echo "programs: ${HOST_PROGRAMS[*]}"
     echo "packages: $versions"
@@ -110,14 +166,26 @@ log "building image in $OUT (kernel $KVER)"
 rm -f "$OUT/image.key"
 
 # --- packages ----------------------------------------------------------------
-# squeezelite's libraries: every library package in its dependency closure
-# that the host does not already have (the host's own are copied from it).
-closure=$(apt-cache depends --recurse --no-recommends --no-suggests --no-conflicts \
-  --no-breaks --no-replaces --no-enhances --no-pre-depends squeezelite |
-  grep -v '^ ' | grep -v '^<' | sort -u |
-  grep -E '^lib|-libs$|^ocl-icd-libopencl1$' || true)
-installed=$(dpkg-query -W -f='${Package} ${Status}\n' 2>/dev/null | awk '$4 == "installed" {print $1}' | sed 's/:.*//' | sort -u)
-LIB_PACKAGES=$(comm -23 <(echo "$closure") <(echo "$installed") | grep -v '^$' || true)
+if [ "$ARCH" = amd64 ]; then
+  # squeezelite's libraries: every library package in its dependency closure
+  # that the host does not already have (the host's own are copied from it).
+  # Once dpkg knows of arm64, the closure also names arm64 packages
+  # ("name:arm64"): they are left out.
+  closure=$(apt-cache depends --recurse --no-recommends --no-suggests --no-conflicts \
+    --no-breaks --no-replaces --no-enhances --no-pre-depends squeezelite |
+    grep -v '^ ' | grep -v '^<' | grep -v ':' | sort -u |
+    grep -E '^lib|-libs$|^ocl-icd-libopencl1$' || true)
+  installed=$(dpkg-query -W -f='${Package} ${Status}\n' 2>/dev/null | awk '$4 == "installed" {print $1}' | sed 's/:.*//' | sort -u)
+  LIB_PACKAGES=$(comm -23 <(echo "$closure") <(echo "$installed") | grep -v '^$' || true)
+else
+  # Every library package in the programs' dependency closure, pre-depends
+  # included (util-linux pre-depends on its libraries). Only what the
+  # programs' NEEDED entries name goes into the image.
+  LIB_PACKAGES=$(apt-cache depends --recurse --no-recommends --no-suggests --no-conflicts \
+    --no-breaks --no-replaces --no-enhances "${PROGRAM_PACKAGES[@]}" |
+    grep -v '^ ' | grep -v '^<' | sort -u |
+    grep -E "^(lib[^:]*|[^:]*-libs|ocl-icd-libopencl1|zlib1g)${PKG_ARCH}\$" || true)
+fi
 
 DEBS="$CACHE/debs"
 mkdir -p "$DEBS"
@@ -130,7 +198,10 @@ debfiles=()
 while read -r _uri file _size _hash; do
   [ -n "${file:-}" ] || continue
   debfiles+=("$file")
-  [ -s "$DEBS/$file" ] || fetch+=("$(echo "$file" | sed -E 's/^([^_]+)_([^_]+)_.*/\1=\2/; s/%3a/:/g')")
+  # name_version_arch.deb -> name=version, or name:arm64=version for a
+  # foreign architecture's package.
+  [ -s "$DEBS/$file" ] || fetch+=("$(echo "$file" |
+    sed -E "s/^([^_]+)_([^_]+)_${ARCH}\\.deb\$/\\1${PKG_ARCH}=\\2/; s/^([^_=]+)_([^_]+)_.*/\\1=\\2/; s/%3a/:/g")")
 done <<< "$uris"
 if [ ${#fetch[@]} -gt 0 ]; then
   log "downloading ${#fetch[@]} packages"
@@ -154,7 +225,7 @@ KDIR="$CACHE/kernel-$KVER"
 if [ ! -f "$KDIR/.unpacked" ]; then
   rm -rf "$KDIR"
   mkdir -p "$KDIR"
-  kdeb=$(printf '%s\n' "${debfiles[@]}" | grep "^${KPKG}_")
+  kdeb=$(printf '%s\n' "${debfiles[@]}" | grep "^${KPKG_NAME}_")
   log "unpacking $kdeb"
   dpkg-deb -x "$DEBS/$kdeb" "$KDIR"
   depmod -b "$KDIR" "$KVER"
@@ -164,11 +235,14 @@ fi
 # --- root file system ------------------------------------------------------
 ROOT="$CACHE/root"
 rm -rf "$ROOT"
-mkdir -p "$ROOT"/{usr/bin,usr/sbin,usr/lib/x86_64-linux-gnu,usr/lib64,etc,proc,sys,dev,tmp,run,root,var,tonewell/config}
+mkdir -p "$ROOT"/{usr/bin,usr/sbin,usr/lib/$TRIPLET,etc,proc,sys,dev,tmp,run,root,var,tonewell/config}
 ln -s usr/bin "$ROOT/bin"
 ln -s usr/sbin "$ROOT/sbin"
 ln -s usr/lib "$ROOT/lib"
-ln -s usr/lib64 "$ROOT/lib64"
+if [ "$ARCH" = amd64 ]; then
+  mkdir -p "$ROOT/usr/lib64"
+  ln -s usr/lib64 "$ROOT/lib64"
+fi
 ln -s ../run "$ROOT/var/run"
 chmod 1777 "$ROOT/tmp"
 mknod -m 600 "$ROOT/dev/console" c 5 1
@@ -204,20 +278,95 @@ copy_libraries() { # libraries of one program, host's or unpacked
   done < <(LD_LIBRARY_PATH="$LIBPATH" ldd "$prog")
 }
 
+# Without running anything: a guest path (/lib/... or /usr/lib/...) as a file
+# of the image, whose /lib is a link to /usr/lib.
+image_path() { local p=${1#/}; echo "$ROOT/usr/${p#usr/}"; }
+stage_file() { # guest path -> the unpacked file, under /usr or not
+  local p=${1#/}
+  p=${p#usr/}
+  if [ -e "$STAGE/usr/$p" ]; then echo "$STAGE/usr/$p"
+  elif [ -e "$STAGE/$p" ]; then echo "$STAGE/$p"
+  else return 1
+  fi
+}
+copy_needed_libraries() { # programs in the image: their loader and libraries, recursively
+  local queue=("$@") file dynamic origin soname dir found src dst
+  while [ ${#queue[@]} -gt 0 ]; do
+    file=${queue[0]}
+    queue=("${queue[@]:1}")
+    dynamic=$(readelf -dlW "$file")
+    origin=$(dirname "/usr/${file#"$ROOT"/usr/}")
+    local searched=()
+    # RUNPATH first (samba's private libraries use it), then the loader's
+    # built-in directories: Debian's ld.so searches the multiarch ones itself.
+    for dir in $(sed -n 's/.*(\(RUNPATH\|RPATH\)).*\[\(.*\)\]$/\2/p' <<< "$dynamic" | tr ':' ' '); do
+      searched+=("${dir//\$ORIGIN/$origin}")
+    done
+    searched+=("/lib/$TRIPLET" "/usr/lib/$TRIPLET" /lib /usr/lib)
+    local wanted=()
+    mapfile -t wanted < <(sed -n 's/.*Requesting program interpreter: \(.*\)\]$/\1/p' <<< "$dynamic")
+    local sonames=()
+    mapfile -t sonames < <(sed -n 's/.*(NEEDED).*\[\(.*\)\]$/\1/p' <<< "$dynamic")
+    for soname in "${sonames[@]}"; do
+      found=
+      for dir in "${searched[@]}"; do
+        if stage_file "$dir/$soname" >/dev/null; then found="$dir/$soname"; break; fi
+      done
+      [ -n "$found" ] || { log "unresolved library $soname needed by ${file#"$ROOT"}"; return 1; }
+      wanted+=("$found")
+    done
+    for found in "${wanted[@]}"; do
+      dst=$(image_path "$found")
+      [ -e "$dst" ] && continue
+      src=$(stage_file "$found") || { log "no $found in the unpacked packages"; return 1; }
+      mkdir -p "$(dirname "$dst")"
+      cp -L "$src" "$dst"
+      queue+=("$dst")
+    done
+  done
+}
+# busybox keeps its applet names in one sorted table of NUL-ended strings
+# that begins with "[" and "[[": read there, as the binary cannot run here.
+busybox_applets() {
+  tr '\0' '\n' < "$1" |
+    awk 'prev == "[" && $0 == "[[" && !seen {print "["; on = seen = 1}
+         on && $0 == "" {on = 0}
+         on {print}
+         {prev = $0}'
+}
+
 # busybox first, real programs over it where they exist.
 install -m 755 "$STAGE/bin/busybox" "$ROOT/usr/bin/busybox"
 install -m 755 "$BIN" "$ROOT/usr/sbin/tonewell"
 install -m 755 "$STAGE/usr/bin/squeezelite" "$ROOT/usr/bin/squeezelite"
 programs=("$ROOT/usr/sbin/tonewell" "$ROOT/usr/bin/squeezelite")
-for prog in "${HOST_PROGRAMS[@]}"; do
-  path=$(command -v "$prog") || { log "host program $prog not found"; exit 1; }
-  copy_host "$path"
-  programs+=("$ROOT/usr/${path#/usr/}")
-done
-for prog in "${programs[@]}"; do
-  copy_libraries "$prog"
-done
-for applet in $("$ROOT/usr/bin/busybox" --list-full); do
+if [ "$ARCH" = amd64 ]; then
+  for prog in "${HOST_PROGRAMS[@]}"; do
+    path=$(command -v "$prog") || { log "host program $prog not found"; exit 1; }
+    copy_host "$path"
+    programs+=("$ROOT/usr/${path#/usr/}")
+  done
+  for prog in "${programs[@]}"; do
+    copy_libraries "$prog"
+  done
+  applets=$("$ROOT/usr/bin/busybox" --list-full)
+else
+  for prog in "${HOST_PROGRAMS[@]}"; do
+    path=
+    for dir in usr/sbin usr/bin sbin bin; do
+      [ -f "$STAGE/$dir/$prog" ] && { path="/$dir/$prog"; break; }
+    done
+    [ -n "$path" ] || { log "$prog not found in the unpacked packages"; exit 1; }
+    install -m 755 "$(stage_file "$path")" "$(image_path "$path")"
+    programs+=("$(image_path "$path")")
+  done
+  copy_needed_libraries "${programs[@]}"
+  applets=$(busybox_applets "$ROOT/usr/bin/busybox")
+  for applet in sh init mount modprobe udhcpc poweroff; do
+    grep -qx "$applet" <<< "$applets" || { log "busybox applet $applet not found in its table"; exit 1; }
+  done
+fi
+for applet in $applets; do
   name=${applet##*/}
   [ -e "$ROOT/usr/bin/$name" ] || [ -e "$ROOT/usr/sbin/$name" ] || ln -s busybox "$ROOT/usr/bin/$name"
 done
@@ -245,8 +394,10 @@ for f in modules.order modules.builtin modules.builtin.modinfo; do
 done
 depmod -b "$ROOT" "$KVER"
 
-# Guest configuration and scripts.
+# Guest configuration and scripts. init's table names the amd64 machine's
+# serial console; the other machines' is put in its place.
 cp -a "$GUEST/." "$ROOT/"
+sed -i "s/^ttyS0::/$CONSOLE::/" "$ROOT/etc/inittab"
 cat > "$ROOT/etc/passwd" <<'EOF'
 root:x:0:0:root:/root:/bin/sh
 EOF
@@ -256,8 +407,12 @@ audio:x:29:
 EOF
 echo tonewell > "$ROOT/etc/hostname"
 : > "$ROOT/etc/resolv.conf"
-echo /usr/lib/x86_64-linux-gnu > "$ROOT/etc/ld.so.conf"
-ldconfig -r "$ROOT"
+# The host's ldconfig reads only its own architecture's libraries; arm64's
+# loader finds them in its built-in multiarch directories without a cache.
+if [ "$ARCH" = amd64 ]; then
+  echo /usr/lib/x86_64-linux-gnu > "$ROOT/etc/ld.so.conf"
+  ldconfig -r "$ROOT"
+fi
 
 # --- pack ----------------------------------------------------------------------
 (cd "$ROOT" && find . -print0 | LC_ALL=C sort -z |
@@ -265,6 +420,7 @@ ldconfig -r "$ROOT"
 mv "$OUT/initramfs.cpio.tmp" "$OUT/initramfs.cpio"
 cp "$KDIR/boot/vmlinuz-$KVER" "$OUT/vmlinuz"
 echo "$KVER" > "$OUT/kernel-version"
+echo "$ARCH" > "$OUT/arch"
 sort -u "$manifest.new" > "$manifest"
 rm -f "$manifest.new"
 rm -rf "$STAGE" "$ROOT"

@@ -2,31 +2,42 @@
 # Appliance tests: builds (or reuses) the appliance image around the given
 # tonewell binary and boots it under qemu through the start-up scenarios.
 #
-#   run-scenarios.sh TONEWELL_BINARY
+#   run-scenarios.sh [--arch amd64|arm64] TONEWELL_BINARY
 #
+# --arch names the machine (default amd64); the binary must be built for it.
 # Environment: TONEWELL_APPLIANCE_DIR (default: build/appliance in the
-# repository) holds the image cache and the console logs of the last run.
+# repository, build/appliance-arm64 for arm64) holds the image cache and the
+# console logs of the last run.
 # Ends with "N passed, N failed"; the exit status is non-zero on any failure.
 set -uo pipefail
 
-if [ $# -ne 1 ]; then
-  echo "usage: $0 TONEWELL_BINARY" >&2
+usage() {
+  echo "usage: $0 [--arch amd64|arm64] TONEWELL_BINARY" >&2
   exit 2
+}
+arch=amd64
+if [ "${1:-}" = --arch ]; then
+  [ $# -ge 2 ] || usage
+  arch=$2
+  shift 2
 fi
+[ $# -eq 1 ] || usage
 HERE=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 REPO=$(cd "$HERE/../.." && pwd)
 BIN=$(realpath "$1")
-DIR=${TONEWELL_APPLIANCE_DIR:-$REPO/build/appliance}
+default_dir=$REPO/build/appliance
+[ "$arch" = amd64 ] || default_dir=$REPO/build/appliance-$arch
+DIR=${TONEWELL_APPLIANCE_DIR:-$default_dir}
 IMAGE="$DIR/image"
 WORK="$DIR/scenarios"
 
 started=$(date +%s)
-if ! "$HERE/build-image.sh" "$IMAGE" "$BIN"; then
+if ! "$HERE/build-image.sh" --arch "$arch" "$IMAGE" "$BIN"; then
   echo "FAIL image: build-image.sh failed"
   echo "0 passed, 1 failed"
   exit 1
 fi
-echo "image ready in $(( $(date +%s) - started ))s (kernel $(cat "$IMAGE/kernel-version"))"
+echo "image ready in $(( $(date +%s) - started ))s ($arch, kernel $(cat "$IMAGE/kernel-version"))"
 
 rm -rf "$WORK"
 mkdir -p "$WORK"

@@ -36,15 +36,27 @@ PLAYER_PROMPTS = [
     "Write squeezelite process priority (1-99) [leave empty to set default value 45]:",
     "Write if you want additional squeezelite options (pay attention to the syntax!) [leave empty and press enter to skip]:",
 ]
-DEVICE = "hw:CARD=Dummy,DEV=0"
+# The first output device of the player's listing, by the image's
+# architecture: the dummy sound card, or on arm64, whose Debian kernel has no
+# snd-dummy, the loopback card.
+DEVICES = {"amd64": "hw:CARD=Dummy,DEV=0", "arm64": "hw:CARD=Loopback,DEV=0"}
 STATIC_NETWORK_FILE = "IP=10.0.2.20\nNetmask=255.255.255.0\nBroadcast=10.0.2.255\nDefaultRoute=10.0.2.2\n"
 DHCP_NETWORK_FILE = "IP=DHCP\n"
-PLAYER_FILE = (
-    "Output=hw:CARD=Dummy,DEV=0\nPlayerName=Tonewell\nModelName=Tonewell\nServer=\n"
-    "AlsaParams=40:4::0\nBuffer=4096:3072\nPriority=45\n"
-)
-PLAYER_COMMAND = ("squeezelite -z -D -n Tonewell -M Tonewell -a 40:4::0 -b 4096:3072 -p 45 "
-                  "-o hw:CARD=Dummy,DEV=0")
+
+
+def use_device(device):
+    """Sets the expected output device and what follows from it; called once, before any machine runs."""
+    global DEVICE, PLAYER_FILE, PLAYER_COMMAND
+    DEVICE = device
+    PLAYER_FILE = (
+        f"Output={device}\nPlayerName=Tonewell\nModelName=Tonewell\nServer=\n"
+        "AlsaParams=40:4::0\nBuffer=4096:3072\nPriority=45\n"
+    )
+    PLAYER_COMMAND = ("squeezelite -z -D -n Tonewell -M Tonewell -a 40:4::0 -b 4096:3072 -p 45 "
+                      f"-o {device}")
+
+
+use_device(DEVICES["amd64"])
 
 BOOT_TIMEOUT = 150      # from qemu start to the console job
 PROMPT_TIMEOUT = 60     # between two prompts
@@ -398,6 +410,12 @@ def main():
         return 2
     image, work = sys.argv[1], sys.argv[2]
     os.makedirs(work, exist_ok=True)
+    try:
+        with open(os.path.join(image, "arch")) as f:
+            arch = f.read().strip()
+    except FileNotFoundError:
+        arch = "amd64"
+    use_device(DEVICES[arch])
     results = Results()
     timings = []
     began = time.monotonic()
