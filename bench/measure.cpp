@@ -1,7 +1,8 @@
 // Runs a program and reports, on the file named by its first argument, the
-// seconds from exec to exit and the program's own peak resident memory in
-// KiB. The peak is read from /proc at the program's exit stop (ptrace), before
-// the kernel frees its memory, so the shell commands it runs do not count.
+// seconds from exec to exit, the program's own peak resident memory in KiB
+// and the program's own time on a CPU in seconds. Both are read from /proc at
+// the program's exit stop (ptrace), before the kernel frees the process, so
+// the shell commands it runs and waits for do not count.
 // Usage: measure OUT PROGRAM [ARGS...]
 #include <signal.h>
 #include <sys/ptrace.h>
@@ -25,6 +26,14 @@ long peakResidentKiB(pid_t pid) {
   return -1;
 }
 
+// The first field of schedstat: nanoseconds this task has spent on a CPU.
+double cpuSeconds(pid_t pid) {
+  std::ifstream schedstat("/proc/" + std::to_string(pid) + "/schedstat");
+  double nanoseconds = -1;
+  schedstat >> nanoseconds;
+  return nanoseconds / 1e9;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -44,6 +53,7 @@ int main(int argc, char** argv) {
   ptrace(PTRACE_CONT, child, nullptr, nullptr);
   double seconds = 0;
   long peak = -1;
+  double cpu = -1;
   for (;;) {
     if (waitpid(child, &status, 0) < 0 || WIFEXITED(status) || WIFSIGNALED(status))
       break;
@@ -54,6 +64,7 @@ int main(int argc, char** argv) {
     } else if (status >> 8 == (SIGTRAP | (PTRACE_EVENT_EXIT << 8))) {
       seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
       peak = peakResidentKiB(child);
+      cpu = cpuSeconds(child);
     } else {
       forward = WSTOPSIG(status);
     }
@@ -62,7 +73,7 @@ int main(int argc, char** argv) {
   std::FILE* out = std::fopen(argv[1], "w");
   if (!out)
     return 2;
-  std::fprintf(out, "%.6f %ld\n", seconds, peak);
+  std::fprintf(out, "%.6f %ld %.6f\n", seconds, peak, cpu);
   std::fclose(out);
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }

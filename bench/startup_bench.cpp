@@ -1,7 +1,8 @@
 // Measures a later start in the sandbox (static network, player settings
 // file, stand-in player): the median time from exec to exit less the
-// one-second pause after the greeting, the peak resident memory, and the size
-// of the stripped binary.
+// one-second pause after the greeting, how much of it Tonewell itself spent
+// on a CPU (the rest is the shell commands it runs and waits for), the peak
+// resident memory, and the size of the stripped binary.
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -34,6 +35,7 @@ long strippedSize() {
 
 int main() {
   std::vector<double> overheads;
+  std::vector<double> ownCpu;
   std::vector<long> peaks;
   for (int run = 0; run < kRuns; ++run) {
     Sandbox box;
@@ -46,18 +48,23 @@ int main() {
                                       .binds = {{MEASURE_BINARY, "/sandbox/measure"}}});
     double seconds = 0;
     long peak = 0;
-    std::istringstream(box.read("stub/measure.txt")) >> seconds >> peak;
+    double cpu = 0;
+    std::istringstream(box.read("stub/measure.txt")) >> seconds >> peak >> cpu;
     if (result.timedOut || seconds < kGreetingPause) {
       std::cerr << "run " << run << " failed: " << result.err << "\n";
       return 1;
     }
     overheads.push_back(seconds - kGreetingPause);
+    ownCpu.push_back(cpu);
     peaks.push_back(peak);
   }
   std::sort(overheads.begin(), overheads.end());
+  std::sort(ownCpu.begin(), ownCpu.end());
   std::printf("later start, %d runs in the sandbox\n", kRuns);
   std::printf("  time beyond the 1 s pause: median %.1f ms (min %.1f, max %.1f)\n",
               overheads[kRuns / 2] * 1e3, overheads.front() * 1e3, overheads.back() * 1e3);
+  std::printf("  of which Tonewell on a CPU: median %.1f ms (the rest: the shell commands)\n",
+              ownCpu[kRuns / 2] * 1e3);
   std::printf("  peak resident memory:      %.2f MiB\n",
               static_cast<double>(*std::max_element(peaks.begin(), peaks.end())) / 1024);
   std::printf("  stripped binary:           %ld bytes\n", strippedSize());
