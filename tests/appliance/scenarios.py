@@ -315,6 +315,17 @@ def expected_debug_log(facts, pid):
     return lines
 
 
+def check_static_start(results, s, facts, disk):
+    """What every start with the static settings must show, first or later."""
+    check_machine(results, s, facts)
+    results.check(s, "tonewell exit status 0", facts.get("tonewell-exit") == "0", repr(facts.get("tonewell-exit")))
+    check_usb_irqs(results, s, facts)
+    check_tuned_player(results, s, facts)
+    check_static_network(results, s, facts)
+    check_settings_files(results, s, disk, STATIC_NETWORK_FILE)
+    check_no_leftovers(results, s, facts)
+
+
 def scenario_first_and_later(image, work, results, timings):
     disk = os.path.join(work, "settings-first.img")
     make_disk(disk)
@@ -323,26 +334,14 @@ def scenario_first_and_later(image, work, results, timings):
     facts, text, secs = run_machine(image, disk, os.path.join(work, "first-start.log"),
                                     dialogue=True, results=results, scenario=s)
     timings.append((s, secs))
-    check_machine(results, s, facts)
-    results.check(s, "tonewell exit status 0", facts.get("tonewell-exit") == "0", repr(facts.get("tonewell-exit")))
-    check_usb_irqs(results, s, facts)
-    check_tuned_player(results, s, facts)
-    check_static_network(results, s, facts)
-    check_settings_files(results, s, disk, STATIC_NETWORK_FILE)
-    check_no_leftovers(results, s, facts)
+    check_static_start(results, s, facts, disk)
 
     s = "b later start"
     facts, text, secs = run_machine(image, disk, os.path.join(work, "later-start.log"),
                                     results=results, scenario=s)
     timings.append((s, secs))
     no_prompt(results, s, text)
-    check_machine(results, s, facts)
-    results.check(s, "tonewell exit status 0", facts.get("tonewell-exit") == "0", repr(facts.get("tonewell-exit")))
-    check_usb_irqs(results, s, facts)
-    check_tuned_player(results, s, facts)
-    check_static_network(results, s, facts)
-    check_settings_files(results, s, disk, STATIC_NETWORK_FILE)
-    check_no_leftovers(results, s, facts)
+    check_static_start(results, s, facts, disk)
 
     s = "e debug log"
     log = read_disk_file(disk, "debug.log")
