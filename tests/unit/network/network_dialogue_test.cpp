@@ -2,13 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include "temp_dir.h"
-
-#include <stdlib.h>
-
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+
+#include "temp_dir.h"
 
 namespace fs = std::filesystem;
 

@@ -2,13 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include "temp_dir.h"
-#include <stdlib.h>
-
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <sstream>
+
+#include "temp_dir.h"
 
 namespace fs = std::filesystem;
 

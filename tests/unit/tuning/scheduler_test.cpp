@@ -2,12 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include "temp_dir.h"
-#include <stdlib.h>
-
 #include <filesystem>
 #include <fstream>
 
+#include "temp_dir.h"
 #include "threaded_child.h"
 #include "tuning/threads.h"
 
@@ -64,8 +62,6 @@ class SchedulerTest : public TempDirTest {
       lines.push_back(line);
     return lines;
   }
-
-  fs::path dir_;
 };
 
 TEST_F(SchedulerTest, AttemptsAndTheirDebugLinesFollowThePriorityText) {
