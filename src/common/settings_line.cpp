@@ -1,5 +1,9 @@
 #include "common/settings_line.h"
 
+std::string settingLine(const std::string& key, const std::string& value) {
+  return key + "=" + value;
+}
+
 std::string settingValue(const std::string& line) {
   const size_t equals = line.find('=');
   return equals == std::string::npos ? line : line.substr(equals + 1);

@@ -11,6 +11,10 @@ struct SettingField {
   std::string* field;
 };
 
+// The line that stores `value` under `key` in a settings file: the key, "="
+// and the value, with no line feed and nothing trimmed or quoted.
+std::string settingLine(const std::string& key, const std::string& value);
+
 // Returns the value part of a settings line: everything after the first "=",
 // or the whole line when it holds none. Nothing is trimmed.
 std::string settingValue(const std::string& line);

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "common/append.h"
+#include "common/settings_line.h"
 #include "network/network_settings.h"
 
 namespace {
@@ -28,7 +29,7 @@ void askNetworkSettings(NetworkConfig& network, std::istream& in, std::ostream& 
     if (!(in >> word))
       return;
     *fields[i].field = word;
-    appendToFile(network.configFile, networkSettingLine(fields[i].key, word));
+    appendToFile(network.configFile, settingLine(fields[i].key, word));
     if (i == 0 && word == kDhcpWord)
       return;
   }

@@ -13,7 +13,7 @@ void readNetworkSettings(std::istream& in, NetworkConfig& network) {
 std::vector<std::string> networkDebugLines(NetworkConfig& network) {
   std::vector<std::string> lines;
   for (const SettingField& setting : networkSettingFields(network))
-    lines.push_back(networkSettingLine(setting.key, *setting.field));
+    lines.push_back(settingLine(setting.key, *setting.field));
   return lines;
 }
 

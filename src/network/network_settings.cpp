@@ -8,7 +8,3 @@ std::vector<SettingField> networkSettingFields(NetworkConfig& network) {
       {kDefaultRouteKey, &network.defaultRoute},
   };
 }
-
-std::string networkSettingLine(const std::string& key, const std::string& value) {
-  return key + "=" + value;
-}

@@ -18,7 +18,3 @@ inline constexpr const char* kDefaultRouteKey = "DefaultRoute";
 // it fills. The order also decides which field a line naming several keys
 // sets when it is read back.
 std::vector<SettingField> networkSettingFields(NetworkConfig& network);
-
-// The line that stores `value` under `key`: the key, "=" and the value, with
-// no line feed.
-std::string networkSettingLine(const std::string& key, const std::string& value);

@@ -4,9 +4,11 @@
 #include <iostream>
 
 #include "common/append.h"
+#include "common/settings_line.h"
 #include "common/shell.h"
 #include "player/device_listing.h"
 #include "player/player_command.h"
+#include "player/player_settings.h"
 #include "tuning/launch.h"
 
 namespace {
@@ -22,9 +24,6 @@ const char kApplianceName[] = "Tonewell";
 const char kDefaultAlsaParams[] = "40:4::0";
 const char kDefaultBuffer[] = "4096:3072";
 const char kDefaultPriority[] = "45";
-
-// Shorter options are taken for a stray keystroke and not kept in the file.
-const size_t kShortestStoredOptions = 3;
 
 void say(std::ostream& out, const std::string& line) {
   out << line << std::endl;
@@ -73,38 +72,38 @@ void askPlayerSettings(const std::vector<std::string>& deviceLines, std::istream
     say(out, std::to_string(i + 1) + " -" + deviceLines[i]);
   const int choice = readDeviceChoice(in, out, static_cast<int>(deviceLines.size()));
   config.output = choice == 0 ? "" : deviceName(deviceLines[choice - 1]);
-  appendToFile(file, "Output=" + config.output);
+  appendToFile(file, settingLine(kOutputKey, config.output));
 
   config.playerName = kApplianceName;
-  appendToFile(file, "PlayerName=" + config.playerName);
+  appendToFile(file, settingLine(kPlayerNameKey, config.playerName));
   config.modelName = kApplianceName;
-  appendToFile(file, "ModelName=" + config.modelName);
+  appendToFile(file, settingLine(kModelNameKey, config.modelName));
 
   say(out, "Write the server ip address (ip_address:port)[leave empty to autodiscover]:");
   // Whatever followed the device number on its line is not the answer.
   in.ignore(kDiscardLimit, '\n');
   config.server = readAnswer(in);
-  appendToFile(file, "Server=" + config.server);
+  appendToFile(file, settingLine(kServerKey, config.server));
 
   say(out, "Write ALSA parameters (buffer:period_count:sample_format:mmap) "
            "[leave empty to set default values 40:4::0]:");
   config.alsaParams = orDefault(readAnswer(in), kDefaultAlsaParams);
-  appendToFile(file, "AlsaParams=" + config.alsaParams);
+  appendToFile(file, settingLine(kAlsaParamsKey, config.alsaParams));
 
   say(out, "Write squeezelite buffer parameters (stream:output)[kB] "
            "[leave empty to set default values 4096:3072]:");
   config.buffer = orDefault(readAnswer(in), kDefaultBuffer);
-  appendToFile(file, "Buffer=" + config.buffer);
+  appendToFile(file, settingLine(kBufferKey, config.buffer));
 
   say(out, "Write squeezelite process priority (1-99) [leave empty to set default value 45]:");
   config.priority = orDefault(readAnswer(in), kDefaultPriority);
-  appendToFile(file, "Priority=" + config.priority);
+  appendToFile(file, settingLine(kPriorityKey, config.priority));
 
   say(out, "Write if you want additional squeezelite options (pay attention to the syntax!) "
            "[leave empty and press enter to skip]:");
   config.additionalOptions = readAnswer(in);
-  if (config.additionalOptions.size() >= kShortestStoredOptions)
-    appendToFile(file, "AdditionalOptions=" + config.additionalOptions);
+  if (hasAdditionalOptions(config.additionalOptions))
+    appendToFile(file, settingLine(kAdditionalOptionsKey, config.additionalOptions));
 }
 
 void firstSetup(Config& config) {

@@ -2,12 +2,9 @@
 
 #include "common/append.h"
 
-namespace {
-
-// Anything of one or two bytes is taken for a stray keystroke, not an option.
-const size_t kShortestAdditionalOptions = 3;
-
-}  // namespace
+bool hasAdditionalOptions(const std::string& options) {
+  return options.size() >= 3;
+}
 
 std::string buildCommand(Config& config) {
   std::string command = "squeezelite -z -D -n " + config.playerName;
@@ -19,7 +16,7 @@ std::string buildCommand(Config& config) {
     command += " -o " + config.output;
   if (!config.server.empty())
     command += " -s " + config.server;
-  if (config.additionalOptions.size() >= kShortestAdditionalOptions)
+  if (hasAdditionalOptions(config.additionalOptions))
     command += " " + config.additionalOptions;
 
   if (config.debug)

@@ -4,6 +4,11 @@
 
 #include "common/config.h"
 
+// True when `options` counts as further player options: three bytes or more.
+// Anything shorter is taken for a stray keystroke, neither passed to the
+// player nor stored in the settings file.
+bool hasAdditionalOptions(const std::string& options);
+
 // Returns the shell command line that starts the player with the eight player
 // settings of `config`. Values go in exactly as stored (unquoted, untrimmed,
 // so a value with blanks becomes several words); -o and -s are added only for

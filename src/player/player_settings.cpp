@@ -7,14 +7,14 @@
 
 std::vector<SettingField> playerSettingFields(Config& config) {
   return {
-      {"Output", &config.output},
-      {"PlayerName", &config.playerName},
-      {"ModelName", &config.modelName},
-      {"Server", &config.server},
-      {"AlsaParams", &config.alsaParams},
-      {"Buffer", &config.buffer},
-      {"Priority", &config.priority},
-      {"AdditionalOptions", &config.additionalOptions},
+      {kOutputKey, &config.output},
+      {kPlayerNameKey, &config.playerName},
+      {kModelNameKey, &config.modelName},
+      {kServerKey, &config.server},
+      {kAlsaParamsKey, &config.alsaParams},
+      {kBufferKey, &config.buffer},
+      {kPriorityKey, &config.priority},
+      {kAdditionalOptionsKey, &config.additionalOptions},
   };
 }
 

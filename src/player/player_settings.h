@@ -6,6 +6,16 @@
 #include "common/config.h"
 #include "common/settings_line.h"
 
+// The keys of the player settings file, in the order of its lines.
+inline constexpr const char* kOutputKey = "Output";
+inline constexpr const char* kPlayerNameKey = "PlayerName";
+inline constexpr const char* kModelNameKey = "ModelName";
+inline constexpr const char* kServerKey = "Server";
+inline constexpr const char* kAlsaParamsKey = "AlsaParams";
+inline constexpr const char* kBufferKey = "Buffer";
+inline constexpr const char* kPriorityKey = "Priority";
+inline constexpr const char* kAdditionalOptionsKey = "AdditionalOptions";
+
 // Later starts: reads the player settings file named by `configFile` into the
 // eight player settings, then builds the command line and starts the player.
 // A file that cannot be opened changes no setting; the player is started all
