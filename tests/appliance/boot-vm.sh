@@ -7,7 +7,17 @@
 #     --mode MODE       test (facts for the harness), demo (report), shell
 #     --timeout SECS    hard limit for the whole run (default 600)
 #     --interactive     Ctrl-C on this terminal ends the machine
+#     --kernel rt       boot Debian's real-time kernel instead of the standard one
+#     --no-dac          boot without the USB audio device (it can be plugged
+#                       in later through the monitor: device_add usb-audio,
+#                       id=dac,bus=xhci.0,audiodev=snd0)
+#     --monitor SOCKET  qemu's monitor on a unix socket (device_add, device_del)
+#     --append WORD     one more word for the kernel command line (the console
+#                       job reads appliance.* words)
 #
+# The machine has an xHCI (id xhci) and an EHCI (id ehci) USB host controller
+# and a USB audio device (id dac) on the xHCI bus, whose sound goes nowhere
+# (audiodev snd0 of driver none).
 # The settings disk (a raw ext2 image) is mounted in the guest at
 # /tonewell/config, so what one boot writes there the next one reads.
 # The machine follows the image's architecture (IMAGE_DIR/arch): a PC for
@@ -15,19 +25,24 @@
 set -euo pipefail
 
 if [ $# -lt 2 ]; then
-  sed -n '2,14p' "$0" >&2
+  sed -n '2,25p' "$0" >&2
   exit 2
 fi
 IMAGE=$1
 DISK=$2
 shift 2
-cpus=4 mode=test limit=600 signal=off
+cpus=4 mode=test limit=600 signal=off kernel=vmlinuz dac=on monitor=none extra=
 while [ $# -gt 0 ]; do
   case "$1" in
     --cpus) cpus=$2; shift 2 ;;
     --mode) mode=$2; shift 2 ;;
     --timeout) limit=$2; shift 2 ;;
     --interactive) signal=on; shift ;;
+    --kernel) case "$2" in rt) kernel=vmlinuz-rt ;; standard) kernel=vmlinuz ;;
+                *) echo "boot-vm: unknown kernel $2" >&2; exit 2 ;; esac; shift 2 ;;
+    --no-dac) dac=off; shift ;;
+    --append) extra="$extra $2"; shift 2 ;;
+    --monitor) monitor="unix:$2,server=on,wait=off"; shift 2 ;;
     *) echo "boot-vm: unknown option $1" >&2; exit 2 ;;
   esac
 done
@@ -39,15 +54,18 @@ case "$arch" in
   *) echo "boot-vm: unknown architecture $arch in $IMAGE/arch" >&2; exit 2 ;;
 esac
 
+usb=(-device qemu-xhci,id=xhci -device usb-ehci,id=ehci -audiodev none,id=snd0)
+[ "$dac" = on ] && usb+=(-device usb-audio,id=dac,bus=xhci.0,audiodev=snd0)
+
 foreground=()
 [ "$signal" = on ] && foreground=(--foreground)
 exec timeout "${foreground[@]}" -k 10 "$limit" \
   "${machine[@]}" -accel tcg -smp "$cpus" -m 1024 \
-  -nographic -monitor none \
+  -nographic -monitor "$monitor" \
   -chardev "stdio,id=console,signal=$signal" -serial chardev:console \
-  -device qemu-xhci -device usb-ehci \
+  "${usb[@]}" \
   -nic "user,restrict=on,model=$nic" \
   -drive "file=$DISK,format=raw,if=virtio" \
-  -kernel "$IMAGE/vmlinuz" -initrd "$IMAGE/initramfs.cpio" \
-  -append "console=$console quiet loglevel=3 panic=-1 appliance.mode=$mode" \
+  -kernel "$IMAGE/$kernel" -initrd "$IMAGE/initramfs.cpio" \
+  -append "console=$console quiet loglevel=3 panic=-1 appliance.mode=$mode$extra" \
   -no-reboot

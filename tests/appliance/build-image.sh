@@ -1,30 +1,32 @@
 #!/usr/bin/env bash
-# Builds the appliance image: a Debian kernel and an initramfs holding
-# busybox, net-tools, procps, util-linux's taskset/chrt, Debian's squeezelite
-# with its libraries, the kernel modules the virtual machine needs and the
-# given tonewell binary at /usr/sbin/tonewell.
+# Builds the appliance image: Debian's standard and real-time (PREEMPT_RT)
+# kernels and one initramfs holding busybox, net-tools, procps, util-linux's
+# taskset/chrt, Debian's squeezelite with its libraries, the kernel modules
+# the virtual machine needs (for both kernels) and the given tonewell binary
+# at /usr/sbin/tonewell.
 #
 #   build-image.sh [--arch amd64|arm64] OUT_DIR TONEWELL_BINARY
 #
 # --arch names the machine (default amd64); the binary must be built for it.
-# Results in OUT_DIR: vmlinuz, initramfs.cpio, kernel-version and arch (which
-# boot-vm.sh reads). Downloads and unpacked packages are kept under
-# OUT_DIR/cache. The image is rebuilt only when one of its inputs changed
-# (this script, the guest files, the tonewell binary, the package versions,
-# the host files copied in); otherwise the run ends at once.
+# Results in OUT_DIR: vmlinuz, vmlinuz-rt, initramfs.cpio, kernel-version,
+# kernel-version-rt and arch (which boot-vm.sh reads). Downloads and unpacked
+# packages are kept under OUT_DIR/cache. The image is rebuilt only when one
+# of its inputs changed (this script, the guest files, the tonewell binary,
+# the package versions); otherwise the run ends at once.
 #
-# amd64: host packages installed when missing: qemu-system-x86 cpio kmod
-# e2fsprogs procps net-tools util-linux. The kernel, busybox-static,
-# squeezelite and the libraries squeezelite needs are downloaded and unpacked
-# under OUT_DIR, never installed on the host; the programs of net-tools,
-# procps and util-linux are copied from the host with their libraries.
+# Every file of the image comes from Debian packages of the machine's
+# architecture, downloaded with `apt-get download` and unpacked under
+# OUT_DIR (never installed), from the guest folder beside this script, from
+# the tonewell binary, or is written here (init's table, passwd, module
+# lists). Libraries are found through the programs' NEEDED entries
+# (readelf) inside the unpacked tree, as the guest's dynamic loader would
+# find them; nothing of the image is taken from the host, so what the host
+# has installed does not matter. Before packing, each file is compared with
+# the file it came from.
 #
-# arm64: host packages installed when missing: qemu-system-arm cpio kmod
-# e2fsprogs binutils. dpkg is told of the arm64 architecture so that apt can
-# download its packages. Everything in the image, net-tools, procps and
-# util-linux included, comes from arm64 packages unpacked under OUT_DIR;
-# nothing of arm64 is installed or run on the host: libraries are found
-# through the programs' NEEDED entries (readelf), as the dynamic loader would.
+# Host packages installed when missing: the machine's qemu, cpio, kmod,
+# e2fsprogs and binutils. For arm64, dpkg is told of the architecture so
+# that apt can download its packages; nothing of arm64 runs on the host.
 set -euo pipefail
 
 usage() {
@@ -47,26 +49,31 @@ GUEST="$HERE/guest"
 [ -x "$BIN" ] || { echo "build-image: $BIN is not an executable" >&2; exit 2; }
 
 # What differs between the machines. ELF_MACHINE is the e_machine field of
-# the ELF header (62 x86-64, 183 AArch64).
+# the ELF header (62 x86-64, 183 AArch64). PKG_ARCH is what apt appends to
+# a package's name to mean this architecture.
 case "$ARCH" in
   amd64)
-    TRIPLET=x86_64-linux-gnu ELF_MACHINE=62 PKG_ARCH=
-    HOST_PACKAGES=(qemu-system-x86 cpio kmod e2fsprogs procps net-tools util-linux)
-    # Drivers of the virtual machine: settings disk, network card, USB host
-    # controllers and the dummy sound card; dependencies come along.
-    MODULES=(virtio_pci virtio_blk crc32c_generic ext4 e1000 xhci_pci ehci_pci snd_dummy)
-    CONSOLE=ttyS0
-    ;;
+    TRIPLET=x86_64-linux-gnu ELF_MACHINE=62 QEMU_PACKAGE=qemu-system-x86 CONSOLE=ttyS0 NIC_MODULE=e1000 ;;
   arm64)
-    TRIPLET=aarch64-linux-gnu ELF_MACHINE=183 PKG_ARCH=:arm64
-    HOST_PACKAGES=(qemu-system-arm cpio kmod e2fsprogs binutils)
-    # The same for qemu's virt machine, whose network card is virtio's.
-    # Debian's arm64 kernel has no snd-dummy: the loopback card stands in.
-    MODULES=(virtio_pci virtio_blk crc32c_generic ext4 virtio_net xhci_pci ehci_pci snd_aloop)
-    CONSOLE=ttyAMA0
-    ;;
+    TRIPLET=aarch64-linux-gnu ELF_MACHINE=183 QEMU_PACKAGE=qemu-system-arm CONSOLE=ttyAMA0 NIC_MODULE=virtio_net ;;
   *) usage ;;
 esac
+if [ "$ARCH" = "$(dpkg --print-architecture)" ]; then PKG_ARCH=; else PKG_ARCH=:$ARCH; fi
+HOST_PACKAGES=("$QEMU_PACKAGE" cpio kmod e2fsprogs binutils)
+# Drivers of the virtual machine: settings disk, network card, USB host
+# controllers and the USB audio device on the xHCI bus; dependencies come
+# along.
+MODULES=(virtio_pci virtio_blk crc32c_generic ext4 "$NIC_MODULE" xhci_pci ehci_pci snd_usb_audio)
+# The programs Tonewell runs beside busybox's applets, and their packages.
+PROGRAMS=(squeezelite ifconfig route pgrep pkill taskset chrt)
+PROGRAM_PACKAGES=(squeezelite busybox-static net-tools procps util-linux)
+PROGRAM_PACKAGES=("${PROGRAM_PACKAGES[@]/%/$PKG_ARCH}")
+# The kernels: Debian's standard one and its real-time one, by their
+# meta-packages.
+KERNEL_FLAVOURS=(standard rt)
+declare -A KERNEL_META=([standard]="linux-image-${ARCH}${PKG_ARCH}" [rt]="linux-image-rt-${ARCH}${PKG_ARCH}")
+declare -A KERNEL_SUFFIX=([standard]="" [rt]="-rt")
+
 machine=$(od -An -tu2 -j18 -N2 "$BIN" | tr -d ' ')
 [ "$machine" = "$ELF_MACHINE" ] ||
   { echo "build-image: $BIN is not an $ARCH program (ELF machine ${machine:-unknown})" >&2; exit 2; }
@@ -88,8 +95,7 @@ apt_update_once() {
 }
 apt_lists_present() { compgen -G "/var/lib/apt/lists/*binary-${ARCH}_Packages*" >/dev/null; }
 # apt fetches another architecture's packages only once dpkg knows of it.
-if [ "$ARCH" != "$(dpkg --print-architecture)" ] &&
-   ! dpkg --print-foreign-architectures | grep -qx "$ARCH"; then
+if [ -n "$PKG_ARCH" ] && ! dpkg --print-foreign-architectures | grep -qx "$ARCH"; then
   log "adding the $ARCH architecture to dpkg (for downloads)"
   dpkg --add-architecture "$ARCH"
   apt_update_once
@@ -107,85 +113,66 @@ if [ ${#missing[@]} -gt 0 ]; then
 fi
 
 # --- what goes into the image ------------------------------------------------
-kernel_package() {
-  apt-cache depends "linux-image-${ARCH}${PKG_ARCH}" 2>/dev/null |
-    awk '/Depends: linux-image-[0-9]/ {print $2; exit}'
+kernel_package() { # meta-package -> the versioned kernel package it depends on
+  apt-cache depends "$1" 2>/dev/null | awk '/Depends: linux-image-[0-9]/ {print $2; exit}'
 }
 candidates() { # "name=version" for each package, "name=(none)" when unknown
   apt-cache policy "$@" 2>/dev/null |
     awk '/^[^ ]/ {sub(":$", "", $1); pkg = $1} /Candidate:/ {print pkg "=" $2}'
 }
+declare -A KPKG KVER
 resolve_packages() {
-  KPKG=$(kernel_package)
-  if [ "$ARCH" = amd64 ]; then
-    PROGRAM_PACKAGES=(squeezelite busybox-static)
-  else
-    PROGRAM_PACKAGES=(squeezelite busybox-static net-tools procps util-linux)
-    PROGRAM_PACKAGES=("${PROGRAM_PACKAGES[@]/%/$PKG_ARCH}")
-  fi
-  FIXED_PACKAGES=("${PROGRAM_PACKAGES[@]}" libasound2-data ${KPKG:+"$KPKG"})
+  local flavour
+  FIXED_PACKAGES=("${PROGRAM_PACKAGES[@]}" libasound2-data)
+  for flavour in "${KERNEL_FLAVOURS[@]}"; do
+    KPKG[$flavour]=$(kernel_package "${KERNEL_META[$flavour]}")
+    [ -n "${KPKG[$flavour]}" ] || return 1
+    FIXED_PACKAGES+=("${KPKG[$flavour]}")
+  done
   versions=$(candidates "${FIXED_PACKAGES[@]}" | tr '\n' ' ')
-  [ -n "$KPKG" ] && [ "$(wc -w <<< "$versions")" -eq ${#FIXED_PACKAGES[@]} ] &&
-    [[ "$versions" != *"(none)"* ]]
+  [ "$(wc -w <<< "$versions")" -eq ${#FIXED_PACKAGES[@]} ] && [[ "$versions" != *"(none)"* ]]
 }
 if ! resolve_packages; then
   apt_update_once
-  resolve_packages || { log "cannot resolve packages: ${versions:-none} (kernel: ${KPKG:-none})"; exit 1; }
+  resolve_packages || { log "cannot resolve packages: ${versions:-none}"; exit 1; }
 fi
-KPKG_NAME=${KPKG%%:*}
-KVER=${KPKG_NAME#linux-image-}
-# Programs of net-tools, procps and util-linux copied in with their
-# libraries: the host's on amd64, the unpacked packages' on arm64.
-HOST_PROGRAMS=(ifconfig route pgrep pkill taskset chrt)
+for flavour in "${KERNEL_FLAVOURS[@]}"; do
+  name=${KPKG[$flavour]%%:*}
+  KVER[$flavour]=${name#linux-image-}
+done
 
-# The key covers everything the image is made of. Host files copied in last
-# time are covered through their size and modification time.
-manifest="$OUT/host-files.txt"
+# The key covers everything the image is made of.
 compute_key() {
   {
     echo "arch: $ARCH"
     echo "modules: ${MODULES[*]}"
-    echo "programs: ${HOST_PROGRAMS[*]}"
+    echo "programs: ${PROGRAMS[*]}"
     echo "packages: $versions"
     sha256sum "$HERE/build-image.sh" "$BIN"
     (cd "$GUEST" && find . -type f -print0 | sort -z | xargs -0 sha256sum)
     (cd "$GUEST" && find . -printf '%p %m\n' | sort)
-    if [ -s "$manifest" ]; then
-      tr '\n' '\0' < "$manifest" | xargs -0 stat -L -c '%n %s %Y' 2>&1 || true
-    fi
   } | sha256sum | cut -d' ' -f1
 }
 key=$(compute_key)
 
 if [ -f "$OUT/image.key" ] && [ "$(cat "$OUT/image.key")" = "$key" ] &&
-   [ -f "$OUT/vmlinuz" ] && [ -f "$OUT/initramfs.cpio" ]; then
-  log "image up to date ($OUT, kernel $(cat "$OUT/kernel-version"))"
+   [ -f "$OUT/vmlinuz" ] && [ -f "$OUT/vmlinuz-rt" ] && [ -f "$OUT/initramfs.cpio" ]; then
+  log "image up to date ($OUT, kernels ${KVER[standard]} and ${KVER[rt]})"
   exit 0
 fi
-log "building image in $OUT (kernel $KVER)"
+log "building image in $OUT (kernels ${KVER[standard]} and ${KVER[rt]})"
 rm -f "$OUT/image.key"
 
 # --- packages ----------------------------------------------------------------
-if [ "$ARCH" = amd64 ]; then
-  # squeezelite's libraries: every library package in its dependency closure
-  # that the host does not already have (the host's own are copied from it).
-  # Once dpkg knows of arm64, the closure also names arm64 packages
-  # ("name:arm64"): they are left out.
-  closure=$(apt-cache depends --recurse --no-recommends --no-suggests --no-conflicts \
-    --no-breaks --no-replaces --no-enhances --no-pre-depends squeezelite |
-    grep -v '^ ' | grep -v '^<' | grep -v ':' | sort -u |
-    grep -E '^lib|-libs$|^ocl-icd-libopencl1$' || true)
-  installed=$(dpkg-query -W -f='${Package} ${Status}\n' 2>/dev/null | awk '$4 == "installed" {print $1}' | sed 's/:.*//' | sort -u)
-  LIB_PACKAGES=$(comm -23 <(echo "$closure") <(echo "$installed") | grep -v '^$' || true)
-else
-  # Every library package in the programs' dependency closure, pre-depends
-  # included (util-linux pre-depends on its libraries). Only what the
-  # programs' NEEDED entries name goes into the image.
-  LIB_PACKAGES=$(apt-cache depends --recurse --no-recommends --no-suggests --no-conflicts \
-    --no-breaks --no-replaces --no-enhances "${PROGRAM_PACKAGES[@]}" |
-    grep -v '^ ' | grep -v '^<' | sort -u |
-    grep -E "^(lib[^:]*|[^:]*-libs|ocl-icd-libopencl1|zlib1g)${PKG_ARCH}\$" || true)
-fi
+# Every library package in the programs' dependency closure, pre-depends
+# included (util-linux pre-depends on its libraries). Only what the
+# programs' NEEDED entries name goes into the image. Once dpkg knows of a
+# second architecture the closure names its packages too ("name:arch"):
+# only this architecture's are kept.
+LIB_PACKAGES=$(apt-cache depends --recurse --no-recommends --no-suggests --no-conflicts \
+  --no-breaks --no-replaces --no-enhances "${PROGRAM_PACKAGES[@]}" |
+  grep -v '^ ' | grep -v '^<' | sort -u |
+  grep -E "^(lib[^:]*|[^:]*-libs|ocl-icd-libopencl1|zlib1g)${PKG_ARCH}\$" || true)
 
 DEBS="$CACHE/debs"
 mkdir -p "$DEBS"
@@ -211,7 +198,7 @@ for f in "${debfiles[@]}"; do
   [ -s "$DEBS/$f" ] || { log "missing package file $f"; exit 1; }
 done
 
-# Unpacked user-space packages (everything but the kernel).
+# Unpacked user-space packages (everything but the kernels).
 STAGE="$CACHE/stage"
 rm -rf "$STAGE"
 mkdir -p "$STAGE"
@@ -220,17 +207,21 @@ for f in "${debfiles[@]}"; do
   dpkg-deb -x "$DEBS/$f" "$STAGE"
 done
 
-# Unpacked kernel, kept between builds.
-KDIR="$CACHE/kernel-$KVER"
-if [ ! -f "$KDIR/.unpacked" ]; then
-  rm -rf "$KDIR"
-  mkdir -p "$KDIR"
-  kdeb=$(printf '%s\n' "${debfiles[@]}" | grep "^${KPKG_NAME}_")
-  log "unpacking $kdeb"
-  dpkg-deb -x "$DEBS/$kdeb" "$KDIR"
-  depmod -b "$KDIR" "$KVER"
-  touch "$KDIR/.unpacked"
-fi
+# Unpacked kernels, kept between builds.
+declare -A KDIR
+for flavour in "${KERNEL_FLAVOURS[@]}"; do
+  kver=${KVER[$flavour]}
+  KDIR[$flavour]="$CACHE/kernel-$kver"
+  if [ ! -f "${KDIR[$flavour]}/.unpacked" ]; then
+    rm -rf "${KDIR[$flavour]}"
+    mkdir -p "${KDIR[$flavour]}"
+    kdeb=$(printf '%s\n' "${debfiles[@]}" | grep "^linux-image-${kver}_")
+    log "unpacking $kdeb"
+    dpkg-deb -x "$DEBS/$kdeb" "${KDIR[$flavour]}"
+    depmod -b "${KDIR[$flavour]}" "$kver"
+    touch "${KDIR[$flavour]}/.unpacked"
+  fi
+done
 
 # --- root file system ------------------------------------------------------
 ROOT="$CACHE/root"
@@ -248,46 +239,34 @@ chmod 1777 "$ROOT/tmp"
 mknod -m 600 "$ROOT/dev/console" c 5 1
 mknod -m 666 "$ROOT/dev/null" c 1 3
 
-LIBPATH="$STAGE/usr/lib/x86_64-linux-gnu:$STAGE/lib/x86_64-linux-gnu"
-: > "$manifest.new"
-copy_host() { # host file -> same path in the image (under /usr)
-  local src=$1 dst
-  dst="$ROOT/usr/${src#/usr/}"
-  mkdir -p "$(dirname "$dst")"
-  cp -L "$src" "$dst"
-  echo "$src" >> "$manifest.new"
-}
-copy_libraries() { # libraries of one program, host's or unpacked
-  local prog=$1 line name path
-  while IFS= read -r line; do
-    case "$line" in
-      *"not found"*) log "unresolved library for $prog: $line"; return 1 ;;
-      *"=> /"*)
-        name=$(echo "$line" | awk '{print $1}')
-        path=$(echo "$line" | awk '{print $3}')
-        [ -e "$ROOT/usr/lib/x86_64-linux-gnu/$name" ] && continue
-        cp -L "$path" "$ROOT/usr/lib/x86_64-linux-gnu/$name"
-        case "$path" in "$STAGE"/*) ;; *) echo "$path" >> "$manifest.new" ;; esac
-        ;;
-      *ld-linux-x86-64*)
-        path=$(echo "$line" | awk '{print $1}')
-        [ -e "$ROOT/usr/lib64/ld-linux-x86-64.so.2" ] ||
-          { cp -L "$path" "$ROOT/usr/lib64/ld-linux-x86-64.so.2"; echo "$path" >> "$manifest.new"; }
-        ;;
-    esac
-  done < <(LD_LIBRARY_PATH="$LIBPATH" ldd "$prog")
-}
-
-# Without running anything: a guest path (/lib/... or /usr/lib/...) as a file
-# of the image, whose /lib is a link to /usr/lib.
+# Guest paths and the unpacked tree. The image's /bin, /sbin and /lib are
+# links to their /usr folders; the packages still put files in either.
 image_path() { local p=${1#/}; echo "$ROOT/usr/${p#usr/}"; }
-stage_file() { # guest path -> the unpacked file, under /usr or not
-  local p=${1#/}
-  p=${p#usr/}
-  if [ -e "$STAGE/usr/$p" ]; then echo "$STAGE/usr/$p"
-  elif [ -e "$STAGE/$p" ]; then echo "$STAGE/$p"
-  else return 1
-  fi
+stage_file() { # guest path -> the unpacked regular file, links followed inside the unpacked tree
+  local p=${1#/} file target hops=0
+  while [ $hops -lt 40 ]; do
+    p=${p#usr/}
+    if [ -L "$STAGE/usr/$p" ] || [ -e "$STAGE/usr/$p" ]; then file="$STAGE/usr/$p"
+    elif [ -L "$STAGE/$p" ] || [ -e "$STAGE/$p" ]; then file="$STAGE/$p"
+    else return 1
+    fi
+    if [ ! -L "$file" ]; then
+      [ -f "$file" ] || return 1
+      echo "$file"
+      return 0
+    fi
+    # A link's target is a guest path: an absolute one must not lead to the
+    # host's file of that name.
+    target=$(readlink "$file")
+    case "$target" in
+      /*) p=$target ;;
+      *) p=$(dirname "/${file#"$STAGE"/}")/$target ;;
+    esac
+    p=$(realpath -m -s "$p")
+    p=${p#/}
+    hops=$((hops + 1))
+  done
+  return 1
 }
 copy_needed_libraries() { # programs in the image: their loader and libraries, recursively
   local queue=("$@") file dynamic origin soname dir found src dst
@@ -320,13 +299,13 @@ copy_needed_libraries() { # programs in the image: their loader and libraries, r
       [ -e "$dst" ] && continue
       src=$(stage_file "$found") || { log "no $found in the unpacked packages"; return 1; }
       mkdir -p "$(dirname "$dst")"
-      cp -L "$src" "$dst"
+      cp "$src" "$dst"
       queue+=("$dst")
     done
   done
 }
 # busybox keeps its applet names in one sorted table of NUL-ended strings
-# that begins with "[" and "[[": read there, as the binary cannot run here.
+# that begins with "[" and "[[": read there, as the binary may not run here.
 busybox_applets() {
   tr '\0' '\n' < "$1" |
     awk 'prev == "[" && $0 == "[[" && !seen {print "["; on = seen = 1}
@@ -336,36 +315,23 @@ busybox_applets() {
 }
 
 # busybox first, real programs over it where they exist.
-install -m 755 "$STAGE/bin/busybox" "$ROOT/usr/bin/busybox"
+install -m 755 "$(stage_file /bin/busybox)" "$ROOT/usr/bin/busybox"
 install -m 755 "$BIN" "$ROOT/usr/sbin/tonewell"
-install -m 755 "$STAGE/usr/bin/squeezelite" "$ROOT/usr/bin/squeezelite"
-programs=("$ROOT/usr/sbin/tonewell" "$ROOT/usr/bin/squeezelite")
-if [ "$ARCH" = amd64 ]; then
-  for prog in "${HOST_PROGRAMS[@]}"; do
-    path=$(command -v "$prog") || { log "host program $prog not found"; exit 1; }
-    copy_host "$path"
-    programs+=("$ROOT/usr/${path#/usr/}")
+programs=("$ROOT/usr/sbin/tonewell")
+for prog in "${PROGRAMS[@]}"; do
+  path=
+  for dir in usr/sbin usr/bin sbin bin; do
+    stage_file "/$dir/$prog" >/dev/null && { path="/$dir/$prog"; break; }
   done
-  for prog in "${programs[@]}"; do
-    copy_libraries "$prog"
-  done
-  applets=$("$ROOT/usr/bin/busybox" --list-full)
-else
-  for prog in "${HOST_PROGRAMS[@]}"; do
-    path=
-    for dir in usr/sbin usr/bin sbin bin; do
-      [ -f "$STAGE/$dir/$prog" ] && { path="/$dir/$prog"; break; }
-    done
-    [ -n "$path" ] || { log "$prog not found in the unpacked packages"; exit 1; }
-    install -m 755 "$(stage_file "$path")" "$(image_path "$path")"
-    programs+=("$(image_path "$path")")
-  done
-  copy_needed_libraries "${programs[@]}"
-  applets=$(busybox_applets "$ROOT/usr/bin/busybox")
-  for applet in sh init mount modprobe udhcpc poweroff; do
-    grep -qx "$applet" <<< "$applets" || { log "busybox applet $applet not found in its table"; exit 1; }
-  done
-fi
+  [ -n "$path" ] || { log "$prog not found in the unpacked packages"; exit 1; }
+  install -m 755 "$(stage_file "$path")" "$(image_path "$path")"
+  programs+=("$(image_path "$path")")
+done
+copy_needed_libraries "${programs[@]}"
+applets=$(busybox_applets "$ROOT/usr/bin/busybox")
+for applet in sh init mount modprobe udhcpc poweroff; do
+  grep -qx "$applet" <<< "$applets" || { log "busybox applet $applet not found in its table"; exit 1; }
+done
 for applet in $applets; do
   name=${applet##*/}
   [ -e "$ROOT/usr/bin/$name" ] || [ -e "$ROOT/usr/sbin/$name" ] || ln -s busybox "$ROOT/usr/bin/$name"
@@ -376,23 +342,26 @@ ln -s bin/busybox "$ROOT/init"
 mkdir -p "$ROOT/usr/share"
 cp -a "$STAGE/usr/share/alsa" "$ROOT/usr/share/alsa"
 
-# Kernel modules and their dependencies, in load order.
-: > "$ROOT/etc/appliance-modules"
-for m in "${MODULES[@]}"; do
-  modprobe -d "$KDIR" -S "$KVER" --show-depends "$m" |
-    while read -r kind path _; do
-      [ "$kind" = insmod ] || continue
-      rel=${path#"$KDIR"/}
-      rel=${rel#usr/}
-      mkdir -p "$ROOT/usr/$(dirname "$rel")"
-      cp "$path" "$ROOT/usr/$rel"
-    done
-  echo "$m" >> "$ROOT/etc/appliance-modules"
+# Kernel modules of both kernels and their dependencies; the guest loads the
+# list in order and modprobe picks the running kernel's.
+printf '%s\n' "${MODULES[@]}" > "$ROOT/etc/appliance-modules"
+for flavour in "${KERNEL_FLAVOURS[@]}"; do
+  kdir=${KDIR[$flavour]} kver=${KVER[$flavour]}
+  for m in "${MODULES[@]}"; do
+    modprobe -d "$kdir" -S "$kver" --show-depends "$m" |
+      while read -r kind path _; do
+        [ "$kind" = insmod ] || continue
+        rel=${path#"$kdir"/}
+        rel=${rel#usr/}
+        mkdir -p "$ROOT/usr/$(dirname "$rel")"
+        cp "$path" "$ROOT/usr/$rel"
+      done
+  done
+  for f in modules.order modules.builtin modules.builtin.modinfo; do
+    [ -f "$kdir/lib/modules/$kver/$f" ] && cp "$kdir/lib/modules/$kver/$f" "$ROOT/usr/lib/modules/$kver/"
+  done
+  depmod -b "$ROOT" "$kver"
 done
-for f in modules.order modules.builtin modules.builtin.modinfo; do
-  [ -f "$KDIR/lib/modules/$KVER/$f" ] && cp "$KDIR/lib/modules/$KVER/$f" "$ROOT/usr/lib/modules/$KVER/"
-done
-depmod -b "$ROOT" "$KVER"
 
 # Guest configuration and scripts. init's table names the amd64 machine's
 # serial console; the other machines' is put in its place.
@@ -407,25 +376,45 @@ audio:x:29:
 EOF
 echo tonewell > "$ROOT/etc/hostname"
 : > "$ROOT/etc/resolv.conf"
-# The host's ldconfig reads only its own architecture's libraries; arm64's
-# loader finds them in its built-in multiarch directories without a cache.
-if [ "$ARCH" = amd64 ]; then
-  echo /usr/lib/x86_64-linux-gnu > "$ROOT/etc/ld.so.conf"
-  ldconfig -r "$ROOT"
-fi
+
+# --- provenance ----------------------------------------------------------------
+# Each regular file of the image must equal the file it came from: an
+# unpacked package's (links followed inside the unpacked tree), a kernel
+# package's module, the guest folder's, or the tonewell binary. Only the
+# files written above are exempt.
+written='^(etc/(passwd|group|hostname|resolv\.conf|appliance-modules|inittab)|usr/lib/modules/[^/]+/modules\.(dep|alias|symbols|softdep|devname|weakdep|builtin\.alias)(\.bin)?)$'
+provenance_errors=0
+while IFS= read -r -d '' f; do
+  rel=${f#"$ROOT"/}
+  [[ "$rel" =~ $written ]] && continue
+  origin=
+  if [ "$rel" = usr/sbin/tonewell ]; then origin=$BIN
+  elif [ -f "$GUEST/$rel" ]; then origin="$GUEST/$rel"
+  elif [[ "$rel" == usr/lib/modules/* ]]; then
+    for flavour in "${KERNEL_FLAVOURS[@]}"; do
+      [ -f "${KDIR[$flavour]}/${rel#usr/}" ] && origin="${KDIR[$flavour]}/${rel#usr/}"
+    done
+  else
+    origin=$(stage_file "/$rel") || origin=
+  fi
+  if [ -z "$origin" ] || ! cmp -s "$f" "$origin"; then
+    log "image file /$rel comes from no unpacked package${origin:+ (differs from $origin)}"
+    provenance_errors=$((provenance_errors + 1))
+  fi
+done < <(find "$ROOT" -type f -print0)
+[ "$provenance_errors" -eq 0 ] || exit 1
 
 # --- pack ----------------------------------------------------------------------
 (cd "$ROOT" && find . -print0 | LC_ALL=C sort -z |
   cpio --null -o -H newc --owner=0:0 --quiet) > "$OUT/initramfs.cpio.tmp"
 mv "$OUT/initramfs.cpio.tmp" "$OUT/initramfs.cpio"
-cp "$KDIR/boot/vmlinuz-$KVER" "$OUT/vmlinuz"
-echo "$KVER" > "$OUT/kernel-version"
+for flavour in "${KERNEL_FLAVOURS[@]}"; do
+  cp "${KDIR[$flavour]}/boot/vmlinuz-${KVER[$flavour]}" "$OUT/vmlinuz${KERNEL_SUFFIX[$flavour]}"
+  echo "${KVER[$flavour]}" > "$OUT/kernel-version${KERNEL_SUFFIX[$flavour]}"
+done
 echo "$ARCH" > "$OUT/arch"
-sort -u "$manifest.new" > "$manifest"
-rm -f "$manifest.new"
+rm -f "$OUT/host-files.txt"
 rm -rf "$STAGE" "$ROOT"
 
-# The key is taken again now that the manifest of host files exists.
-key=$(compute_key)
 echo "$key" > "$OUT/image.key"
-log "done: $OUT/vmlinuz $OUT/initramfs.cpio ($(du -h "$OUT/initramfs.cpio" | cut -f1)), kernel $KVER"
+log "done: $OUT/vmlinuz, vmlinuz-rt, initramfs.cpio ($(du -h "$OUT/initramfs.cpio" | cut -f1)); kernels ${KVER[standard]} and ${KVER[rt]}"
