@@ -21,20 +21,29 @@ RunResult laterStart(Sandbox& box, const std::string& networkFile) {
   return result;
 }
 
+// The script and the private folder it ran from are gone; only the debug log
+// stays in /tmp.
+void expectOnlyTheLogInTmp(const Sandbox& box) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(box.dir() / "tmp"))
+    names.push_back(entry.path().filename().string());
+  EXPECT_EQ(names, std::vector<std::string>{"d.log"});
+}
+
 void expectExampleApplied(const Sandbox& box) {
   EXPECT_EQ(box.read("stub/pkill.args"), "udhcpc\n");
   EXPECT_EQ(box.read("stub/ifconfig.args"),
             "eth0 192.168.1.20 netmask 255.255.255.0 broadcast 192.168.1.255 up\n");
   EXPECT_EQ(box.read("stub/route.args"), "add default gw 192.168.1.1\n");
   EXPECT_EQ(box.read("resolv.conf"), "nameserver 192.168.1.1\n");
-  EXPECT_FALSE(box.exists("tmp/static_network.sh"));
+  expectOnlyTheLogInTmp(box);
 }
 
 void expectNetworkUntouched(const Sandbox& box) {
   for (const char* stub : {"stub/pkill.args", "stub/ifconfig.args", "stub/route.args"})
     EXPECT_FALSE(box.exists(stub)) << stub;
   EXPECT_EQ(box.read("resolv.conf"), kHostResolv);
-  EXPECT_FALSE(box.exists("tmp/static_network.sh"));
+  expectOnlyTheLogInTmp(box);
 }
 
 }  // namespace
