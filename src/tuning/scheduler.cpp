@@ -13,8 +13,7 @@ namespace {
 const char kTag[] = "#setScheduler# --> ";
 
 void log(const Config& config, const std::string& line) {
-  if (config.debug)
-    appendToFile(config.debugFile, kTag + line);
+  debugLog(config, kTag + line);
 }
 
 bool isRealTime(int policy) {
