@@ -19,7 +19,7 @@ std::vector<std::string> networkDebugLines(NetworkConfig& network) {
 
 void loadNetworkCfg(NetworkConfig& network, Config& config) {
   std::ifstream file(network.configFile);
-  debugLog(config, "### Load network config start");
+  debugLog(config, kLoadNetworkStartLine);
   readNetworkSettings(file, network);
   file.close();
   for (const std::string& line : networkDebugLines(network))

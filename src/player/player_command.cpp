@@ -19,6 +19,6 @@ std::string buildCommand(Config& config) {
   if (hasAdditionalOptions(config.additionalOptions))
     command += " " + config.additionalOptions;
 
-  debugLog(config, "#buildCommand (Config &config)# " + command);
+  debugLog(config, kBuildCommandLine + command);
   return command;
 }

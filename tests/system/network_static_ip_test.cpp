@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "player_cpu.h"
+#include "network/static_ip.h"
 #include "sandbox.h"
 
 namespace {
@@ -11,7 +12,6 @@ namespace {
 const char kStaticFile[] =
     "IP=192.168.1.20\nNetmask=255.255.255.0\nBroadcast=192.168.1.255\nDefaultRoute=192.168.1.1\n";
 const char kHostResolv[] = "nameserver 198.51.100.1\n";  // what the sandbox starts with
-const char kRefused[] = "#setStaticIP --> Cannot set static ip";
 
 RunResult laterStart(Sandbox& box, const std::string& networkFile) {
   box.write("config/network.conf", networkFile);
@@ -54,6 +54,8 @@ TEST(NetworkStaticIpTest, ExampleSettingsAreAppliedAndTheScriptRemoved) {
   expectExampleApplied(box);
 }
 
+// Every line spelled out, not taken from the code's constants: the debug log
+// is an interface that owners' notes and scripts rely on.
 TEST(NetworkStaticIpTest, DebugLogOfALaterStartWithAStaticFile) {
   Sandbox box;
   box.write("config/network.conf", kStaticFile);
@@ -105,10 +107,10 @@ TEST(NetworkStaticIpTest, ASettingThatIsNoDottedAddressRunsNothing) {
     expectNetworkUntouched(box);
     EXPECT_FALSE(box.exists("stub/pwned"));
     const std::vector<std::string> log = box.lines("tmp/d.log");
-    const auto start = std::find(log.begin(), log.end(), "###setStaticIP start");
+    const auto start = std::find(log.begin(), log.end(), kStaticIpStartLine);
     ASSERT_NE(start, log.end());
     ASSERT_NE(start + 1, log.end());
-    EXPECT_EQ(start[1], kRefused);
+    EXPECT_EQ(start[1], kStaticIpRefusedLine);
   }
 }
 
@@ -131,6 +133,6 @@ TEST(NetworkStaticIpTest, TheWordDhcpRunsNoNetworkCommand) {
     ASSERT_FALSE(result.timedOut);
     expectNetworkUntouched(box);
     const std::vector<std::string> log = box.lines("tmp/d.log");
-    EXPECT_EQ(std::count(log.begin(), log.end(), "###setStaticIP start"), 0);
+    EXPECT_EQ(std::count(log.begin(), log.end(), kStaticIpStartLine), 0);
   }
 }
