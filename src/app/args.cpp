@@ -2,7 +2,7 @@
 
 #include <getopt.h>
 
-#include <fstream>
+#include "common/append.h"
 
 void ProcessArgs(int argc, char** argv, Config& config) {
   static const option kOptions[] = {
@@ -15,7 +15,7 @@ void ProcessArgs(int argc, char** argv, Config& config) {
       continue;  // getopt_long has already printed its diagnostic
     // Each run's log holds only that run's lines. A log that cannot be created
     // is not an error: its lines are later dropped silently.
-    std::ofstream emptied(optarg, std::ios::trunc);
+    emptyFile(optarg);
     config.debug = true;
     config.debugFile = optarg;
   }

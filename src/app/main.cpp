@@ -16,8 +16,7 @@ int main(int argc, char** argv) {
   Config config;
   NetworkConfig network;
   ProcessArgs(argc, argv, config);
-  if (config.debug)
-    appendToFile(config.debugFile, "tone_well started with debug option");
+  debugLog(config, "tone_well started with debug option");
 
   setIrqUsbAffinity(config);
   greetOperator();

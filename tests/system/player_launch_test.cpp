@@ -1,12 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "player_cpu.h"
+#include "player/player_command.h"
 #include "sandbox.h"
+#include "tuning/launch.h"
 
 namespace {
 
-const char kPinningError[] = "#setProcessAffinity# Error while setting squeezelite process affinity";
-const char kPidLine[] = "#setProcessAffinity# debug squeezelite pid-->";
+const std::string kPinningError = kPinningErrorLine;
+const std::string kPidLine = kPlayerPidLine;
 
 // Records, after tonewell has ended, which players run and how the first one
 // is scheduled.
@@ -17,7 +21,7 @@ const char kLookAtPlayers[] =
 std::vector<std::string> playerLines(const Sandbox& box) {
   const std::vector<std::string> log = box.lines("tmp/d.log");
   auto first = std::find_if(log.begin(), log.end(), [](const std::string& line) {
-    return line.rfind("#buildCommand", 0) == 0;
+    return line.rfind(kBuildCommandLine, 0) == 0;
   });
   return {first, log.end()};
 }
@@ -68,8 +72,9 @@ TEST(PlayerLaunchTest, WithoutDebuggingFailedPinningStillEndsWithStatusOne) {
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(box.lines("stub/players").size(), 1u);
   EXPECT_EQ(result.err, "");
-  EXPECT_FALSE(box.exists("tmp/d.log"));
-  EXPECT_FALSE(box.exists("tmp/pid.out"));
+  EXPECT_EQ(result.out.find("Squeezelite is not running"), std::string::npos)
+      << "the player runs; only pinning failed";
+  EXPECT_TRUE(std::filesystem::is_empty(box.dir() / "tmp"));
 }
 
 TEST(PlayerLaunchTest, PlayerThatEndsAtOnceLeavesNoProcessIdAndStatusOne) {
@@ -82,10 +87,13 @@ TEST(PlayerLaunchTest, PlayerThatEndsAtOnceLeavesNoProcessIdAndStatusOne) {
   ASSERT_FALSE(result.timedOut);
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(box.read("stub/players"), "");
-  EXPECT_NE(result.out.find("[stand-in squeezelite ran]"), std::string::npos);
+  EXPECT_NE(result.out.find("[stand-in squeezelite ran]\n"
+                            "Squeezelite is not running: check its settings in "
+                            "/tonewell/config/tone.conf\n"),
+            std::string::npos)
+      << result.out;
   EXPECT_EQ(playerLines(box),
             (std::vector<std::string>{"#buildCommand (Config &config)# squeezelite -z -D -n "
                                       "Tonewell -M Tonewell -a 40:4::0 -b 4096:3072 -p 45",
                                       kPinningError}));
-  EXPECT_FALSE(box.exists("tmp/pid.out"));
 }

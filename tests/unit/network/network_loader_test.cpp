@@ -30,8 +30,9 @@ TEST(NetworkLoaderTest, ReadsFilesLeniently) {
       {"blanks around =", "IP = 10.0.0.2\n", {" 10.0.0.2", "", "", ""}},
       {"two =", "Netmask=a=b\n", {"", "a=b", "", ""}},
       {"remark naming IP, no =", "the IP address below\n", {"the IP address below", "", "", ""}},
-      {"Netmask and Broadcast", "Broadcast=Netmask\n", {"", "Netmask", "", ""}},
-      {"DefaultRoute=IP goes to ip", "DefaultRoute=IP\n", {"IP", "", "", ""}},
+      {"key name in the value", "Broadcast=Netmask\n", {"", "", "Netmask", ""}},
+      {"both names before =", "NetmaskBroadcast=1\n", {"", "1", "", ""}},
+      {"DefaultRoute=IP stays a route", "DefaultRoute=IP\n", {"", "", "", "IP"}},
       {"lower-case keys", "ip=1.1.1.1\nnetmask=2.2.2.2\ndefaultroute=3.3.3.3\n", {"", "", "", ""}},
       {"key twice", "IP=1.1.1.1\nIP=2.2.2.2\n", {"2.2.2.2", "", "", ""}},
       {"no final line feed", "DefaultRoute=192.168.1.1", {"", "", "", "192.168.1.1"}},
@@ -67,9 +68,9 @@ TEST_F(NetworkLoaderFileTest, LogsStartAndAllFourValuesEvenWithoutAFile) {
     std::string log;
   } cases[] = {
       {"missing file", nullptr,
-       "### Load network config start\nIP=\nNetmask=\nBroadcast=\nDefaultRoute=\n"},
+       kLoadNetworkStartLine + std::string("\nIP=\nNetmask=\nBroadcast=\nDefaultRoute=\n")},
       {"DHCP file", "IP=DHCP\n",
-       "### Load network config start\nIP=DHCP\nNetmask=\nBroadcast=\nDefaultRoute=\n"},
+       kLoadNetworkStartLine + std::string("\nIP=DHCP\nNetmask=\nBroadcast=\nDefaultRoute=\n")},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
