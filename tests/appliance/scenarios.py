@@ -33,6 +33,8 @@ NETWORK_ANSWERS = [
     ("Enter the Broadcast address:", "10.0.2.255"),
     ("Enter the default route:", "10.0.2.2"),
 ]
+PRIORITY_REASON = "Please type a whole number from 1 to 99, or leave it empty for 45."
+NOT_RUNNING_LINE = "Squeezelite is not running: check its settings in /tonewell/config/tone.conf"
 DEVICE_PROMPT = "Select one output device: [type 0 if you want to add it manually later]"
 PLAYER_PROMPTS = [
     "Write the server ip address (ip_address:port)[leave empty to autodiscover]:",
@@ -231,7 +233,7 @@ def read_disk_file(disk, name):
 
 
 def run_machine(image, disk, log_path, cpus=4, dialogue=False, results=None, scenario="", options=(),
-                late_dac=False, player_options=""):
+                late_dac=False, player_options="", priorities=("",)):
     """Boots, answers the dialogues when asked to, plugs the DAC in when the
     guest asks for it, and returns (facts, console text, seconds)."""
     if late_dac:
@@ -242,7 +244,7 @@ def run_machine(image, disk, log_path, cpus=4, dialogue=False, results=None, sce
                   f"no console job within {BOOT_TIMEOUT}s, see {log_path}")
     start = m.pos
     if booted and dialogue:
-        answer_dialogues(m, results, scenario, player_options)
+        answer_dialogues(m, results, scenario, player_options, priorities)
     if booted and late_dac and m.expect("@@ plug-dac", RUN_TIMEOUT):
         m.monitor_command("device_add usb-audio,id=dac,bus=xhci.0,audiodev=snd0")
     m.expect("@@ facts-end", RUN_TIMEOUT)
@@ -251,7 +253,9 @@ def run_machine(image, disk, log_path, cpus=4, dialogue=False, results=None, sce
     return parse_facts(text), m.since(start), seconds
 
 
-def answer_dialogues(m, results, scenario, options=""):
+def answer_dialogues(m, results, scenario, options="", priorities=("",)):
+    """Answers both dialogues; priorities are the answers typed at the
+    priority question, each but the last one refused with a reason line."""
     for prompt, answer in NETWORK_ANSWERS:
         if not results.check(scenario, f"prompt '{prompt[:40]}'", m.expect(prompt, PROMPT_TIMEOUT)):
             break
@@ -270,11 +274,16 @@ def answer_dialogues(m, results, scenario, options=""):
             choice = entry.group(1)
     results.check(scenario, f"the menu offers the USB DAC {DEVICE}", choice is not None, f"menu: {menu!r}")
     m.type_line(choice or "1")
-    answers = ["", "", "", "", options]
-    for prompt, answer in zip(PLAYER_PROMPTS, answers):
+    answers = [[""], [""], [""], list(priorities), [options]]
+    for prompt, typed in zip(PLAYER_PROMPTS, answers):
         if not results.check(scenario, f"prompt '{prompt[:40]}'", m.expect(prompt, PROMPT_TIMEOUT)):
             break
-        m.type_line(answer)
+        for n, answer in enumerate(typed):
+            if n > 0:
+                asked = m.expect(PRIORITY_REASON, PROMPT_TIMEOUT) and m.expect(prompt, PROMPT_TIMEOUT)
+                results.check(scenario, f"'{typed[n - 1]}' refused with the reason line, the question asked again",
+                              asked)
+            m.type_line(answer)
 
 
 # On the x86 machine with Debian's real-time kernel the player, made SCHED_RR
@@ -459,8 +468,8 @@ def check_settings_files(results, scenario, disk, network_file, player=None):
 
 
 def check_no_leftovers(results, scenario, facts):
-    left = [f for f in facts["tmp-file"] if f != "/tmp/devices.txt"]
-    results.check(scenario, "no short-lived files left in /tmp", not left, f"{left}")
+    left = facts["tmp-file"]
+    results.check(scenario, "nothing left in /tmp", not left, f"{left}")
 
 
 def no_prompt(results, scenario, text):
@@ -468,37 +477,37 @@ def no_prompt(results, scenario, text):
     results.check(scenario, "no prompt appears", not asked, f"asked: {asked}")
 
 
-def expected_debug_log(facts, pid):
+def expected_debug_log(facts, pid, priority):
     entries = [i[1] for i in facts["irq"]]
     lines = ["tone_well started with debug option", "#setIrqUsbAffinity# init"]
     lines += [f"#setIrqUsbAffinity# debug irqusb-->{e}" for e in entries]
     lines += [f"#setIrqUsbAffinity# debug usbaffinity-->{e} applied" for e in entries]
     lines += ["### Load network config start", "IP=10.0.2.20", "Netmask=255.255.255.0",
               "Broadcast=10.0.2.255", "DefaultRoute=10.0.2.2", "###setStaticIP start",
-              "#buildCommand (Config &config)# " + PLAYER_COMMAND,
+              "#buildCommand (Config &config)# " + player_command(priority),
               f"#setProcessAffinity# debug squeezelite pid-->{pid}",
-              "#setScheduler# --> applying RR scheduler to squeezelite with priority 45"]
+              f"#setScheduler# --> applying RR scheduler to squeezelite with priority {priority}"]
     return lines
 
 
-def check_static_start(results, s, facts, disk, arch, kernel="standard", options=""):
+def check_static_start(results, s, facts, disk, arch, kernel="standard", options="", priority="45"):
     """What every start with the static settings must show, first or later."""
     check_machine(results, s, facts, kernel=kernel)
     results.check(s, "tonewell exit status 0", facts.get("tonewell-exit") == "0", repr(facts.get("tonewell-exit")))
     check_usb_irqs(results, s, facts)
-    check_tuned_player(results, s, facts, command=player_command(options=options), kernel=kernel, arch=arch)
+    check_tuned_player(results, s, facts, priority, player_command(priority, options), kernel, arch)
     check_audio_interrupt(results, s, facts, arch, kernel)
     if kernel == "real-time":
         check_irq_thread(results, s, facts, kernel, arch)
     check_static_network(results, s, facts)
-    check_settings_files(results, s, disk, STATIC_NETWORK_FILE, player_file(options=options))
+    check_settings_files(results, s, disk, STATIC_NETWORK_FILE, player_file(priority, options))
     check_no_leftovers(results, s, facts)
 
 
-def check_debug_log(results, s, disk, facts):
+def check_debug_log(results, s, disk, facts, priority):
     log = read_disk_file(disk, "debug.log")
     pid = (facts.get("player-pids", "").split() or ["?"])[0]
-    expected = expected_debug_log(facts, pid)
+    expected = expected_debug_log(facts, pid, priority)
     if not results.check(s, "debug log written", log is not None, "no debug.log on the settings disk"):
         return
     got = log.split("\n")
@@ -538,17 +547,18 @@ def scenario_first_and_later(run):
     results = run.results
 
     s = "a first start"
-    facts, _ = run.machine(s, disk, "first-start.log", dialogue=True)
-    check_static_start(results, s, facts, disk, run.arch)
+    # A word at the priority question is refused; the number that follows plays.
+    facts, _ = run.machine(s, disk, "first-start.log", dialogue=True, priorities=("high", "50"))
+    check_static_start(results, s, facts, disk, run.arch, priority="50")
 
     s = "b later start"
     # The later start also shows where the DAC's interrupt lands before
     # Tonewell has run.
     facts, text = run.machine(s, disk, "later-start.log", options=("--append", "appliance.before=dac"))
     no_prompt(results, s, text)
-    check_static_start(results, s, facts, disk, run.arch)
+    check_static_start(results, s, facts, disk, run.arch, priority="50")
     check_untuned_interrupt(results, s, facts)
-    check_debug_log(results, "e debug log", disk, facts)
+    check_debug_log(results, "e debug log", disk, facts, "50")
 
 
 def scenario_real_time(run):
@@ -610,7 +620,7 @@ def scenario_late_dac(run):
     start it, without the waiting option."""
     s = "h late DAC"
     disk = run.disk("settings-late.img", {"network.conf": STATIC_NETWORK_FILE, "tone.conf": PLAYER_FILE})
-    facts, _ = run.machine(s, disk, "late-dac.log", late_dac=True)
+    facts, text = run.machine(s, disk, "late-dac.log", late_dac=True)
     results = run.results
     results.check(s, "the DAC appears after the start", facts.get("dac-present") == "yes",
                   repr(facts.get("dac-present")))
@@ -623,6 +633,8 @@ def scenario_late_dac(run):
                   repr(facts.get("player-before-dac")))
     status = facts.get("tonewell-exit")
     results.check(s, f"tonewell ends (exit status {status})", status in ("0", "1"), repr(status))
+    if status == "1":
+        results.check(s, f"the console says '{NOT_RUNNING_LINE}'", NOT_RUNNING_LINE in text)
     results.check(s, "no player once the DAC is there", facts.get("player-pids", "") == "",
                   repr(facts.get("player-pids")))
 
@@ -641,6 +653,24 @@ def scenario_late_dac_waiting(run):
     check_static_start(results, s, facts, disk, run.arch, options=WAIT_OPTION)
 
 
+def scenario_priority_out_of_range(run):
+    """A priority written into the settings file by hand that the player refuses."""
+    s = "j Priority=100 by hand"
+    disk = run.disk("settings-priority.img", {"network.conf": STATIC_NETWORK_FILE,
+                                              "tone.conf": player_file(priority="100")})
+    facts, text = run.machine(s, disk, "priority-100.log")
+    results = run.results
+    no_prompt(results, s, text)
+    # Debian's player refuses it itself, prints its usage and ends (status 1).
+    results.check(s, "the player says 'Error: invalid priority: 100'", "Error: invalid priority: 100" in text)
+    results.check(s, "no player runs", facts.get("player-pids", "") == "", repr(facts.get("player-pids")))
+    results.check(s, f"the console says '{NOT_RUNNING_LINE}'", NOT_RUNNING_LINE in text)
+    results.check(s, "tonewell exit status 1", facts.get("tonewell-exit") == "1", repr(facts.get("tonewell-exit")))
+    check_usb_irqs(results, s, facts)
+    check_static_network(results, s, facts)
+    check_no_leftovers(results, s, facts)
+
+
 def guarded(scenario, run):
     """Runs one scenario; a harness error counts as a failed check."""
     try:
@@ -652,7 +682,7 @@ def guarded(scenario, run):
 # Each entry boots its machines one after the other; two entries run at a
 # time, the longest first.
 SCENARIOS = [scenario_first_and_later, scenario_real_time, scenario_late_dac_waiting, scenario_dhcp,
-             scenario_late_dac, scenario_two_cpus]
+             scenario_late_dac, scenario_two_cpus, scenario_priority_out_of_range]
 
 
 def main():
