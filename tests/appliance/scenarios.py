@@ -188,14 +188,14 @@ class Machine:
 
 def parse_facts(text):
     lists = ("irq", "task", "udhcpc", "irq-count", "irq-thread", "pcm-state")
-    facts = {key: [] for key in lists + ("resolv", "tmp-file", "listed-device")}
+    facts = {key: [] for key in lists + ("resolv", "tmp-file", "listed-device", "check-line")}
     for line in text.splitlines():
         if not line.startswith("@@ "):
             continue
         key, _, rest = line[3:].partition(" ")
         if key in lists:
             facts[key].append(rest.split())
-        elif key in ("resolv", "tmp-file", "listed-device"):
+        elif key in ("resolv", "tmp-file", "listed-device", "check-line"):
             facts[key].append(rest)
         else:
             facts[key] = rest.strip()
@@ -451,6 +451,32 @@ def check_thread_follows(results, scenario, facts):
                   "SCHED_FIFO 50", now is not None and now[3:6] == ["4", "SCHED_FIFO", "50"], f"{now}")
 
 
+CHECK_ABSENT = "this tonewell has no --check yet"
+POLICIES = {"SCHED_RR": "RR", "SCHED_FIFO": "FIFO", "SCHED_OTHER": "OTHER"}
+
+
+def check_tuning_report(results, scenario, facts, status):
+    """tonewell --check: its status, and its table as the guest's own /proc has it."""
+    if not results.check(scenario, "tonewell --check ran", "check-exit" in facts, known=CHECK_ABSENT):
+        return
+    results.check(scenario, f"tonewell --check exit status {status}", facts["check-exit"] == status,
+                  f"{facts['check-exit']}: {facts['check-line'][-1:]}")
+    rows = [line.split(None, 7) for line in facts["check-line"][1:-1]]
+    irqs = sorted((r[1], r[3], r[6]) for r in rows if r[0] == "irq")
+    # It says ok for a mask of 4 and differs otherwise.
+    expected = sorted((i[1], i[2], "ok" if i[2] == "4" else "differs") for i in facts["irq"])
+    results.check(scenario, "its USB interrupt rows are /proc's lines and masks", irqs == expected,
+                  f"--check {irqs}, /proc {expected}")
+    threads = sorted((r[1], r[3], r[4], r[5]) for r in rows if r[0] == "thread")
+    expected = sorted((t[0], t[1], POLICIES.get(t[2], t[2]), t[3]) for t in facts["task"])
+    results.check(scenario, "its player thread rows are /proc's threads, masks, policies and priorities",
+                  threads == expected, f"--check {threads}, /proc {expected}")
+    files = sorted((r[7], r[6]) for r in rows if r[0] == "settings")
+    results.check(scenario, "it finds both settings files",
+                  files == [("/tonewell/config/network.conf", "present"), ("/tonewell/config/tone.conf", "present")],
+                  f"{files}")
+
+
 def check_static_network(results, scenario, facts):
     results.check(scenario, "eth0 has 10.0.2.20/24", facts.get("addr") == "10.0.2.20/24", repr(facts.get("addr")))
     results.check(scenario, "default route via 10.0.2.2", facts.get("route-default") == "10.0.2.2",
@@ -499,6 +525,7 @@ def check_static_start(results, s, facts, disk, arch, kernel="standard", options
     check_audio_interrupt(results, s, facts, arch, kernel)
     if kernel == "real-time":
         check_irq_thread(results, s, facts, kernel, arch)
+    check_tuning_report(results, s, facts, "0")
     check_static_network(results, s, facts)
     check_settings_files(results, s, disk, STATIC_NETWORK_FILE, player_file(priority, options))
     check_no_leftovers(results, s, facts)
@@ -598,6 +625,7 @@ def scenario_dhcp(run):
     check_usb_irqs(results, s, facts)
     check_tuned_player(results, s, facts)
     results.check(s, "network settings file unchanged", read_disk_file(disk, "network.conf") == DHCP_NETWORK_FILE)
+    check_tuning_report(results, s, facts, "0")
 
 
 def scenario_two_cpus(run):
@@ -613,6 +641,7 @@ def scenario_two_cpus(run):
         results.check(s, "player unpinned (every thread on mask 3, both CPUs)", tasks and not pinned, f"{pinned}")
         main = [t for t in tasks if t[0] == facts["player-pids"].split()[0]]
         results.check(s, "player's main thread not real-time", main and main[0][2] == "SCHED_OTHER", f"{main}")
+    check_tuning_report(results, s, facts, "1")
 
 
 def scenario_late_dac(run):
@@ -667,6 +696,7 @@ def scenario_priority_out_of_range(run):
     results.check(s, f"the console says '{NOT_RUNNING_LINE}'", NOT_RUNNING_LINE in text)
     results.check(s, "tonewell exit status 1", facts.get("tonewell-exit") == "1", repr(facts.get("tonewell-exit")))
     check_usb_irqs(results, s, facts)
+    check_tuning_report(results, s, facts, "1")
     check_static_network(results, s, facts)
     check_no_leftovers(results, s, facts)
 
