@@ -1,0 +1,93 @@
+#include "check/read_tuning.h"
+
+#include <sched.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "check/proc_text.h"
+#include "common/config.h"
+#include "common/decimal.h"
+#include "tuning/threads.h"
+
+namespace {
+
+std::string firstLineOf(const std::string& path) {
+  std::ifstream in(path);
+  std::string line;
+  std::getline(in, line);
+  return line;
+}
+
+std::vector<UsbInterrupt> readUsbInterrupts(std::istream& interrupts) {
+  std::vector<UsbInterrupt> found;
+  for (const UsbInterruptLine& line : parseUsbInterruptLines(interrupts)) {
+    const std::string mask = firstLineOf("/proc/irq/" + line.number + "/smp_affinity");
+    found.push_back({line.number, line.device, mask, parseCpuMask(mask)});
+  }
+  return found;
+}
+
+std::vector<ProcessEntry> readProcesses() {
+  std::vector<ProcessEntry> processes;
+  std::error_code error;
+  std::filesystem::directory_iterator entry("/proc", error);
+  for (; !error && entry != std::filesystem::directory_iterator(); entry.increment(error)) {
+    const std::string name = entry->path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos)
+      continue;
+    const std::optional<int> pid = parseLeadingInt(name);
+    const std::optional<TaskStat> stat = parseTaskStat(firstLineOf("/proc/" + name + "/stat"));
+    std::ifstream status("/proc/" + name + "/status");
+    const std::optional<uid_t> uid = parseEffectiveUid(status);
+    if (pid && stat && uid)  // a process that ended meanwhile is no candidate
+      processes.push_back({*pid, stat->name, *uid});
+  }
+  return processes;
+}
+
+std::optional<std::vector<int>> threadCpus(pid_t thread) {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(thread, sizeof set, &set) != 0)
+    return std::nullopt;
+  std::vector<int> cpus;
+  for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+    if (CPU_ISSET(cpu, &set))
+      cpus.push_back(cpu);
+  return cpus;
+}
+
+// The main thread first, then the others in the order of their ids.
+std::vector<PlayerThread> readThreads(pid_t pid) {
+  std::vector<pid_t> ids = listThreads(pid);
+  std::sort(ids.begin(), ids.end(), [pid](pid_t a, pid_t b) {
+    return (a == pid) != (b == pid) ? a == pid : a < b;
+  });
+  std::vector<PlayerThread> threads;
+  for (pid_t id : ids) {
+    const std::string path = "/proc/" + std::to_string(pid) + "/task/" + std::to_string(id) + "/stat";
+    const std::optional<TaskStat> stat = parseTaskStat(firstLineOf(path));
+    if (stat)  // a thread that ended meanwhile is no longer the player's
+      threads.push_back({id, stat->name, threadCpus(id), stat->policy, stat->priority});
+  }
+  return threads;
+}
+
+}  // namespace
+
+TuningState readTuningState() {
+  TuningState state;
+  std::ifstream interrupts("/proc/interrupts");
+  state.interruptsReadable = interrupts.is_open();
+  state.usbInterrupts = readUsbInterrupts(interrupts);
+  state.player = firstRootPlayer(readProcesses());
+  if (state.player)
+    state.playerThreads = readThreads(*state.player);
+  for (const char* path : {kNetworkSettingsPath, kPlayerSettingsPath})
+    state.settingsFiles.push_back({path, access(path, F_OK) == 0});
+  return state;
+}
