@@ -2,9 +2,10 @@
 
 #include <getopt.h>
 
-#include <fstream>
 #include <string>
 #include <vector>
+
+#include "common/append.h"
 
 RunMode ProcessArgs(int argc, char** argv, Config& config) {
   static const option kOptions[] = {
@@ -39,7 +40,7 @@ RunMode ProcessArgs(int argc, char** argv, Config& config) {
   for (const std::string& path : debugLogs) {
     // Each run's log holds only that run's lines. A log that cannot be created
     // is not an error: its lines are later dropped silently.
-    std::ofstream emptied(path, std::ios::trunc);
+    emptyFile(path);
     config.debug = true;
     config.debugFile = path;
   }

@@ -10,8 +10,6 @@
 
 namespace {
 
-const char kPlayerProcessName[] = "squeezelite";
-
 // Bits per group of a kernel CPU mask: eight hexadecimal digits.
 const int kGroupBits = 32;
 
@@ -127,29 +125,6 @@ std::optional<TaskStat> parseTaskStat(const std::string& line) {
   if (!priority || !policy)
     return std::nullopt;
   return TaskStat{line.substr(open + 1, close - open - 1), *policy, *priority};
-}
-
-std::optional<uid_t> parseEffectiveUid(std::istream& status) {
-  for (std::string line; std::getline(status, line);) {
-    if (line.rfind("Uid:", 0) != 0)
-      continue;
-    std::istringstream fields(line.substr(4));
-    std::string real, effective;
-    if (!(fields >> real >> effective))
-      return std::nullopt;
-    const std::optional<int> uid = wholeNumber(effective);
-    return uid ? std::optional<uid_t>(static_cast<uid_t>(*uid)) : std::nullopt;
-  }
-  return std::nullopt;
-}
-
-std::optional<pid_t> firstRootPlayer(const std::vector<ProcessEntry>& processes) {
-  std::optional<pid_t> first;
-  for (const ProcessEntry& process : processes) {
-    if (process.name == kPlayerProcessName && process.uid == 0 && (!first || process.pid < *first))
-      first = process.pid;
-  }
-  return first;
 }
 
 std::string policyName(int policy) {

@@ -47,19 +47,5 @@ struct TaskStat {
 // short or a field is no number.
 std::optional<TaskStat> parseTaskStat(const std::string& line);
 
-// The effective user id from the "Uid:" line of /proc/PID/status.
-std::optional<uid_t> parseEffectiveUid(std::istream& status);
-
-// One process as the player search sees it.
-struct ProcessEntry {
-  pid_t pid = 0;
-  std::string name;
-  uid_t uid = 0;  // effective
-};
-
-// The player a start tunes: among the processes named exactly "squeezelite"
-// and owned by root, the one with the lowest process id (pgrep's first).
-std::optional<pid_t> firstRootPlayer(const std::vector<ProcessEntry>& processes);
-
 // The name of a scheduling policy as chrt shows it without its "SCHED_".
 std::string policyName(int policy);

@@ -4,13 +4,12 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <filesystem>
 #include <fstream>
-#include <sstream>
 
 #include "check/proc_text.h"
 #include "common/config.h"
-#include "common/decimal.h"
+#include "common/shell.h"
+#include "tuning/launch.h"
 #include "tuning/threads.h"
 
 namespace {
@@ -31,22 +30,10 @@ std::vector<UsbInterrupt> readUsbInterrupts(std::istream& interrupts) {
   return found;
 }
 
-std::vector<ProcessEntry> readProcesses() {
-  std::vector<ProcessEntry> processes;
-  std::error_code error;
-  std::filesystem::directory_iterator entry("/proc", error);
-  for (; !error && entry != std::filesystem::directory_iterator(); entry.increment(error)) {
-    const std::string name = entry->path().filename().string();
-    if (name.find_first_not_of("0123456789") != std::string::npos)
-      continue;
-    const std::optional<int> pid = parseLeadingInt(name);
-    const std::optional<TaskStat> stat = parseTaskStat(firstLineOf("/proc/" + name + "/stat"));
-    std::ifstream status("/proc/" + name + "/status");
-    const std::optional<uid_t> uid = parseEffectiveUid(status);
-    if (pid && stat && uid)  // a process that ended meanwhile is no candidate
-      processes.push_back({*pid, stat->name, *uid});
-  }
-  return processes;
+// The player a start tunes, found as the start finds it.
+std::optional<pid_t> findPlayer() {
+  const std::string listed = shellOutput(playerLookupCommand());
+  return playerPid(listed.substr(0, listed.find('\n')));
 }
 
 std::optional<std::vector<int>> threadCpus(pid_t thread) {
@@ -84,7 +71,7 @@ TuningState readTuningState() {
   std::ifstream interrupts("/proc/interrupts");
   state.interruptsReadable = interrupts.is_open();
   state.usbInterrupts = readUsbInterrupts(interrupts);
-  state.player = firstRootPlayer(readProcesses());
+  state.player = findPlayer();
   if (state.player)
     state.playerThreads = readThreads(*state.player);
   for (const char* path : {kNetworkSettingsPath, kPlayerSettingsPath})

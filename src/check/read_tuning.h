@@ -3,8 +3,8 @@
 #include "check/tuning_state.h"
 
 // Reads what --check judges from this machine: /proc/interrupts and each USB
-// host-controller interrupt's /proc/irq/N/smp_affinity, the process table
-// under /proc for the root-owned player and its threads (their CPUs through
-// sched_getaffinity, as taskset reads them), and the settings files'
-// existence. It only reads; anything it cannot read is left unknown.
+// host-controller interrupt's /proc/irq/N/smp_affinity; the player, looked up
+// with the start's own read-only pgrep command, and its threads under /proc
+// (their CPUs through sched_getaffinity, as taskset reads them); and whether
+// the settings files exist. It only reads; what it cannot read stays unknown.
 TuningState readTuningState();

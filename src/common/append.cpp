@@ -1,16 +1,51 @@
 #include "common/append.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "common/write_all.h"
 
+namespace {
+
+// Opens `path` for writing at its end, or returns -1; see append.h for what
+// is accepted. O_NONBLOCK keeps a planted FIFO from stalling the open; the
+// checks that follow reject it anyway.
+int openOwnLog(const std::string& path) {
+  const int fd = ::open(path.c_str(),
+                        O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+  if (fd < 0)
+    return -1;
+  struct stat st {};
+  // A second name would let another account point the log at a file of
+  // root's, such as the settings files, and have it emptied and overwritten.
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid() ||
+      st.st_nlink != 1) {
+    (void)::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+}  // namespace
+
 void appendToFile(const std::string& path, const std::string& line) {
-  // The line and its line feed go out in one write on an O_APPEND descriptor,
-  // so they land together at the end of the file.
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+  const int fd = openOwnLog(path);
   if (fd < 0)
     return;
+  // The line and its line feed go out in one write on an O_APPEND descriptor,
+  // so they land together at the end of the file.
   (void)writeAll(fd, line + '\n');
+  (void)::close(fd);
+}
+
+void emptyFile(const std::string& path) {
+  const int fd = openOwnLog(path);
+  if (fd < 0)
+    return;
+  // Emptied only after the checks: O_TRUNC would empty whatever the path
+  // names before they could be made. A log that cannot be emptied is, like
+  // one that cannot be written, not worth reporting.
+  [[maybe_unused]] const int emptied = ::ftruncate(fd, 0);
   (void)::close(fd);
 }

@@ -4,16 +4,25 @@ std::string settingLine(const std::string& key, const std::string& value) {
   return key + "=" + value;
 }
 
+std::string settingsText(const std::vector<SettingField>& fields) {
+  std::string text;
+  for (const SettingField& setting : fields)
+    text += settingLine(setting.key, *setting.field) + '\n';
+  return text;
+}
+
 std::string settingValue(const std::string& line) {
   const size_t equals = line.find('=');
   return equals == std::string::npos ? line : line.substr(equals + 1);
 }
 
 bool applySettingLine(const std::string& line, const std::vector<SettingField>& fields) {
-  // The whole line is searched, not only the part before "=", and the order of
-  // the fields breaks ties; files edited by hand rely on this leniency.
+  // Only the key's side of the line is searched, so a value that holds
+  // another key's name stays in its own setting. Within it the search is
+  // lenient, first key in field order wins: files edited by hand rely on it.
+  const std::string keyText = line.substr(0, line.find('='));
   for (const SettingField& setting : fields) {
-    if (line.find(setting.key) != std::string::npos) {
+    if (keyText.find(setting.key) != std::string::npos) {
       *setting.field = settingValue(line);
       return true;
     }

@@ -11,6 +11,10 @@ struct SettingField {
   std::string* field;
 };
 
+// The content of a settings file: each line of `fields` as settingLine gives
+// it, in order, each ended by a line feed.
+std::string settingsText(const std::vector<SettingField>& fields);
+
 // The line that stores `value` under `key` in a settings file: the key, "="
 // and the value, with no line feed and nothing trimmed or quoted.
 std::string settingLine(const std::string& key, const std::string& value);
@@ -20,8 +24,8 @@ std::string settingLine(const std::string& key, const std::string& value);
 std::string settingValue(const std::string& line);
 
 // Reads one settings line leniently: the first of `fields`, in their order,
-// whose key name occurs anywhere in the line (case-sensitive, value included)
-// receives the line's value. A line naming no key changes nothing. Returns
+// whose key name occurs anywhere in the text before the line's first "=" (the
+// whole line without one; case-sensitive) receives the line's value. A line naming no key changes nothing. Returns
 // whether a field was set.
 bool applySettingLine(const std::string& line, const std::vector<SettingField>& fields);
 

@@ -1,38 +1,72 @@
 #include "network/network_dialogue.h"
 
 #include <iostream>
+#include <limits>
 #include <string>
 
-#include "common/append.h"
 #include "common/settings_line.h"
+#include "common/whole_file.h"
 #include "network/network_settings.h"
+#include "network/static_ip.h"
 
 namespace {
 
-// One prompt per setting, in the order of networkSettingFields.
-const char* const kPrompts[] = {
-    "Enter the IP address: (type DHCP if you want it automatically assigned, recommended)",
-    "Enter the Netmask address:",
-    "Enter the Broadcast address:",
-    "Enter the default route:",
+bool isAddressOrDhcp(const std::string& word) {
+  return word == kDhcpWord || isDottedAddress(word);
+}
+
+// One question of the dialogue: what it asks, which answers it takes and what
+// it says before asking again. Rows follow networkSettingFields.
+struct NetworkQuestion {
+  const char* prompt;
+  bool (*accepts)(const std::string& word);
+  const char* whyAgain;
 };
+
+const NetworkQuestion kQuestions[] = {
+    {"Enter the IP address: (type DHCP if you want it automatically assigned, recommended)",
+     isAddressOrDhcp, "Please type DHCP or an address such as 192.168.1.20."},
+    {"Enter the Netmask address:", isDottedAddress,
+     "Please type a netmask such as 255.255.255.0."},
+    {"Enter the Broadcast address:", isDottedAddress,
+     "Please type an address such as 192.168.1.255."},
+    {"Enter the default route:", isDottedAddress, "Please type an address such as 192.168.1.1."},
+};
+
+// Reads words until `question` accepts one, asking again after each refusal.
+// Returns false when the input ends first.
+bool readAnswer(const NetworkQuestion& question, std::istream& in, std::ostream& out,
+                std::string& answer) {
+  out << question.prompt << '\n' << std::flush;
+  std::string word;
+  while (in >> word) {
+    if (question.accepts(word)) {
+      answer = word;
+      return true;
+    }
+    // Words typed after a refused one on the same line were meant to follow
+    // it; they are dropped rather than taken as the next answers.
+    in.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
+    out << question.whyAgain << '\n' << question.prompt << '\n' << std::flush;
+  }
+  return false;
+}
 
 }  // namespace
 
 void askNetworkSettings(NetworkConfig& network, std::istream& in, std::ostream& out) {
   const std::vector<SettingField> fields = networkSettingFields(network);
+  static_assert(std::size(kQuestions) == 4, "one question per network setting");
   for (size_t i = 0; i < fields.size(); ++i) {
-    out << kPrompts[i] << '\n' << std::flush;
-    std::string word;
-    // Without a console there is no end to wait for: stop, write nothing
-    // more, and let the start-up go on with what the record holds.
-    if (!(in >> word))
+    // Without a console there is no end to wait for: the start-up goes on
+    // with what the record holds, and nothing is stored, so that the next
+    // start asks again.
+    if (!readAnswer(kQuestions[i], in, out, *fields[i].field))
       return;
-    *fields[i].field = word;
-    appendToFile(network.configFile, settingLine(fields[i].key, word));
-    if (i == 0 && word == kDhcpWord)
-      return;
+    if (i == 0 && network.ip == kDhcpWord)
+      break;
   }
+  (void)writeWholeFile(network.configFile, networkSettingsText(network));
 }
 
 void networkSetup(NetworkConfig& network) {

@@ -12,10 +12,13 @@ void networkSetup(NetworkConfig& network);
 // Asks for the address, netmask, broadcast address and default route, in that
 // order. Each prompt is written to `out` on a line of its own and flushed; the
 // answer is the next whitespace-separated word of `in`, so blank lines answer
-// nothing and several words on one line answer several prompts. Each answer
-// is stored in `network` and at once appended as its "Key=value" line to the
-// file named by `network.configFile`. Nothing is validated. An address of
-// exactly "DHCP" ends the dialogue after its own line. When `in` ends before
-// a word is found, the dialogue stops there: no further prompt or line, and
-// the fields not answered keep their values.
+// nothing and several words on one line answer several prompts. The address
+// must be the word DHCP or a dotted address, the others dotted addresses; any
+// other word is answered with a line saying what is wanted, the rest of its
+// line is dropped and the prompt comes again. Each answer is stored in
+// `network` as it comes. An address of exactly "DHCP" ends the questions.
+// Once the last question is answered, the file named by `network.configFile`
+// is written whole (networkSettingsText, see writeWholeFile). When `in` ends
+// first, the dialogue stops there and writes nothing; the fields not answered
+// keep their values.
 void askNetworkSettings(NetworkConfig& network, std::istream& in, std::ostream& out);

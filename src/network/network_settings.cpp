@@ -8,3 +8,10 @@ std::vector<SettingField> networkSettingFields(NetworkConfig& network) {
       {kDefaultRouteKey, &network.defaultRoute},
   };
 }
+
+std::string networkSettingsText(NetworkConfig& network) {
+  std::vector<SettingField> fields = networkSettingFields(network);
+  if (network.ip == kDhcpWord)
+    fields.resize(1);
+  return settingsText(fields);
+}

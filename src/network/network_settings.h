@@ -18,3 +18,7 @@ inline constexpr const char* kDefaultRouteKey = "DefaultRoute";
 // it fills. The order also decides which field a line naming several keys
 // sets when it is read back.
 std::vector<SettingField> networkSettingFields(NetworkConfig& network);
+
+// The content of the network settings file for `network`: only the IP line
+// when the address is the word DHCP, all four lines otherwise.
+std::string networkSettingsText(NetworkConfig& network);

@@ -1,6 +1,9 @@
 #include "network/static_ip.h"
 
+#include <unistd.h>
+
 #include "common/append.h"
+#include "common/private_folder.h"
 #include "common/shell.h"
 #include "network/script_file.h"
 
@@ -32,6 +35,10 @@ bool hasDottedSettings(const NetworkConfig& network) {
          isDottedAddress(network.broadcast) && isDottedAddress(network.defaultRoute);
 }
 
+std::string staticScriptPath(const std::string& folder) {
+  return folder + "/" + kStaticScriptName;
+}
+
 std::string staticScriptText(const NetworkConfig& network) {
   // The name server is the gateway: the appliance has no setting of its own
   // for it.
@@ -46,13 +53,22 @@ std::string staticScriptText(const NetworkConfig& network) {
 void setStaticIP(NetworkConfig& network, Config& config) {
   if (config.debug)
     appendToFile(config.debugFile, "###setStaticIP start");
-  if (!hasDottedSettings(network) || !createScriptFile(kStaticScriptPath, staticScriptText(network))) {
+  // Root runs the script, so it is written into a folder that only root can
+  // enter: nobody else can replace, link or edit it between writing and
+  // running.
+  std::optional<std::string> folder;
+  if (hasDottedSettings(network))
+    folder = makePrivateFolder();
+  const std::string path = folder ? staticScriptPath(*folder) : std::string();
+  if (!folder || !createScriptFile(path, staticScriptText(network))) {
+    if (folder)
+      (void)::rmdir(folder->c_str());
     if (config.debug)
       appendToFile(config.debugFile, "#setStaticIP --> Cannot set static ip");
     return;
   }
-  const std::string path = kStaticScriptPath;
   runShell("chmod +x " + path);
   runShell(path);
   runShell("rm " + path);
+  (void)::rmdir(folder->c_str());
 }

@@ -4,17 +4,22 @@
 
 #include "common/config.h"
 
-// Where the static address script is written, run and removed.
-inline constexpr const char* kStaticScriptPath = "/tmp/static_network.sh";
+// The name of the static address script inside the run's private folder.
+inline constexpr const char* kStaticScriptName = "static_network.sh";
 
 // Applies the static address, default route and name server of `network`:
-// when all four settings are dotted addresses, writes staticScriptText to
-// kStaticScriptPath (see createScriptFile), makes it executable, runs it and
-// removes it, through the shell. Otherwise, or when the script cannot be
-// created, runs nothing and leaves the network as it is. Reports nothing to
+// when all four settings are dotted addresses, makes a private folder (see
+// makePrivateFolder), writes staticScriptText into it (see createScriptFile),
+// makes the script executable, runs it and removes it through the shell, then
+// removes the folder. Otherwise, or when the folder or the script cannot be
+// created, runs nothing, leaves nothing behind and leaves the network as it
+// is. Reports nothing to
 // its caller; with debugging on, logs "###setStaticIP start" and, on
 // failure, "#setStaticIP --> Cannot set static ip".
 void setStaticIP(NetworkConfig& network, Config& config);
+
+// The path of the static address script inside `folder`.
+std::string staticScriptPath(const std::string& folder);
 
 // True when `text` is exactly four groups of one to three decimal digits
 // joined by single dots, each group at most 255 (leading zeros allowed), with

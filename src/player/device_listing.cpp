@@ -10,8 +10,18 @@ bool startsWith(const std::string& line, const std::string& prefix) {
 
 }  // namespace
 
+bool isAlsaDeviceName(const std::string& name) {
+  return !name.empty() &&
+         name.find_first_not_of("abcdefghijklmnopqrstuvwxyz"
+                                "ABCDEFGHIJKLMNOPQRSTUVWXYZ"
+                                "0123456789_:=,.-") == std::string::npos;
+}
+
 bool isDeviceLine(const std::string& line) {
-  return !startsWith(line, "Output") && !startsWith(line, "  null") && line.size() > 2;
+  // The chosen name is stored and later spliced into root's shell command, so
+  // a line whose name holds anything else is not offered at all.
+  return !startsWith(line, "Output") && !startsWith(line, "  null") && line.size() > 2 &&
+         isAlsaDeviceName(deviceName(line));
 }
 
 std::string deviceName(const std::string& line) {

@@ -9,8 +9,13 @@
 // leading blanks, the device name, blanks, a hyphen and a description.
 
 // True for a line that offers a device: not the heading, not the null device,
-// and longer than two bytes. Any other line counts, whatever it holds.
+// longer than two bytes, and naming a device (deviceName) that
+// isAlsaDeviceName accepts.
 bool isDeviceLine(const std::string& line);
+
+// True when `name` is not empty and made only of the characters of ALSA
+// device names: letters, digits and "_:=,.-".
+bool isAlsaDeviceName(const std::string& name);
 
 // The output device a device line names: the text before its first hyphen (the
 // whole line without one) with every blank removed.

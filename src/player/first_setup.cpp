@@ -1,11 +1,12 @@
 #include "player/first_setup.h"
 
-#include <fstream>
 #include <iostream>
+#include <limits>
+#include <sstream>
 
-#include "common/append.h"
 #include "common/settings_line.h"
 #include "common/shell.h"
+#include "common/whole_file.h"
 #include "player/device_listing.h"
 #include "player/player_command.h"
 #include "player/player_settings.h"
@@ -13,106 +14,137 @@
 
 namespace {
 
-// Left in place after the dialogue, for whoever wants to see what was offered.
-const char kDeviceListPath[] = "/tmp/devices.txt";
-
-// The longest rest of a line that is thrown away after a rejected or a
-// partly read answer.
-const std::streamsize kDiscardLimit = 32767;
-
 const char kApplianceName[] = "Tonewell";
-const char kDefaultAlsaParams[] = "40:4::0";
-const char kDefaultBuffer[] = "4096:3072";
-const char kDefaultPriority[] = "45";
 
 void say(std::ostream& out, const std::string& line) {
   out << line << std::endl;
 }
 
-// Reads the device choice until it is a number from 0 to `deviceCount`. Digits
-// end at the first character that cannot belong to the number, which stays
-// in the input.
-int readDeviceChoice(std::istream& in, std::ostream& out, int deviceCount) {
+// Drops the rest of the current input line, however long it is, so that none
+// of it is taken for the next answer.
+void discardRestOfLine(std::istream& in) {
+  in.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
+}
+
+// Reads the device choice until it is a number from 0 to `deviceCount`.
+// Digits end at the first character that cannot belong to the number, which
+// stays in the input. Nothing is set when the input ends first.
+bool readDeviceChoice(std::istream& in, std::ostream& out, int deviceCount, int& choice) {
   for (;;) {
-    int choice = 0;
     if (in >> choice) {
       if (choice >= 0 && choice <= deviceCount)
-        return choice;
+        return true;
     } else if (in.eof()) {
-      // No console: nothing more will come, so no device is chosen.
-      return 0;
+      return false;
     } else {
       in.clear();
-      in.ignore(kDiscardLimit, '\n');
+      discardRestOfLine(in);
     }
     say(out, "You have entered wrong input");
   }
 }
 
-// One whole line as typed; empty once the input has ended.
-std::string readAnswer(std::istream& in) {
-  std::string answer;
-  if (!std::getline(in, answer))
-    return {};
-  return answer;
+// A priority the system takes for a real-time policy: a whole number from 1
+// to 99, digits only.
+bool isPriority(const std::string& answer) {
+  if (answer.empty() || answer.size() > 2 ||
+      answer.find_first_not_of("0123456789") != std::string::npos)
+    return false;
+  return std::stoi(answer) >= 1;
 }
 
-std::string orDefault(const std::string& answer, const char* fallback) {
-  return answer.empty() ? fallback : answer;
+// One question after the device choice. An empty answer takes `fallback`; a
+// non-empty answer that `accepts` refuses is answered with `whyAgain` and the
+// question comes again.
+struct PlayerQuestion {
+  const char* prompt;
+  std::string* field;
+  const char* fallback;
+  bool (*accepts)(const std::string& answer);
+  const char* whyAgain;
+};
+
+std::vector<PlayerQuestion> playerQuestions(Config& config) {
+  return {
+      {"Write the server ip address (ip_address:port)[leave empty to autodiscover]:",
+       &config.server, "", nullptr, nullptr},
+      {"Write ALSA parameters (buffer:period_count:sample_format:mmap) "
+       "[leave empty to set default values 40:4::0]:",
+       &config.alsaParams, kDefaultAlsaParams, nullptr, nullptr},
+      {"Write squeezelite buffer parameters (stream:output)[kB] "
+       "[leave empty to set default values 4096:3072]:",
+       &config.buffer, kDefaultBuffer, nullptr, nullptr},
+      {"Write squeezelite process priority (1-99) [leave empty to set default value 45]:",
+       &config.priority, kDefaultPriority, isPriority,
+       "Please type a whole number from 1 to 99, or leave it empty for 45."},
+      {"Write if you want additional squeezelite options (pay attention to the syntax!) "
+       "[leave empty and press enter to skip]:",
+       &config.additionalOptions, "", nullptr, nullptr},
+  };
+}
+
+// Asks `question` until its answer is usable and stores it. Returns false
+// when the input ends first; the field then holds the question's default.
+bool askQuestion(const PlayerQuestion& question, std::istream& in, std::ostream& out) {
+  *question.field = question.fallback;
+  say(out, question.prompt);
+  std::string answer;
+  while (std::getline(in, answer)) {
+    if (answer.empty())
+      return true;
+    if (question.accepts == nullptr || question.accepts(answer)) {
+      *question.field = answer;
+      return true;
+    }
+    say(out, question.whyAgain);
+    say(out, question.prompt);
+  }
+  return false;
 }
 
 }  // namespace
 
+std::string menuLine(size_t number, const std::string& deviceLine) {
+  std::string line = std::to_string(number) + " -" + deviceLine;
+  // The listing is another program's output: a control character in it could
+  // move the cursor or rewrite what the console shows.
+  for (char& c : line) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7f)
+      c = '?';
+  }
+  return line;
+}
+
 void askPlayerSettings(const std::vector<std::string>& deviceLines, std::istream& in,
                        std::ostream& out, Config& config) {
-  const std::string& file = config.configFile;
-
   say(out, "Select one output device: [type 0 if you want to add it manually later]");
   for (size_t i = 0; i < deviceLines.size(); ++i)
-    say(out, std::to_string(i + 1) + " -" + deviceLines[i]);
-  const int choice = readDeviceChoice(in, out, static_cast<int>(deviceLines.size()));
-  config.output = choice == 0 ? "" : deviceName(deviceLines[choice - 1]);
-  appendToFile(file, settingLine(kOutputKey, config.output));
-
+    say(out, menuLine(i + 1, deviceLines[i]));
+  int choice = 0;
+  bool answered = readDeviceChoice(in, out, static_cast<int>(deviceLines.size()), choice);
+  config.output = answered && choice > 0 ? deviceName(deviceLines[choice - 1]) : "";
   config.playerName = kApplianceName;
-  appendToFile(file, settingLine(kPlayerNameKey, config.playerName));
   config.modelName = kApplianceName;
-  appendToFile(file, settingLine(kModelNameKey, config.modelName));
 
-  say(out, "Write the server ip address (ip_address:port)[leave empty to autodiscover]:");
   // Whatever followed the device number on its line is not the answer.
-  in.ignore(kDiscardLimit, '\n');
-  config.server = readAnswer(in);
-  appendToFile(file, settingLine(kServerKey, config.server));
+  discardRestOfLine(in);
+  // Once the input has ended, the remaining questions are still shown and
+  // take their defaults, so that a start without a console still plays.
+  for (const PlayerQuestion& question : playerQuestions(config))
+    answered = askQuestion(question, in, out) && answered;
 
-  say(out, "Write ALSA parameters (buffer:period_count:sample_format:mmap) "
-           "[leave empty to set default values 40:4::0]:");
-  config.alsaParams = orDefault(readAnswer(in), kDefaultAlsaParams);
-  appendToFile(file, settingLine(kAlsaParamsKey, config.alsaParams));
-
-  say(out, "Write squeezelite buffer parameters (stream:output)[kB] "
-           "[leave empty to set default values 4096:3072]:");
-  config.buffer = orDefault(readAnswer(in), kDefaultBuffer);
-  appendToFile(file, settingLine(kBufferKey, config.buffer));
-
-  say(out, "Write squeezelite process priority (1-99) [leave empty to set default value 45]:");
-  config.priority = orDefault(readAnswer(in), kDefaultPriority);
-  appendToFile(file, settingLine(kPriorityKey, config.priority));
-
-  say(out, "Write if you want additional squeezelite options (pay attention to the syntax!) "
-           "[leave empty and press enter to skip]:");
-  config.additionalOptions = readAnswer(in);
-  if (hasAdditionalOptions(config.additionalOptions))
-    appendToFile(file, settingLine(kAdditionalOptionsKey, config.additionalOptions));
+  // Stored only when every question was answered: an interrupted first start
+  // must be asked again at the next one, not remembered half-done.
+  if (answered)
+    (void)writeWholeFile(config.configFile, playerSettingsText(config));
 }
 
 void firstSetup(Config& config) {
-  runShell(std::string("squeezelite -l > ") + kDeviceListPath);
-  std::vector<std::string> deviceLines;
-  {
-    std::ifstream listing(kDeviceListPath);
-    deviceLines = readDeviceLines(listing);
-  }
+  // Read through a pipe: a listing file in the shared /tmp could be replaced
+  // or fed by another account, and the chosen name reaches root's shell.
+  std::istringstream listing(shellOutput("squeezelite -l"));
+  const std::vector<std::string> deviceLines = readDeviceLines(listing);
   askPlayerSettings(deviceLines, std::cin, std::cout, config);
   start(buildCommand(config), config);
 }

@@ -11,13 +11,19 @@
 // the console, then builds the command line and starts the player.
 void firstSetup(Config& config);
 
-// The dialogue itself. Shows `deviceLines` as a numbered menu, reads the
-// device choice (0 for none; a rejected choice is answered with "You have
-// entered wrong input" and read again) and five answers from `in`, fills the
-// eight player settings and appends each as a line to the file named by
-// `configFile` as soon as it is known. Empty answers take the defaults; the
-// additional options are written only when longer than two bytes.
-// End of `in` counts as the choice 0 at the device question and as an empty
-// answer later, so the dialogue always finishes.
+// The dialogue itself. Shows `deviceLines` as a numbered menu (menuLine),
+// reads the device choice (0 for none; a rejected choice is answered with
+// "You have entered wrong input" and read again) and five answers from `in`,
+// one line each, and fills the eight player settings. Empty answers take the
+// defaults; a priority that is not a whole number from 1 to 99 is answered
+// with a line saying so and asked again. Once every question is answered,
+// the file named by `configFile` is written whole (playerSettingsText, see
+// writeWholeFile). End of `in` counts as the choice 0 at the device question
+// and as an empty answer later, so the dialogue always finishes, but then
+// nothing is written.
 void askPlayerSettings(const std::vector<std::string>& deviceLines, std::istream& in,
                        std::ostream& out, Config& config);
+
+// The menu line offering `deviceLine` as choice `number`, with every control
+// character shown as "?".
+std::string menuLine(size_t number, const std::string& deviceLine);

@@ -18,6 +18,14 @@ std::vector<SettingField> playerSettingFields(Config& config) {
   };
 }
 
+std::string playerSettingsText(Config& config) {
+  std::vector<SettingField> fields = playerSettingFields(config);
+  // Shorter options are taken for a stray keystroke and not stored.
+  if (!hasAdditionalOptions(config.additionalOptions))
+    fields.pop_back();
+  return settingsText(fields);
+}
+
 void parsePlayerSettings(std::istream& in, Config& config) {
   applySettingLines(in, playerSettingFields(config));
 }

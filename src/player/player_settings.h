@@ -16,6 +16,11 @@ inline constexpr const char* kBufferKey = "Buffer";
 inline constexpr const char* kPriorityKey = "Priority";
 inline constexpr const char* kAdditionalOptionsKey = "AdditionalOptions";
 
+// What the first start stores for an empty answer.
+inline constexpr const char* kDefaultAlsaParams = "40:4::0";
+inline constexpr const char* kDefaultBuffer = "4096:3072";
+inline constexpr const char* kDefaultPriority = "45";
+
 // Later starts: reads the player settings file named by `configFile` into the
 // eight player settings, then builds the command line and starts the player.
 // A file that cannot be opened changes no setting; the player is started all
@@ -29,3 +34,8 @@ std::vector<SettingField> playerSettingFields(Config& config);
 // Applies every player settings line of `in` to `config`: the first key name
 // found anywhere in a line decides, and the later of two lines wins.
 void parsePlayerSettings(std::istream& in, Config& config);
+
+// The content of the player settings file for `config`: one line per setting
+// in file order, the additional options only when hasAdditionalOptions takes
+// them.
+std::string playerSettingsText(Config& config);

@@ -1,17 +1,11 @@
 #include "tuning/irq_affinity.h"
 
-#include <fstream>
+#include <sstream>
 
 #include "common/append.h"
 #include "common/shell.h"
 #include "common/text.h"
 #include "tuning/cpu_layout.h"
-
-namespace {
-
-const char kIrqListPath[] = "/tmp/irqusb.out";
-
-}  // namespace
 
 std::string interruptEntry(const std::string& line) {
   return withoutBlanks(line.substr(0, line.find(':')));
@@ -29,6 +23,11 @@ bool isInterruptNumber(const std::string& entry) {
   return !entry.empty() && entry.find_first_not_of("0123456789") == std::string::npos;
 }
 
+std::string usbInterruptListCommand() {
+  // ehci lines first, then xhci lines; a line naming both stands in each group.
+  return "grep ehci /proc/interrupts; grep xhci /proc/interrupts";
+}
+
 std::string affinityCommand(const std::string& entry) {
   return std::string("echo ") + kUsbIrqMask + " > /proc/irq/" + entry + "/smp_affinity";
 }
@@ -37,11 +36,9 @@ void setIrqUsbAffinity(Config& config) {
   if (config.debug)
     appendToFile(config.debugFile, "#setIrqUsbAffinity# init");
 
-  // ehci lines first, then xhci lines; a line naming both stands in each group.
-  runShell(std::string("grep ehci /proc/interrupts > ") + kIrqListPath);
-  runShell(std::string("grep xhci /proc/interrupts >> ") + kIrqListPath);
-
-  std::ifstream list(kIrqListPath);
+  // Read through a pipe: a list file in the shared /tmp could be replaced, fed
+  // or linked elsewhere by another account before root reads or writes it.
+  std::istringstream list(shellOutput(usbInterruptListCommand()));
   const std::vector<std::string> entries = readInterruptEntries(list);
   if (config.debug) {
     for (const std::string& entry : entries)
@@ -62,5 +59,4 @@ void setIrqUsbAffinity(Config& config) {
       appendToFile(config.debugFile,
                    "#setIrqUsbAffinity# debug usbaffinity-->" + entry + " applied");
   }
-  runShell(std::string("rm ") + kIrqListPath);
 }

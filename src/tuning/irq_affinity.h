@@ -22,5 +22,9 @@ std::vector<std::string> readInterruptEntries(std::istream& in);
 // may go into an affinity command.
 bool isInterruptNumber(const std::string& entry);
 
+// The shell command that prints the /proc/interrupts lines naming ehci, then
+// those naming xhci.
+std::string usbInterruptListCommand();
+
 // The shell command that writes the USB mask into the entry's affinity file.
 std::string affinityCommand(const std::string& entry);

@@ -1,7 +1,6 @@
 #include "tuning/launch.h"
 
 #include <cstdlib>
-#include <fstream>
 #include <iostream>
 
 #include "common/append.h"
@@ -13,8 +12,6 @@
 
 namespace {
 
-const char kPidFilePath[] = "/tmp/pid.out";
-
 // The one early end of the program: an unpinned player would share its CPU
 // with everything else, which the appliance is built to avoid.
 [[noreturn]] void failPinning(const Config& config) {
@@ -24,6 +21,14 @@ const char kPidFilePath[] = "/tmp/pid.out";
   std::exit(1);
 }
 
+// No player process after the start: the player refused its settings or its
+// device. The debug log is off on most boots, so the console says where to
+// look before the program ends.
+[[noreturn]] void failNoPlayer(const Config& config) {
+  std::cout << playerNotRunningLine(config.configFile) << std::endl;
+  failPinning(config);
+}
+
 }  // namespace
 
 cpu_set_t playerCpuSet() {
@@ -31,6 +36,17 @@ cpu_set_t playerCpuSet() {
   CPU_ZERO(&cpus);
   CPU_SET(kPlayerCpu, &cpus);
   return cpus;
+}
+
+std::string playerLookupCommand() {
+  // Exactly the name, and only root's: any account can start a process called
+  // squeezelite-x or squeezelite, and root must never pin or give real-time
+  // priority to it.
+  return "pgrep -x -u root squeezelite";
+}
+
+std::string playerNotRunningLine(const std::string& settingsFile) {
+  return "Squeezelite is not running: check its settings in " + settingsFile;
 }
 
 std::optional<pid_t> playerPid(const std::string& firstLine) {
@@ -49,15 +65,12 @@ void pinOtherThreads(pid_t pid, const cpu_set_t& cpus) {
 }
 
 void setProcessAffinity(Config& config) {
-  runShell(std::string("pgrep squeezelite > ") + kPidFilePath);
-  std::ifstream pidFile(kPidFilePath);
-  std::string firstLine;
-  std::getline(pidFile, firstLine);
-  runShell(std::string("rm ") + kPidFilePath);
-
-  const std::optional<pid_t> pid = playerPid(firstLine);
+  // Read through a pipe, never a file in the shared /tmp, so that nobody can
+  // hand root the process id of their choice.
+  const std::string listed = shellOutput(playerLookupCommand());
+  const std::optional<pid_t> pid = playerPid(listed.substr(0, listed.find('\n')));
   if (!pid)
-    failPinning(config);
+    failNoPlayer(config);
   if (config.debug)
     appendToFile(config.debugFile,
                  "#setProcessAffinity# debug squeezelite pid-->" + std::to_string(*pid));
@@ -69,7 +82,6 @@ void setProcessAffinity(Config& config) {
   if (sched_setaffinity(*pid, sizeof cpus, &cpus) != 0)
     failPinning(config);
   pinOtherThreads(*pid, cpus);
-  pidFile.close();
   setScheduler(*pid, config);
 }
 

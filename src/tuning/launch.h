@@ -13,12 +13,20 @@
 // with setProcessAffinity.
 void start(const std::string& command, Config& config);
 
-// Finds the player's process id (the first one pgrep lists), pins the process
-// and then its other threads to the player CPU and hands it to setScheduler.
-// When no process id is found, or the kernel refuses to pin the process, it
-// ends the program with exit status 1 after logging the error (debugging on);
-// the player, if any, keeps running untuned.
+// Finds the player's process id (the first one playerLookupCommand lists),
+// pins the process and then its other threads to the player CPU and hands it
+// to setScheduler. When no process id is found it prints
+// playerNotRunningLine on the console; then, as when the kernel refuses to
+// pin the process, it ends the program with exit status 1 after logging the
+// error (debugging on); the player, if any, keeps running untuned.
 void setProcessAffinity(Config& config);
+
+// The shell command that lists the process ids of root's processes named
+// exactly squeezelite, lowest process id first.
+std::string playerLookupCommand();
+
+// The console line shown when no player process is found after the start.
+std::string playerNotRunningLine(const std::string& settingsFile);
 
 // The CPU set that holds the player CPU alone.
 cpu_set_t playerCpuSet();

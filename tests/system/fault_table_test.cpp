@@ -52,14 +52,13 @@ std::map<std::string, std::string> contents(const Sandbox& box, const std::strin
   return entries;
 }
 
-// What a start may leave in /tmp besides the debug log: the device listing of
-// a first player start, never the pid file, the interrupt list or the script.
-void expectLeftovers(const Sandbox& box, bool listing) {
+// A start leaves nothing in /tmp besides the debug log it was given there.
+void expectNothingLeftInTmp(const Sandbox& box) {
   std::vector<std::string> left;
   for (const auto& [name, content] : contents(box, "tmp"))
     if (name != "d.log")
       left.push_back(name);
-  EXPECT_EQ(left, listing ? std::vector<std::string>{"devices.txt"} : std::vector<std::string>{});
+  EXPECT_EQ(left, std::vector<std::string>{});
 }
 
 void expectOrderlyEnd(const RunResult& result, int status) {
@@ -163,7 +162,7 @@ void runLaterStarts(const std::vector<LaterStartRow>& rows) {
 
     expectOrderlyEnd(result, row.status);
     EXPECT_EQ(contents(box, "config"), settings);
-    expectLeftovers(box, false);
+    expectNothingLeftInTmp(box);
     expectFile(box, {"stub/squeezelite.args", row.playerArgs});
     expectFile(box, {"stub/ifconfig.args", row.networkApplied});
     if (row.policy) {
@@ -187,13 +186,20 @@ TEST(FaultTableTest, LaterStartWithFoldersOrToolsThatFail) {
       {"player file is a folder",
        [](Sandbox& box, RunOptions&) { folderInPlaceOf(box, "config/tone.conf"); }, 0,
        "-z\n-D\n-n\n-M\n-a\n-b\n-p\n", nullptr, kNotRealTime},
+      // Only the static address needs /tmp; the interrupts and the player
+      // do not depend on it.
       {"/tmp read-only",
        [](Sandbox& box, RunOptions& o) {
          box.write("config/network.conf", kStaticFile);
+         box.write("interrupts", " 11:  0  IO-APIC  ehci_hcd:usb3\n");
+         box.write("irq/11/smp_affinity", "f\n");
+         o.args = {"-d", "/stub/d.log"};
+         o.after += "grep -c 'Cannot set static ip' /stub/d.log > /stub/refused\n";
          readOnly(box, o, "tmp", "/tmp");
        },
-       1, kDefaultPlayerArgs, nullptr, kNotRealTime,
-       {{"resolv.conf", "nameserver 198.51.100.1\n"}, {"stub/affinity.calls", nullptr}}},
+       0, kDefaultPlayerArgs, nullptr, kRoundRobin45,
+       {{"resolv.conf", "nameserver 198.51.100.1\n"}, {"irq/11/smp_affinity", "4\n"},
+        {"stub/refused", "1\n"}}},
       {"debug log in a missing folder",
        [](Sandbox&, RunOptions& o) { o.args = {"-d", "/tmp/missing/d.log"}; }, 0,
        kDefaultPlayerArgs, nullptr, kRoundRobin45},
@@ -300,7 +306,7 @@ TEST(FaultTableTest, FirstStartWithASettingsFolderThatCannotBeWritten) {
     EXPECT_NE(result.out.find("Select one output device"), std::string::npos) << result.out;
     EXPECT_EQ(box.read("stub/tonewell.find"), row.inTonewell);
     EXPECT_EQ(contents(box, "config"), (std::map<std::string, std::string>{}));
-    expectLeftovers(box, true);
+    expectNothingLeftInTmp(box);
     EXPECT_EQ(box.read("stub/squeezelite.args"),
               "-z\n-D\n-n\nTonewell\n-M\nTonewell\n-a\n40:4::0\n-b\n4096:3072\n-p\n60\n-o\n"
               "hw:CARD=Dummy,DEV=0\n");
@@ -308,72 +314,59 @@ TEST(FaultTableTest, FirstStartWithASettingsFolderThatCannotBeWritten) {
   }
 }
 
-// The console ends after some answers of the network dialogue: the answers
-// given are stored, nothing more is asked or written, and the start goes on.
+// The console ends after some answers of the network dialogue: nothing more is
+// asked, nothing is stored (so the next start asks again), and the start goes
+// on.
 TEST(FaultTableTest, ConsoleClosedDuringTheNetworkDialogue) {
   const char* const answers[] = {"192.168.1.20", "255.255.255.0", "192.168.1.255"};
-  const char* const keys[] = {"IP=", "Netmask=", "Broadcast="};
   for (size_t given = 1; given <= 3; ++given) {
     for (const char* ending : {"\n", ""}) {  // the last answer with or without its line feed
-      std::string input, stored;
-      for (size_t i = 0; i < given; ++i) {
+      std::string input;
+      for (size_t i = 0; i < given; ++i)
         input += answers[i] + std::string(i + 1 < given ? "\n" : ending);
-        stored += keys[i] + std::string(answers[i]) + "\n";
-      }
       SCOPED_TRACE(std::to_string(given) + " answers, final line feed: " + (*ending ? "yes" : "no"));
       Sandbox box;
       box.write("config/tone.conf", kDefaultPlayerFile);
       const RunResult result = box.run(debugRunWithPlayerCpu(input));
 
       expectOrderlyEnd(result, 0);
-      EXPECT_EQ(box.read("config/network.conf"), stored);
+      EXPECT_FALSE(box.exists("config/network.conf"));
       EXPECT_EQ(box.read("config/tone.conf"), kDefaultPlayerFile);
       // The prompt that found the console closed is the last one.
       EXPECT_EQ(occurrences(result.out, "Enter the"), given + 1) << result.out;
       EXPECT_FALSE(box.exists("stub/ifconfig.args"));  // an incomplete static address
       EXPECT_EQ(box.read("stub/squeezelite.args"), kDefaultPlayerArgs);
-      expectLeftovers(box, false);
+      expectNothingLeftInTmp(box);
     }
   }
 }
 
-// The console ends during the player dialogue: every answer given is stored
-// and used, the questions left count as empty answers, and the player starts.
+// The console ends during the player dialogue: every answer given is used for
+// this start, the questions left count as empty answers, and the player
+// starts; nothing is stored, so the next start asks again.
 TEST(FaultTableTest, ConsoleClosedDuringThePlayerDialogue) {
   const struct {
     const char* situation;
     const char* input;
-    const char* file;
     const char* playerArgs;
     size_t wrongInputs;
   } rows[] = {
       {"after the device", "2\n",
-       "Output=plughw:CARD=Dummy,DEV=0\nPlayerName=Tonewell\nModelName=Tonewell\nServer=\n"
-       "AlsaParams=40:4::0\nBuffer=4096:3072\nPriority=45\n",
        "-z\n-D\n-n\nTonewell\n-M\nTonewell\n-a\n40:4::0\n-b\n4096:3072\n-p\n45\n-o\n"
        "plughw:CARD=Dummy,DEV=0\n",
        0},
       {"after the server", "2\n192.168.1.20:3483\n",
-       "Output=plughw:CARD=Dummy,DEV=0\nPlayerName=Tonewell\nModelName=Tonewell\n"
-       "Server=192.168.1.20:3483\nAlsaParams=40:4::0\nBuffer=4096:3072\nPriority=45\n",
        "-z\n-D\n-n\nTonewell\n-M\nTonewell\n-a\n40:4::0\n-b\n4096:3072\n-p\n45\n-o\n"
        "plughw:CARD=Dummy,DEV=0\n-s\n192.168.1.20:3483\n",
        0},
       {"after the ALSA parameters", "0\n\n80:4::1\n",
-       "Output=\nPlayerName=Tonewell\nModelName=Tonewell\nServer=\nAlsaParams=80:4::1\n"
-       "Buffer=4096:3072\nPriority=45\n",
        "-z\n-D\n-n\nTonewell\n-M\nTonewell\n-a\n80:4::1\n-b\n4096:3072\n-p\n45\n", 0},
       {"after the buffer sizes", "0\n\n\n2048:1024\n",
-       "Output=\nPlayerName=Tonewell\nModelName=Tonewell\nServer=\nAlsaParams=40:4::0\n"
-       "Buffer=2048:1024\nPriority=45\n",
        "-z\n-D\n-n\nTonewell\n-M\nTonewell\n-a\n40:4::0\n-b\n2048:1024\n-p\n45\n", 0},
       {"after the priority, without its line feed", "0\n\n\n\n60",
-       "Output=\nPlayerName=Tonewell\nModelName=Tonewell\nServer=\nAlsaParams=40:4::0\n"
-       "Buffer=4096:3072\nPriority=60\n",
        "-z\n-D\n-n\nTonewell\n-M\nTonewell\n-a\n40:4::0\n-b\n4096:3072\n-p\n60\n", 0},
-      {"after a device number out of range", "3\n", kDefaultPlayerFile, kDefaultPlayerArgs, 1},
-      {"after letters for the device, without a line feed", "two", kDefaultPlayerFile,
-       kDefaultPlayerArgs, 1},
+      {"after a device number out of range", "3\n", kDefaultPlayerArgs, 1},
+      {"after letters for the device, without a line feed", "two", kDefaultPlayerArgs, 1},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.situation);
@@ -383,11 +376,11 @@ TEST(FaultTableTest, ConsoleClosedDuringThePlayerDialogue) {
     const RunResult result = box.run(debugRunWithPlayerCpu(row.input));
 
     expectOrderlyEnd(result, 0);
-    EXPECT_EQ(box.read("config/tone.conf"), row.file);
+    EXPECT_FALSE(box.exists("config/tone.conf"));
     EXPECT_EQ(box.read("config/network.conf"), "IP=DHCP\n");
     EXPECT_EQ(box.read("stub/squeezelite.args"), row.playerArgs);
     EXPECT_EQ(occurrences(result.out, "You have entered wrong input"), row.wrongInputs)
         << result.out;
-    expectLeftovers(box, true);
+    expectNothingLeftInTmp(box);
   }
 }

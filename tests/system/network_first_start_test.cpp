@@ -29,6 +29,25 @@ TEST(NetworkFirstStartTest, AnswersAreStoredAndApplied) {
   EXPECT_EQ(box.read("resolv.conf"), "nameserver 192.168.1.1\n");
 }
 
+TEST(NetworkFirstStartTest, AWrongAddressIsAskedAgainAndTheCorrectionStoredAndApplied) {
+  Sandbox box;
+  box.write("config/tone.conf", kDefaultPlayerFile);
+  const RunResult result =
+      box.run({.input = "10.0.2,2\n10.0.2.20\nx\n255.255.255.0\n10.0.2.255\n10.0.2.2\n"});
+  ASSERT_FALSE(result.timedOut);
+  EXPECT_NE(result.out.find("Please type DHCP or an address such as 192.168.1.20.\n"
+                            "Enter the IP address:"),
+            std::string::npos)
+      << result.out;
+  EXPECT_NE(result.out.find("Please type a netmask such as 255.255.255.0.\n"
+                            "Enter the Netmask address:"),
+            std::string::npos);
+  EXPECT_EQ(box.read("config/network.conf"),
+            "IP=10.0.2.20\nNetmask=255.255.255.0\nBroadcast=10.0.2.255\nDefaultRoute=10.0.2.2\n");
+  EXPECT_EQ(box.read("stub/ifconfig.args"),
+            "eth0 10.0.2.20 netmask 255.255.255.0 broadcast 10.0.2.255 up\n");
+}
+
 // Without a console the dialogue gives up at once; the start-up goes on, the
 // static stage refuses the empty address and the next start asks again.
 TEST(NetworkFirstStartTest, EndOfInputLeavesNoFileAndTheStartGoesOn) {

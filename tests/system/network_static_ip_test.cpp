@@ -71,23 +71,6 @@ TEST(NetworkStaticIpTest, DebugLogOfALaterStartWithAStaticFile) {
             }));
 }
 
-TEST(NetworkStaticIpTest, ALinkAtTheScriptPathIsNotWrittenThrough) {
-  Sandbox box;
-  box.write("stub/target", "precious\n");
-  std::filesystem::create_symlink("/stub/target", box.dir() / "tmp/static_network.sh");
-  laterStart(box, kStaticFile);
-  EXPECT_EQ(box.read("stub/target"), "precious\n");
-  expectExampleApplied(box);
-}
-
-TEST(NetworkStaticIpTest, AnEarlierScriptIsReplacedNotAppendedTo) {
-  Sandbox box;
-  box.write("tmp/static_network.sh", "#!/bin/sh\necho stale >> /stub/stale\n");
-  laterStart(box, kStaticFile);
-  EXPECT_FALSE(box.exists("stub/stale"));
-  expectExampleApplied(box);
-}
-
 TEST(NetworkStaticIpTest, ASettingThatIsNoDottedAddressRunsNothing) {
   const struct {
     const char* name;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "player_cpu.h"
 #include "sandbox.h"
 
@@ -41,21 +43,38 @@ TEST(PlayerFirstStartTest, AnswersOnTheConsoleAreStoredAndStartThePlayer) {
                                       "40:4::0", "-b", "4096:3072", "-p", "60", "-o",
                                       "plughw:CARD=Dummy,DEV=0", "-s", "192.168.1.20:3483",
                                       "-C", "5"}));
-  // The listing stays for whoever wants to see what was offered.
-  EXPECT_EQ(box.read("tmp/devices.txt"), readFixture("player-listing-dummy-card.txt"));
+  EXPECT_TRUE(std::filesystem::is_empty(box.dir() / "tmp"));
 }
 
-TEST(PlayerFirstStartTest, ClosedConsoleFinishesWithNoDeviceAndTheDefaults) {
+// A headless first start still plays, with no device and the defaults, but
+// stores nothing: the next start asks again.
+TEST(PlayerFirstStartTest, ClosedConsolePlaysWithTheDefaultsAndTheNextStartAsksAgain) {
   Sandbox box;
-  const RunResult result = firstStart(box, "");
+  for (int start = 1; start <= 2; ++start) {
+    SCOPED_TRACE(start);
+    const RunResult result = firstStart(box, "");
+    ASSERT_FALSE(result.timedOut);
+    EXPECT_LT(result.seconds, 10);
+    EXPECT_EQ(result.status, 1);  // the player CPU is absent
+    EXPECT_EQ(result.out.find("You have entered wrong input"), std::string::npos);
+    EXPECT_NE(result.out.find(std::string(kLastPrompt) + "Squeezelite started!\n"),
+              std::string::npos);
+    EXPECT_FALSE(box.exists("config/tone.conf"));
+    EXPECT_EQ(box.lines("stub/squeezelite.args"),
+              (std::vector<std::string>{"-z", "-D", "-n", "Tonewell", "-M", "Tonewell", "-a",
+                                        "40:4::0", "-b", "4096:3072", "-p", "45"}));
+  }
+}
+
+TEST(PlayerFirstStartTest, APriorityThePlayerWouldRefuseIsAskedAgainAndTheCorrectionStored) {
+  Sandbox box;
+  const RunResult result = firstStart(box, "1\n\n\n\nhigh\n50\n\n");
   ASSERT_FALSE(result.timedOut);
-  EXPECT_LT(result.seconds, 10);
-  EXPECT_EQ(result.status, 1);  // the player CPU is absent
-  EXPECT_EQ(result.out.find("You have entered wrong input"), std::string::npos);
-  EXPECT_NE(result.out.find(std::string(kLastPrompt) + "Squeezelite started!\n"),
-            std::string::npos);
-  EXPECT_EQ(box.read("config/tone.conf"), kDefaultPlayerFile);
-  EXPECT_EQ(box.lines("stub/squeezelite.args"),
-            (std::vector<std::string>{"-z", "-D", "-n", "Tonewell", "-M", "Tonewell", "-a",
-                                      "40:4::0", "-b", "4096:3072", "-p", "45"}));
+  EXPECT_NE(result.out.find("Please type a whole number from 1 to 99, or leave it empty for 45.\n"
+                            "Write squeezelite process priority (1-99)"),
+            std::string::npos)
+      << result.out;
+  EXPECT_EQ(box.read("config/tone.conf"),
+            "Output=hw:CARD=Dummy,DEV=0\nPlayerName=Tonewell\nModelName=Tonewell\nServer=\n"
+            "AlsaParams=40:4::0\nBuffer=4096:3072\nPriority=50\n");
 }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "player_cpu.h"
 #include "sandbox.h"
 
@@ -68,8 +70,9 @@ TEST(PlayerLaunchTest, WithoutDebuggingFailedPinningStillEndsWithStatusOne) {
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(box.lines("stub/players").size(), 1u);
   EXPECT_EQ(result.err, "");
-  EXPECT_FALSE(box.exists("tmp/d.log"));
-  EXPECT_FALSE(box.exists("tmp/pid.out"));
+  EXPECT_EQ(result.out.find("Squeezelite is not running"), std::string::npos)
+      << "the player runs; only pinning failed";
+  EXPECT_TRUE(std::filesystem::is_empty(box.dir() / "tmp"));
 }
 
 TEST(PlayerLaunchTest, PlayerThatEndsAtOnceLeavesNoProcessIdAndStatusOne) {
@@ -82,10 +85,13 @@ TEST(PlayerLaunchTest, PlayerThatEndsAtOnceLeavesNoProcessIdAndStatusOne) {
   ASSERT_FALSE(result.timedOut);
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(box.read("stub/players"), "");
-  EXPECT_NE(result.out.find("[stand-in squeezelite ran]"), std::string::npos);
+  EXPECT_NE(result.out.find("[stand-in squeezelite ran]\n"
+                            "Squeezelite is not running: check its settings in "
+                            "/tonewell/config/tone.conf\n"),
+            std::string::npos)
+      << result.out;
   EXPECT_EQ(playerLines(box),
             (std::vector<std::string>{"#buildCommand (Config &config)# squeezelite -z -D -n "
                                       "Tonewell -M Tonewell -a 40:4::0 -b 4096:3072 -p 45",
                                       kPinningError}));
-  EXPECT_FALSE(box.exists("tmp/pid.out"));
 }

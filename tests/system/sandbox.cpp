@@ -58,7 +58,8 @@ std::vector<std::string> bwrapArgs(const fs::path& dir, const RunOptions& option
   // tonewell's status is kept before the after-text runs and returned as the
   // sandbox's own.
   a.insert(a.end(), {"--", "/bin/sh", "-c",
-                     options.launcher + " /sandbox/tonewell \"$@\"; s=$?; " + options.after +
+                     options.before + "\n" + options.launcher +
+                         " /sandbox/tonewell \"$@\"; s=$?; " + options.after +
                          "\nexit $s",
                      "sh"});
   a.insert(a.end(), options.args.begin(), options.args.end());

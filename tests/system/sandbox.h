@@ -23,6 +23,9 @@ struct RunOptions {
   std::vector<std::string> args;
   std::string input;                 // standard input; closed after it
   std::vector<std::pair<std::string, std::string>> env;  // extra variables
+  // Shell text run inside the sandbox before tonewell starts (for example
+  // another account planting files or starting processes).
+  std::string before;
   // Shell text run inside the sandbox after tonewell has ended, while the
   // player it left is still alive (for example to read its scheduling).
   std::string after;

@@ -122,43 +122,6 @@ TEST(TaskStatTest, NamePriorityAndPolicyAreRead) {
   }
 }
 
-TEST(EffectiveUidTest, TheSecondFieldOfTheUidLineCounts) {
-  const struct {
-    const char* status;
-    std::optional<uid_t> uid;
-  } cases[] = {
-      {"Name:\tsqueezelite\nUid:\t0\t0\t0\t0\nGid:\t0\t0\t0\t0\n", 0},
-      {"Uid:\t0\t65534\t0\t0\n", 65534},  // real root, effective nobody
-      {"Uid:\t65534\t0\t65534\t65534\n", 0},
-      {"Name:\tx\n", std::nullopt},
-      {"Uid:\t0\n", std::nullopt},
-      {"Uid:\t0\tx\t0\t0\n", std::nullopt},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.status);
-    std::istringstream status(c.status);
-    EXPECT_EQ(parseEffectiveUid(status), c.uid);
-  }
-}
-
-TEST(FirstRootPlayerTest, OnlyARootProcessNamedExactlySqueezeliteCounts) {
-  const struct {
-    const char* what;
-    std::vector<ProcessEntry> processes;
-    std::optional<pid_t> player;
-  } cases[] = {
-      {"the lowest of two", {{90, "squeezelite", 0}, {40, "squeezelite", 0}}, 40},
-      {"another account's namesake first", {{30, "squeezelite", 65534}, {40, "squeezelite", 0}}, 40},
-      {"impostors by name", {{30, "squeezelite-x", 0}, {31, "xsqueezelite", 0}, {32, "Squeezelite", 0}},
-       std::nullopt},
-      {"none", {{1, "init", 0}}, std::nullopt},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
-    EXPECT_EQ(firstRootPlayer(c.processes), c.player);
-  }
-}
-
 TEST(PolicyNameTest, NamesAsChrtShowsThem) {
   EXPECT_EQ(policyName(SCHED_OTHER), "OTHER");
   EXPECT_EQ(policyName(SCHED_FIFO), "FIFO");

@@ -1,6 +1,8 @@
 #include "common/append.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -32,4 +34,52 @@ TEST_F(AppendTest, MissingDirectoryOrEmptyPathFailsSilently) {
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
   EXPECT_FALSE(fs::exists(dir_ / "missing"));
+}
+
+TEST_F(AppendTest, NewLogIsPrivateAndEmptyFileEmptiesIt) {
+  const fs::path log = dir_ / "d.log";
+  emptyFile(log);
+  EXPECT_EQ(fs::status(log).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+  appendToFile(log, "line");
+  emptyFile(log);
+  EXPECT_TRUE(fs::exists(log));
+  EXPECT_EQ(readFile(log), "");
+}
+
+// What another account may plant at a log path in a shared folder. Neither
+// call may write through it, empty what it names, or wait on it.
+TEST_F(AppendTest, NeverWritesThroughWhatAnotherAccountPlanted) {
+  const fs::path victim = dir_ / "tone.conf";
+  const fs::path log = dir_ / "d.log";
+  const struct {
+    const char* name;
+    void (*plant)(const fs::path& log, const fs::path& victim);
+  } cases[] = {
+      {"symbolic link", [](const fs::path& l, const fs::path& v) { fs::create_symlink(v, l); }},
+      {"dangling link",
+       [](const fs::path& l, const fs::path& v) { fs::create_symlink(v.string() + ".new", l); }},
+      {"hard link", [](const fs::path& l, const fs::path& v) { fs::create_hard_link(v, l); }},
+      {"FIFO", [](const fs::path& l, const fs::path&) { ASSERT_EQ(mkfifo(l.c_str(), 0666), 0); }},
+      {"folder", [](const fs::path& l, const fs::path&) { fs::create_directory(l); }},
+      {"another account's file",
+       [](const fs::path& l, const fs::path&) {
+         std::ofstream(l) << "theirs\n";
+         if (chown(l.c_str(), 65534, 65534) != 0)
+           GTEST_SKIP() << "needs root to give the file away";
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(log);
+    fs::remove(victim.string() + ".new");
+    std::ofstream(victim) << "Output=hw:0\n";
+    c.plant(log, victim);
+    emptyFile(log);
+    appendToFile(log, "tone_well started with debug option");
+    EXPECT_EQ(readFile(victim), "Output=hw:0\n");
+    EXPECT_FALSE(fs::exists(victim.string() + ".new"));
+    if (fs::is_regular_file(fs::symlink_status(log)) && fs::hard_link_count(log) == 1) {
+      EXPECT_EQ(readFile(log), "theirs\n");
+    }
+  }
 }

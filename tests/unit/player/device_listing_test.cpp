@@ -4,7 +4,7 @@
 
 #include <fstream>
 
-TEST(DeviceListingTest, OffersEveryLineButHeadingNullAndShortOnes) {
+TEST(DeviceListingTest, OffersOnlyLinesThatNameAnAlsaDevice) {
   const struct {
     const char* line;
     bool offered;
@@ -19,6 +19,13 @@ TEST(DeviceListingTest, OffersEveryLineButHeadingNullAndShortOnes) {
       {"abc", true},
       {"  hw:CARD=Dummy,DEV=0   - Dummy", true},
       {"output is lower case", true},
+      {"  default:CARD=USB_2,DEV=0.1 - every character an ALSA name uses", true},
+      {"  hw:CARD=DAC,DEV=0;id>/tmp/pwned;#\r  hw:CARD=DAC,DEV=0 - looks clean", false},
+      {"  $(reboot) - command", false},
+      {"  hw:0/../x - slash", false},
+      {"\thw:0 - a tab stays in the name", false},
+      {"  Caf\xc3\xa9 - not ASCII", false},
+      {"     - nothing before the hyphen", false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.line);
@@ -49,4 +56,13 @@ TEST(DeviceListingTest, CapturedListingOffersItsTwoDevices) {
   ASSERT_EQ(devices.size(), 2u);
   EXPECT_EQ(deviceName(devices[0]), "hw:CARD=Dummy,DEV=0");
   EXPECT_EQ(deviceName(devices[1]), "plughw:CARD=Dummy,DEV=0");
+}
+
+TEST(DeviceListingTest, CapturedUsbDacListingOffersTheDac) {
+  std::ifstream listing(std::string(FIXTURES_DIR) + "/player-listing-usb-dac.txt");
+  ASSERT_TRUE(listing.is_open());
+  const std::vector<std::string> devices = readDeviceLines(listing);
+  ASSERT_EQ(devices.size(), 2u);
+  EXPECT_EQ(deviceName(devices[0]), "hw:CARD=Audio,DEV=0");
+  EXPECT_EQ(deviceName(devices[1]), "plughw:CARD=Audio,DEV=0");
 }

@@ -76,16 +76,16 @@ TEST_F(FirstSetupTest, ShowsTheMenuAndPromptsAndWritesTheDefaultsForEmptyAnswers
 }
 
 TEST_F(FirstSetupTest, StoresAnswersAsTypedAndRecordMatchesFile) {
-  answer("2\n192.168.1.20:3483\n80:4::1\n2048:1024\n200\n-C 5 -r 44100\n");
+  answer("2\n192.168.1.20:3483\n80:4::1\n2048:1024\n99\n-C 5 -r 44100\n");
   EXPECT_EQ(file(),
             "Output=plughw:CARD=Dummy,DEV=0\nPlayerName=Tonewell\nModelName=Tonewell\n"
-            "Server=192.168.1.20:3483\nAlsaParams=80:4::1\nBuffer=2048:1024\nPriority=200\n"
+            "Server=192.168.1.20:3483\nAlsaParams=80:4::1\nBuffer=2048:1024\nPriority=99\n"
             "AdditionalOptions=-C 5 -r 44100\n");
   EXPECT_EQ(config_.output, "plughw:CARD=Dummy,DEV=0");
   EXPECT_EQ(config_.server, "192.168.1.20:3483");
   EXPECT_EQ(config_.alsaParams, "80:4::1");
   EXPECT_EQ(config_.buffer, "2048:1024");
-  EXPECT_EQ(config_.priority, "200");
+  EXPECT_EQ(config_.priority, "99");
   EXPECT_EQ(config_.additionalOptions, "-C 5 -r 44100");
 }
 
@@ -96,14 +96,14 @@ TEST_F(FirstSetupTest, BlankAnswersAreNotEmptyAndShortOptionsAreHeldButNotWritte
   } cases[] = {{"", false}, {"x", false}, {"  ", false}, {"-C", false}, {"-C5", true}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.options);
-    answer(std::string("0\n  \n \n   \n abc\n") + c.options + "\n");
+    answer(std::string("0\n  \n \n   \n1\n") + c.options + "\n");
     EXPECT_EQ(config_.server, "  ");
     EXPECT_EQ(config_.alsaParams, " ");
     EXPECT_EQ(config_.buffer, "   ");
-    EXPECT_EQ(config_.priority, " abc");
+    EXPECT_EQ(config_.priority, "1");
     EXPECT_EQ(config_.additionalOptions, c.options);
     const std::string stored = "Output=\nPlayerName=Tonewell\nModelName=Tonewell\nServer=  \n"
-                               "AlsaParams= \nBuffer=   \nPriority= abc\n";
+                               "AlsaParams= \nBuffer=   \nPriority=1\n";
     EXPECT_EQ(file(), c.written ? stored + "AdditionalOptions=" + c.options + "\n" : stored);
   }
 }
@@ -136,7 +136,7 @@ TEST_F(FirstSetupTest, DeviceChoiceIsReadUntilItNamesADeviceOrNone) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const std::string out = answer(c.input, c.devices);
+    const std::string out = answer(c.input + "\n\n\n\n", c.devices);
     EXPECT_EQ(count(out, kWrongInput), c.wrongInputs);
     EXPECT_EQ(count(out, "Select one output device"), 1u);
     EXPECT_EQ(config_.output, c.output);
@@ -146,8 +146,9 @@ TEST_F(FirstSetupTest, DeviceChoiceIsReadUntilItNamesADeviceOrNone) {
 }
 
 // Without a console the input ends early; the dialogue must finish with what
-// it has, never ask again and never spin.
-TEST_F(FirstSetupTest, EndOfInputCountsAsNoDeviceAndEmptyAnswers) {
+// it has, never ask again and never spin, and store nothing, so that the next
+// start asks again.
+TEST_F(FirstSetupTest, EndOfInputCountsAsNoDeviceAndEmptyAnswersAndStoresNothing) {
   const struct {
     const char* name;
     std::string input;
@@ -175,8 +176,40 @@ TEST_F(FirstSetupTest, EndOfInputCountsAsNoDeviceAndEmptyAnswers) {
     EXPECT_EQ(config_.buffer, "4096:3072");
     EXPECT_EQ(config_.priority, c.priority);
     EXPECT_EQ(config_.additionalOptions, "");
-    EXPECT_EQ(file(), std::string("Output=") + c.output +
-                          "\nPlayerName=Tonewell\nModelName=Tonewell\nServer=" + c.server +
-                          "\nAlsaParams=40:4::0\nBuffer=4096:3072\nPriority=" + c.priority + "\n");
+    EXPECT_TRUE(fs::is_empty(dir_)) << "neither settings file nor temporary file";
   }
+}
+
+TEST_F(FirstSetupTest, APriorityTheSystemWouldRefuseIsAskedAgain) {
+  const std::string again =
+      "Please type a whole number from 1 to 99, or leave it empty for 45.\n"
+      "Write squeezelite process priority (1-99) [leave empty to set default value 45]:\n";
+  const struct {
+    const char* typed;  // refused answers, one a line, then the accepted one
+    size_t refusals;
+    const char* stored;
+  } cases[] = {
+      {"high\n50\n", 1, "50"},         {"0\n100\n200\n\n", 3, "45"},
+      {"-5\n+5\n 45\n45 \n9\n", 4, "9"}, {"1.5\n099\n1\n", 2, "1"},
+      {"99\n", 0, "99"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    const std::string out = answer(std::string("1\n\n\n\n") + c.typed + "\n");
+    EXPECT_EQ(count(out, again), c.refusals);
+    EXPECT_EQ(config_.priority, c.stored);
+    EXPECT_NE(file().find(std::string("\nPriority=") + c.stored + "\n"), std::string::npos);
+  }
+}
+
+TEST_F(FirstSetupTest, AnOverlongLineAfterTheDeviceNumberIsDiscardedWhole) {
+  answer("1 " + std::string(100000, 'x') + "\nsrv\n\n\n\n\n");
+  EXPECT_EQ(config_.server, "srv");
+  EXPECT_EQ(config_.output, "hw:CARD=Dummy,DEV=0");
+}
+
+TEST(MenuLineTest, ControlCharactersNeverReachTheConsoleRaw) {
+  EXPECT_EQ(menuLine(1, "  hw:CARD=A,DEV=0 - A\r\x1b[2J\tB\x7f"),
+            "1 -  hw:CARD=A,DEV=0 - A??[2J?B?");
+  EXPECT_EQ(menuLine(12, "  hw:0 - Caf\xc3\xa9"), "12 -  hw:0 - Caf\xc3\xa9");
 }

@@ -1,0 +1,66 @@
+#include "common/whole_file.h"
+
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <vector>
+
+#include "common/write_all.h"
+
+namespace {
+
+std::string folderOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  if (slash == std::string::npos)
+    return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string nameOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+}  // namespace
+
+std::optional<std::string> writeFileBeside(const std::string& path, const std::string& content) {
+  const std::string pattern = folderOf(path) + "/." + nameOf(path) + ".XXXXXX";
+  std::vector<char> name(pattern.begin(), pattern.end());
+  name.push_back('\0');
+  const int fd = ::mkostemp(name.data(), O_CLOEXEC);
+  if (fd < 0)
+    return std::nullopt;
+  const std::string written(name.data());
+  // mkostemp creates mode 0600; the settings files have always been readable.
+  // fsync before the rename: without it a file system with delayed allocation
+  // may keep the new name but lose the content on a power cut.
+  const bool ok = ::fchmod(fd, 0644) == 0 && writeAll(fd, content) && ::fsync(fd) == 0;
+  if (::close(fd) != 0 || !ok) {
+    (void)::unlink(written.c_str());
+    return std::nullopt;
+  }
+  return written;
+}
+
+bool replaceFile(const std::string& written, const std::string& path) {
+  if (std::rename(written.c_str(), path.c_str()) != 0) {
+    (void)::unlink(written.c_str());
+    return false;
+  }
+  const int folder = ::open(folderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (folder >= 0) {
+    // The rename is done either way; a folder that cannot be synced only
+    // weakens what survives a power cut, so it is not a failure.
+    (void)::fsync(folder);
+    (void)::close(folder);
+  }
+  return true;
+}
+
+bool writeWholeFile(const std::string& path, const std::string& content) {
+  const std::optional<std::string> written = writeFileBeside(path, content);
+  return written && replaceFile(*written, path);
+}

@@ -1,0 +1,61 @@
+#include "common/whole_file.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "temp_dir.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class WholeFileTest : public TempDirTest {
+ protected:
+  size_t entries() const {
+    return static_cast<size_t>(
+        std::distance(fs::directory_iterator(dir_), fs::directory_iterator()));
+  }
+};
+
+}  // namespace
+
+TEST_F(WholeFileTest, ReplacesTheFileWithExactlyTheContentAndLeavesNothingElse) {
+  const fs::path file = dir_ / "tone.conf";
+  for (const std::string& content :
+       {std::string("IP=DHCP\n"), std::string(), std::string(200000, 'x') + "\n"}) {
+    SCOPED_TRACE(content.size());
+    EXPECT_TRUE(writeWholeFile(file, content));
+    EXPECT_EQ(readFile(file), content);
+    EXPECT_EQ(entries(), 1u);
+    EXPECT_EQ(fs::status(file).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                  fs::perms::others_read);
+  }
+}
+
+// A crash after the new content is written but before it takes the file's
+// name leaves the old state for the next start: no file, or the old one.
+TEST_F(WholeFileTest, StoppingBeforeTheRenameLeavesTheOldState) {
+  const fs::path file = dir_ / "network.conf";
+  const std::optional<std::string> first = writeFileBeside(file, "IP=DHCP\n");
+  ASSERT_TRUE(first);
+  EXPECT_FALSE(fs::exists(file));
+  EXPECT_EQ(fs::path(*first).parent_path(), dir_);
+  EXPECT_EQ(readFile(*first), "IP=DHCP\n");
+  ASSERT_TRUE(replaceFile(*first, file));
+  EXPECT_FALSE(fs::exists(*first));
+
+  const std::optional<std::string> second = writeFileBeside(file, "IP=10.0.0.2\n");
+  ASSERT_TRUE(second);
+  EXPECT_EQ(readFile(file), "IP=DHCP\n");
+}
+
+TEST_F(WholeFileTest, AFolderThatCannotTakeTheFileLeavesNothing) {
+  EXPECT_FALSE(writeWholeFile(dir_ / "missing" / "tone.conf", "x\n"));
+  fs::create_directory(dir_ / "in-the-way");
+  EXPECT_FALSE(writeWholeFile(dir_ / "in-the-way", "x\n"));
+  EXPECT_TRUE(fs::is_directory(dir_ / "in-the-way"));
+  EXPECT_EQ(entries(), 1u);
+}
