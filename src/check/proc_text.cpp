@@ -92,6 +92,10 @@ std::string formatCpuMask(const std::vector<int>& cpus) {
     const int value = (*hexDigit(digit)) | (1 << (cpu % 4));
     digit = "0123456789abcdef"[value];
   }
+  // Groups of eight digits from the right, as the kernel separates them.
+  const size_t groupDigits = kGroupBits / 4;
+  for (size_t end = digits.size(); end > groupDigits; end -= groupDigits)
+    digits.insert(end - groupDigits, 1, ',');
   return digits;
 }
 

@@ -20,7 +20,8 @@ std::optional<std::vector<int>> parseCpuMask(const std::string& text);
 // an empty list. `cpus` is in ascending order.
 std::string formatCpuList(const std::vector<int>& cpus);
 
-// The hexadecimal mask of `cpus` without group separators: {3} gives "8".
+// The hexadecimal mask of `cpus`, without leading zeros, its groups of eight
+// digits separated by commas: {3} gives "8", {40} "100,00000000".
 std::string formatCpuMask(const std::vector<int>& cpus);
 
 // A USB host-controller line of /proc/interrupts: a numbered line that names

@@ -48,6 +48,8 @@ TEST(CpuMaskTest, ListsAndMasksAreWrittenAsTheKernelWritesThem) {
       {{0, 2, 3}, "0,2-3", "d"},
       {{0, 1, 4, 6, 7, 8}, "0-1,4,6-8", "1d3"},
       {{}, "none", "0"},
+      {{40}, "40", "100,00000000"},
+      {{0, 31, 32}, "0,31-32", "1,80000001"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.list);
