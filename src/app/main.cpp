@@ -26,8 +26,7 @@ int main(int argc, char** argv) {
     case RunMode::check: return checkTuning(std::cout);
     case RunMode::start: break;
   }
-  if (config.debug)
-    appendToFile(config.debugFile, "tone_well started with debug option");
+  debugLog(config, "tone_well started with debug option");
 
   setIrqUsbAffinity(config);
   greetOperator();

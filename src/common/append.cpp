@@ -49,3 +49,8 @@ void emptyFile(const std::string& path) {
   [[maybe_unused]] const int emptied = ::ftruncate(fd, 0);
   (void)::close(fd);
 }
+
+void debugLog(const Config& config, const std::string& line) {
+  if (config.debug)
+    appendToFile(config.debugFile, line);
+}

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "common/config.h"
+
 // The debug log is the one file written at a path that comes from outside,
 // often in a folder every account can write to. Both functions below write
 // only to a regular file that belongs to the caller and has no second name
@@ -16,3 +18,7 @@ void appendToFile(const std::string& path, const std::string& line);
 
 // Creates the file at `path` or empties it.
 void emptyFile(const std::string& path);
+
+// Appends `line` to the run's debug log (config.debugFile) when debugging is
+// on; does nothing otherwise.
+void debugLog(const Config& config, const std::string& line);

@@ -25,8 +25,8 @@ std::string settingValue(const std::string& line);
 
 // Reads one settings line leniently: the first of `fields`, in their order,
 // whose key name occurs anywhere in the text before the line's first "=" (the
-// whole line without one; case-sensitive) receives the line's value. A line naming no key changes nothing. Returns
-// whether a field was set.
+// whole line without one; case-sensitive) receives the line's value. A line
+// naming no key changes nothing. Returns whether a field was set.
 bool applySettingLine(const std::string& line, const std::vector<SettingField>& fields);
 
 // Applies every line of `in`, up to the first read that yields no line; a last

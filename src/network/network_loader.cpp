@@ -19,12 +19,9 @@ std::vector<std::string> networkDebugLines(NetworkConfig& network) {
 
 void loadNetworkCfg(NetworkConfig& network, Config& config) {
   std::ifstream file(network.configFile);
-  if (config.debug)
-    appendToFile(config.debugFile, "### Load network config start");
+  debugLog(config, kLoadNetworkStartLine);
   readNetworkSettings(file, network);
   file.close();
-  if (config.debug) {
-    for (const std::string& line : networkDebugLines(network))
-      appendToFile(config.debugFile, line);
-  }
+  for (const std::string& line : networkDebugLines(network))
+    debugLog(config, line);
 }

@@ -6,6 +6,9 @@
 
 #include "common/config.h"
 
+// The debug line that opens the loader's report.
+inline constexpr const char* kLoadNetworkStartLine = "### Load network config start";
+
 // Later starts: reads the file named by `network.configFile` into the four
 // settings of `network` (see readNetworkSettings). A file that cannot be
 // opened reads as empty and is not reported. With debugging on, logs

@@ -51,8 +51,7 @@ std::string staticScriptText(const NetworkConfig& network) {
 }
 
 void setStaticIP(NetworkConfig& network, Config& config) {
-  if (config.debug)
-    appendToFile(config.debugFile, "###setStaticIP start");
+  debugLog(config, kStaticIpStartLine);
   // Root runs the script, so it is written into a folder that only root can
   // enter: nobody else can replace, link or edit it between writing and
   // running.
@@ -63,8 +62,7 @@ void setStaticIP(NetworkConfig& network, Config& config) {
   if (!folder || !createScriptFile(path, staticScriptText(network))) {
     if (folder)
       (void)::rmdir(folder->c_str());
-    if (config.debug)
-      appendToFile(config.debugFile, "#setStaticIP --> Cannot set static ip");
+    debugLog(config, kStaticIpRefusedLine);
     return;
   }
   runShell("chmod +x " + path);

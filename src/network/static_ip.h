@@ -4,6 +4,10 @@
 
 #include "common/config.h"
 
+// Debug lines of setStaticIP.
+inline constexpr const char* kStaticIpStartLine = "###setStaticIP start";
+inline constexpr const char* kStaticIpRefusedLine = "#setStaticIP --> Cannot set static ip";
+
 // The name of the static address script inside the run's private folder.
 inline constexpr const char* kStaticScriptName = "static_network.sh";
 

@@ -19,7 +19,6 @@ std::string buildCommand(Config& config) {
   if (hasAdditionalOptions(config.additionalOptions))
     command += " " + config.additionalOptions;
 
-  if (config.debug)
-    appendToFile(config.debugFile, "#buildCommand (Config &config)# " + command);
+  debugLog(config, kBuildCommandLine + command);
   return command;
 }

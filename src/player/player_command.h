@@ -4,6 +4,9 @@
 
 #include "common/config.h"
 
+// The debug line that buildCommand writes, followed by the command line.
+inline constexpr const char* kBuildCommandLine = "#buildCommand (Config &config)# ";
+
 // True when `options` counts as further player options: three bytes or more.
 // Anything shorter is taken for a stray keystroke, neither passed to the
 // player nor stored in the settings file.

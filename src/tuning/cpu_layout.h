@@ -8,3 +8,5 @@ inline constexpr int kPlayerCpu = 3;
 
 // kUsbIrqCpu in the kernel's smp_affinity notation: a hexadecimal CPU bitmask.
 inline constexpr const char* kUsbIrqMask = "4";
+static_assert(kUsbIrqMask[0] - '0' == 1 << kUsbIrqCpu && kUsbIrqMask[1] == '\0',
+              "the USB interrupt mask names the USB interrupt CPU alone");

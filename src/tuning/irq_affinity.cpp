@@ -33,30 +33,23 @@ std::string affinityCommand(const std::string& entry) {
 }
 
 void setIrqUsbAffinity(Config& config) {
-  if (config.debug)
-    appendToFile(config.debugFile, "#setIrqUsbAffinity# init");
+  debugLog(config, "#setIrqUsbAffinity# init");
 
   // Read through a pipe: a list file in the shared /tmp could be replaced, fed
   // or linked elsewhere by another account before root reads or writes it.
   std::istringstream list(shellOutput(usbInterruptListCommand()));
   const std::vector<std::string> entries = readInterruptEntries(list);
-  if (config.debug) {
-    for (const std::string& entry : entries)
-      appendToFile(config.debugFile, "#setIrqUsbAffinity# debug irqusb-->" + entry);
-  }
+  for (const std::string& entry : entries)
+    debugLog(config, "#setIrqUsbAffinity# debug irqusb-->" + entry);
 
   for (const std::string& entry : entries) {
     // The entry is spliced into a root shell command and a path, so anything
     // but an interrupt number is refused rather than handed to the shell.
     if (!isInterruptNumber(entry)) {
-      if (config.debug)
-        appendToFile(config.debugFile,
-                     "#setIrqUsbAffinity# debug usbaffinity-->" + entry + " skipped");
+      debugLog(config, "#setIrqUsbAffinity# debug usbaffinity-->" + entry + " skipped");
       continue;
     }
     runShell(affinityCommand(entry));
-    if (config.debug)
-      appendToFile(config.debugFile,
-                   "#setIrqUsbAffinity# debug usbaffinity-->" + entry + " applied");
+    debugLog(config, "#setIrqUsbAffinity# debug usbaffinity-->" + entry + " applied");
   }
 }

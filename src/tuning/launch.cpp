@@ -15,9 +15,7 @@ namespace {
 // The one early end of the program: an unpinned player would share its CPU
 // with everything else, which the appliance is built to avoid.
 [[noreturn]] void failPinning(const Config& config) {
-  if (config.debug)
-    appendToFile(config.debugFile,
-                 "#setProcessAffinity# Error while setting squeezelite process affinity");
+  debugLog(config, kPinningErrorLine);
   std::exit(1);
 }
 
@@ -71,9 +69,7 @@ void setProcessAffinity(Config& config) {
   const std::optional<pid_t> pid = playerPid(listed.substr(0, listed.find('\n')));
   if (!pid)
     failNoPlayer(config);
-  if (config.debug)
-    appendToFile(config.debugFile,
-                 "#setProcessAffinity# debug squeezelite pid-->" + std::to_string(*pid));
+  debugLog(config, kPlayerPidLine + std::to_string(*pid));
 
   // sched_setaffinity acts on one thread; the player's other threads are
   // pinned after its main one. A set naming only CPUs the machine lacks is

@@ -8,6 +8,11 @@
 
 #include "common/config.h"
 
+// Debug lines of setProcessAffinity; the pid line is followed by the id.
+inline constexpr const char* kPlayerPidLine = "#setProcessAffinity# debug squeezelite pid-->";
+inline constexpr const char* kPinningErrorLine =
+    "#setProcessAffinity# Error while setting squeezelite process affinity";
+
 // Announces the player on the console, runs `command` through the shell (the
 // player detaches, so the shell returns at once) and pins and schedules it
 // with setProcessAffinity.

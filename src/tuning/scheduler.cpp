@@ -10,13 +10,6 @@
 
 namespace {
 
-const char kTag[] = "#setScheduler# --> ";
-
-void log(const Config& config, const std::string& line) {
-  if (config.debug)
-    appendToFile(config.debugFile, kTag + line);
-}
-
 bool isRealTime(int policy) {
   // The kernel reports SCHED_RESET_ON_FORK in the same word as the policy.
   policy &= ~SCHED_RESET_ON_FORK;
@@ -40,20 +33,20 @@ void setScheduler(pid_t pid, Config& config) {
   for (int attempt = 1; attempt <= kSchedulerAttempts; ++attempt) {
     const std::optional<int> priority = parseLeadingInt(config.priority);
     if (!priority) {
-      log(config, "error applying RR scheduler");
+      debugLog(config, kSchedulerErrorLine);
       return;
     }
     sched_param param{};
     param.sched_priority = *priority;
     if (sched_setscheduler(pid, SCHED_RR, &param) == -1)
-      log(config, "error applying RR scheduler");
+      debugLog(config, kSchedulerErrorLine);
     else
-      log(config, "applying RR scheduler to squeezelite with priority " + config.priority);
+      debugLog(config, kSchedulerApplyingLine + config.priority);
 
     if (sched_getscheduler(pid) == SCHED_RR) {
       scheduleOtherThreads(pid, *priority);
       return;
     }
-    log(config, "RR scheduler not applied with success. Retrying ...");
+    debugLog(config, kSchedulerRetryLine);
   }
 }

@@ -4,6 +4,14 @@
 
 #include "common/config.h"
 
+// Debug lines of setScheduler. The applying line is followed by the priority
+// text as stored.
+inline constexpr const char* kSchedulerApplyingLine =
+    "#setScheduler# --> applying RR scheduler to squeezelite with priority ";
+inline constexpr const char* kSchedulerErrorLine = "#setScheduler# --> error applying RR scheduler";
+inline constexpr const char* kSchedulerRetryLine =
+    "#setScheduler# --> RR scheduler not applied with success. Retrying ...";
+
 // How often setScheduler tries. The failures that repeat (no privilege, a
 // priority out of range, a process that has ended) do not heal within
 // milliseconds, so the attempts follow each other without a pause.

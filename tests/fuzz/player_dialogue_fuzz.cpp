@@ -1,14 +1,19 @@
 // The first-run player dialogue fed arbitrary console input and an arbitrary
 // device listing: the input up to its first NUL byte is the listing, the rest
-// what the operator types. The answers go to a settings file that is
-// /dev/null here.
+// what the operator types. Whatever it stores must read back as the record it
+// holds and give the same player command line.
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <sstream>
 #include <string>
 
+#include "fuzz_folder.h"
 #include "player/device_listing.h"
 #include "player/first_setup.h"
+#include "player/player_command.h"
+#include "player/player_settings.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string text(reinterpret_cast<const char*>(data), size);
@@ -17,11 +22,29 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::istringstream in(split == std::string::npos ? "" : text.substr(split + 1));
   std::ostringstream out;
   Config config;
-  config.configFile = "/dev/null";
+  config.configFile = fuzzFolder() + "/tone.conf";
+  std::remove(config.configFile.c_str());
   askPlayerSettings(readDeviceLines(listing), in, out, config);
-  // Defaults fill every empty answer that has one.
+  // Defaults fill every empty answer that has one; a chosen device is a name.
   if (config.alsaParams.empty() || config.buffer.empty() || config.priority.empty() ||
-      config.playerName != "Tonewell" || config.output.find(' ') != std::string::npos)
+      config.playerName != "Tonewell" || (!config.output.empty() && !isAlsaDeviceName(config.output)))
+    std::abort();
+
+  std::ifstream file(config.configFile);
+  if (!file)
+    return 0;  // not every question was answered
+  Config loaded;
+  parsePlayerSettings(file, loaded);
+  // Options too short to count are held for this run but never stored.
+  Config expected = config;
+  if (!hasAdditionalOptions(expected.additionalOptions))
+    expected.additionalOptions.clear();
+  if (loaded.output != expected.output || loaded.playerName != expected.playerName ||
+      loaded.modelName != expected.modelName || loaded.server != expected.server ||
+      loaded.alsaParams != expected.alsaParams || loaded.buffer != expected.buffer ||
+      loaded.priority != expected.priority ||
+      loaded.additionalOptions != expected.additionalOptions ||
+      buildCommand(loaded) != buildCommand(config))
     std::abort();
   return 0;
 }

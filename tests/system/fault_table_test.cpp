@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <filesystem>
 #include <map>
@@ -382,5 +383,55 @@ TEST(FaultTableTest, ConsoleClosedDuringThePlayerDialogue) {
     EXPECT_EQ(occurrences(result.out, "You have entered wrong input"), row.wrongInputs)
         << result.out;
     expectNothingLeftInTmp(box);
+  }
+}
+
+// Tonewell killed (SIGKILL, as by a power cut) while a dialogue waits for an
+// answer, after some answers: no settings file, no temporary file.
+TEST(FaultTableTest, KilledDuringADialogueStoresNothing) {
+  // Types the answers on a console that stays open, waits until the prompt
+  // named in /stub/wait-for is shown, then kills tonewell.
+  const char kLauncher[] =
+      "#!/bin/sh\n"
+      "mkfifo /stub/console\n"
+      "\"$@\" < /stub/console > /stub/console.out &\n"
+      "exec 3> /stub/console\n"
+      "cat /stub/answers >&3\n"
+      "i=0\n"
+      "until grep -qF \"$(cat /stub/wait-for)\" /stub/console.out || [ $i -ge 100 ]; do\n"
+      "  sleep 0.1; i=$((i + 1))\n"
+      "done\n"
+      "kill -9 $!\n"
+      "wait $!\n";
+  const struct {
+    const char* situation;
+    bool networkFileFirst;  // the network file exists, so the player dialogue runs
+    const char* answers;
+    const char* waitFor;
+  } rows[] = {
+      {"network, at the first question", false, "", "Enter the IP address"},
+      {"network, at the default route", false, "192.168.1.20 255.255.255.0 192.168.1.255\n",
+       "Enter the default route:"},
+      {"player, at the device", true, "", "Select one output device"},
+      {"player, at the priority", true, "1\n\n\n\n", "Write squeezelite process priority"},
+      {"player, at the last question", true, "1\n\n\n\n50\n", "additional squeezelite options"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.situation);
+    Sandbox box;
+    if (row.networkFileFirst)
+      box.write("config/network.conf", "IP=DHCP\n");
+    box.setListing(readFixture("player-listing-dummy-card.txt"));
+    box.write("stub/answers", row.answers);
+    box.write("stub/wait-for", row.waitFor);
+    box.write("stub/launcher", kLauncher);
+    fs::permissions(box.dir() / "stub/launcher", fs::perms::owner_exec, fs::perm_options::add);
+    const auto before = contents(box, "config");
+    const RunResult result = box.run({.launcher = "/stub/launcher"});
+
+    ASSERT_FALSE(result.timedOut);
+    EXPECT_EQ(result.status, 128 + SIGKILL);
+    EXPECT_NE(box.read("stub/console.out").find(row.waitFor), std::string::npos);
+    EXPECT_EQ(contents(box, "config"), before);
   }
 }

@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "player_cpu.h"
+#include "network/static_ip.h"
 #include "sandbox.h"
 
 namespace {
@@ -11,7 +12,6 @@ namespace {
 const char kStaticFile[] =
     "IP=192.168.1.20\nNetmask=255.255.255.0\nBroadcast=192.168.1.255\nDefaultRoute=192.168.1.1\n";
 const char kHostResolv[] = "nameserver 198.51.100.1\n";  // what the sandbox starts with
-const char kRefused[] = "#setStaticIP --> Cannot set static ip";
 
 RunResult laterStart(Sandbox& box, const std::string& networkFile) {
   box.write("config/network.conf", networkFile);
@@ -21,20 +21,29 @@ RunResult laterStart(Sandbox& box, const std::string& networkFile) {
   return result;
 }
 
+// The script and the private folder it ran from are gone; only the debug log
+// stays in /tmp.
+void expectOnlyTheLogInTmp(const Sandbox& box) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(box.dir() / "tmp"))
+    names.push_back(entry.path().filename().string());
+  EXPECT_EQ(names, std::vector<std::string>{"d.log"});
+}
+
 void expectExampleApplied(const Sandbox& box) {
   EXPECT_EQ(box.read("stub/pkill.args"), "udhcpc\n");
   EXPECT_EQ(box.read("stub/ifconfig.args"),
             "eth0 192.168.1.20 netmask 255.255.255.0 broadcast 192.168.1.255 up\n");
   EXPECT_EQ(box.read("stub/route.args"), "add default gw 192.168.1.1\n");
   EXPECT_EQ(box.read("resolv.conf"), "nameserver 192.168.1.1\n");
-  EXPECT_FALSE(box.exists("tmp/static_network.sh"));
+  expectOnlyTheLogInTmp(box);
 }
 
 void expectNetworkUntouched(const Sandbox& box) {
   for (const char* stub : {"stub/pkill.args", "stub/ifconfig.args", "stub/route.args"})
     EXPECT_FALSE(box.exists(stub)) << stub;
   EXPECT_EQ(box.read("resolv.conf"), kHostResolv);
-  EXPECT_FALSE(box.exists("tmp/static_network.sh"));
+  expectOnlyTheLogInTmp(box);
 }
 
 }  // namespace
@@ -45,6 +54,8 @@ TEST(NetworkStaticIpTest, ExampleSettingsAreAppliedAndTheScriptRemoved) {
   expectExampleApplied(box);
 }
 
+// Every line spelled out, not taken from the code's constants: the debug log
+// is an interface that owners' notes and scripts rely on.
 TEST(NetworkStaticIpTest, DebugLogOfALaterStartWithAStaticFile) {
   Sandbox box;
   box.write("config/network.conf", kStaticFile);
@@ -96,10 +107,10 @@ TEST(NetworkStaticIpTest, ASettingThatIsNoDottedAddressRunsNothing) {
     expectNetworkUntouched(box);
     EXPECT_FALSE(box.exists("stub/pwned"));
     const std::vector<std::string> log = box.lines("tmp/d.log");
-    const auto start = std::find(log.begin(), log.end(), "###setStaticIP start");
+    const auto start = std::find(log.begin(), log.end(), kStaticIpStartLine);
     ASSERT_NE(start, log.end());
     ASSERT_NE(start + 1, log.end());
-    EXPECT_EQ(start[1], kRefused);
+    EXPECT_EQ(start[1], kStaticIpRefusedLine);
   }
 }
 
@@ -122,6 +133,6 @@ TEST(NetworkStaticIpTest, TheWordDhcpRunsNoNetworkCommand) {
     ASSERT_FALSE(result.timedOut);
     expectNetworkUntouched(box);
     const std::vector<std::string> log = box.lines("tmp/d.log");
-    EXPECT_EQ(std::count(log.begin(), log.end(), "###setStaticIP start"), 0);
+    EXPECT_EQ(std::count(log.begin(), log.end(), kStaticIpStartLine), 0);
   }
 }

@@ -3,12 +3,14 @@
 #include <filesystem>
 
 #include "player_cpu.h"
+#include "player/player_command.h"
 #include "sandbox.h"
+#include "tuning/launch.h"
 
 namespace {
 
-const char kPinningError[] = "#setProcessAffinity# Error while setting squeezelite process affinity";
-const char kPidLine[] = "#setProcessAffinity# debug squeezelite pid-->";
+const std::string kPinningError = kPinningErrorLine;
+const std::string kPidLine = kPlayerPidLine;
 
 // Records, after tonewell has ended, which players run and how the first one
 // is scheduled.
@@ -19,7 +21,7 @@ const char kLookAtPlayers[] =
 std::vector<std::string> playerLines(const Sandbox& box) {
   const std::vector<std::string> log = box.lines("tmp/d.log");
   auto first = std::find_if(log.begin(), log.end(), [](const std::string& line) {
-    return line.rfind("#buildCommand", 0) == 0;
+    return line.rfind(kBuildCommandLine, 0) == 0;
   });
   return {first, log.end()};
 }

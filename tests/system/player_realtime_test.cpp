@@ -1,17 +1,20 @@
 #include <gtest/gtest.h>
 
 #include "player_cpu.h"
+#include "player/player_command.h"
 #include "sandbox.h"
+#include "tuning/launch.h"
+#include "tuning/scheduler.h"
 
 // On a machine with the player CPU: the player is pinned and then really gets
 // the round-robin policy (the sandbox runs as root).
 
 namespace {
 
-const std::string kApplying = "#setScheduler# --> applying RR scheduler to squeezelite with priority ";
-const std::string kError = "#setScheduler# --> error applying RR scheduler";
-const std::string kRetry = "#setScheduler# --> RR scheduler not applied with success. Retrying ...";
-const std::string kPidLine = "#setProcessAffinity# debug squeezelite pid-->";
+const std::string kApplying = kSchedulerApplyingLine;
+const std::string kError = kSchedulerErrorLine;
+const std::string kRetry = kSchedulerRetryLine;
+const std::string kPidLine = kPlayerPidLine;
 
 const char kLookAtPlayer[] =
     "p=$(pgrep -o squeezelite); echo $p > /stub/player; chrt -p $p > /stub/policy";
@@ -31,7 +34,7 @@ std::string policyReport(const std::string& pid, const std::string& policy, int 
 std::vector<std::string> tuningLines(const Sandbox& box) {
   std::vector<std::string> log = box.lines("tmp/d.log");
   auto command = std::find_if(log.begin(), log.end(), [](const std::string& line) {
-    return line.rfind("#buildCommand", 0) == 0;
+    return line.rfind(kBuildCommandLine, 0) == 0;
   });
   return command == log.end() ? std::vector<std::string>{}
                               : std::vector<std::string>(command + 1, log.end());

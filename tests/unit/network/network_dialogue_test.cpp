@@ -28,7 +28,19 @@ class NetworkDialogueTest : public TempDirTest {
     TempDirTest::SetUp();
     file_ = dir_ / "network.conf";
   }
+
+  // Runs the dialogue on a fresh record; returns what it printed.
+  std::string answer(const std::string& input) {
+    network_ = NetworkConfig();
+    network_.configFile = file_.string();
+    std::istringstream in(input);
+    std::ostringstream out;
+    askNetworkSettings(network_, in, out);
+    return out.str();
+  }
+
   fs::path file_;
+  NetworkConfig network_;
 };
 
 }  // namespace
@@ -60,14 +72,9 @@ TEST_F(NetworkDialogueTest, StoresTheWholeFileOnlyOnceEveryQuestionIsAnswered) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     fs::remove(file_);
-    NetworkConfig network;
-    network.configFile = file_.string();
-    std::istringstream in(c.input);
-    std::ostringstream out;
-    askNetworkSettings(network, in, out);
-    EXPECT_EQ(out.str(), c.prompts);
-    EXPECT_EQ((std::vector<std::string>{network.ip, network.netmask, network.broadcast,
-                                        network.defaultRoute}),
+    EXPECT_EQ(answer(c.input), c.prompts);
+    EXPECT_EQ((std::vector<std::string>{network_.ip, network_.netmask, network_.broadcast,
+                                        network_.defaultRoute}),
               c.fields);
     if (c.file.empty())
       EXPECT_FALSE(fs::exists(file_));
@@ -99,22 +106,13 @@ TEST_F(NetworkDialogueTest, AWordThatIsNoAddressIsAskedAgainAndTheRestOfItsLineD
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    NetworkConfig network;
-    network.configFile = file_.string();
-    std::istringstream in(c.input);
-    std::ostringstream out;
-    askNetworkSettings(network, in, out);
-    EXPECT_EQ(out.str(), c.prompts);
+    EXPECT_EQ(answer(c.input), c.prompts);
     EXPECT_EQ(readFile(file_), c.file);
   }
 }
 
 TEST_F(NetworkDialogueTest, ReplacesAnEarlierFileWhole) {
   std::ofstream(file_) << "IP=1.1.1.1\nNetmask=old\n";
-  NetworkConfig network;
-  network.configFile = file_.string();
-  std::istringstream in("DHCP\n");
-  std::ostringstream out;
-  askNetworkSettings(network, in, out);
+  answer("DHCP\n");
   EXPECT_EQ(readFile(file_), "IP=DHCP\n");
 }

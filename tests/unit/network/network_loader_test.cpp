@@ -68,9 +68,9 @@ TEST_F(NetworkLoaderFileTest, LogsStartAndAllFourValuesEvenWithoutAFile) {
     std::string log;
   } cases[] = {
       {"missing file", nullptr,
-       "### Load network config start\nIP=\nNetmask=\nBroadcast=\nDefaultRoute=\n"},
+       kLoadNetworkStartLine + std::string("\nIP=\nNetmask=\nBroadcast=\nDefaultRoute=\n")},
       {"DHCP file", "IP=DHCP\n",
-       "### Load network config start\nIP=DHCP\nNetmask=\nBroadcast=\nDefaultRoute=\n"},
+       kLoadNetworkStartLine + std::string("\nIP=DHCP\nNetmask=\nBroadcast=\nDefaultRoute=\n")},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -49,20 +49,21 @@ TEST(DeviceListingTest, DeviceNameIsTextBeforeFirstHyphenWithoutBlanks) {
   }
 }
 
-TEST(DeviceListingTest, CapturedListingOffersItsTwoDevices) {
-  std::ifstream listing(std::string(FIXTURES_DIR) + "/player-listing-dummy-card.txt");
-  ASSERT_TRUE(listing.is_open());
-  const std::vector<std::string> devices = readDeviceLines(listing);
-  ASSERT_EQ(devices.size(), 2u);
-  EXPECT_EQ(deviceName(devices[0]), "hw:CARD=Dummy,DEV=0");
-  EXPECT_EQ(deviceName(devices[1]), "plughw:CARD=Dummy,DEV=0");
-}
-
-TEST(DeviceListingTest, CapturedUsbDacListingOffersTheDac) {
-  std::ifstream listing(std::string(FIXTURES_DIR) + "/player-listing-usb-dac.txt");
-  ASSERT_TRUE(listing.is_open());
-  const std::vector<std::string> devices = readDeviceLines(listing);
-  ASSERT_EQ(devices.size(), 2u);
-  EXPECT_EQ(deviceName(devices[0]), "hw:CARD=Audio,DEV=0");
-  EXPECT_EQ(deviceName(devices[1]), "plughw:CARD=Audio,DEV=0");
+TEST(DeviceListingTest, CapturedListingsOfferTheirTwoDevices) {
+  const struct {
+    const char* fixture;
+    const char* card;
+  } cases[] = {
+      {"player-listing-dummy-card.txt", "Dummy"},
+      {"player-listing-usb-dac.txt", "Audio"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.fixture);
+    std::ifstream listing(std::string(FIXTURES_DIR) + "/" + c.fixture);
+    ASSERT_TRUE(listing.is_open());
+    const std::vector<std::string> devices = readDeviceLines(listing);
+    ASSERT_EQ(devices.size(), 2u);
+    EXPECT_EQ(deviceName(devices[0]), std::string("hw:CARD=") + c.card + ",DEV=0");
+    EXPECT_EQ(deviceName(devices[1]), std::string("plughw:CARD=") + c.card + ",DEV=0");
+  }
 }

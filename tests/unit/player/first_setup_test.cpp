@@ -6,6 +6,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "player/player_command.h"
+#include "player/player_settings.h"
 #include "temp_dir.h"
 
 namespace fs = std::filesystem;
@@ -212,4 +214,20 @@ TEST(MenuLineTest, ControlCharactersNeverReachTheConsoleRaw) {
   EXPECT_EQ(menuLine(1, "  hw:CARD=A,DEV=0 - A\r\x1b[2J\tB\x7f"),
             "1 -  hw:CARD=A,DEV=0 - A??[2J?B?");
   EXPECT_EQ(menuLine(12, "  hw:0 - Caf\xc3\xa9"), "12 -  hw:0 - Caf\xc3\xa9");
+}
+
+// What the dialogue stores, the loader reads back into the same settings and
+// the same command line, even when a value holds another key's name.
+TEST_F(FirstSetupTest, StoredAnswersReadBackAsTheyWereGiven) {
+  answer("1\nOutputHost:3483\nAlsaParams=1\nBuffer\n7\n-V Output -o Server=x\n");
+  Config loaded;
+  std::istringstream file(this->file());
+  parsePlayerSettings(file, loaded);
+  EXPECT_EQ(loaded.output, config_.output);
+  EXPECT_EQ(loaded.server, "OutputHost:3483");
+  EXPECT_EQ(loaded.alsaParams, "AlsaParams=1");
+  EXPECT_EQ(loaded.buffer, "Buffer");
+  EXPECT_EQ(loaded.priority, "7");
+  EXPECT_EQ(loaded.additionalOptions, "-V Output -o Server=x");
+  EXPECT_EQ(buildCommand(loaded), buildCommand(config_));
 }

@@ -85,5 +85,5 @@ TEST_F(BuildCommandLogTest, LogsTheCommandOnlyWithDebuggingOn) {
   config.server = "192.168.1.20";
   buildCommand(config);
   EXPECT_EQ(readFile(config.debugFile),
-            "#buildCommand (Config &config)# " + kKitchenStart + " -s 192.168.1.20\n");
+            kBuildCommandLine + kKitchenStart + " -s 192.168.1.20\n");
 }

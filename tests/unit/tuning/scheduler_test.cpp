@@ -13,9 +13,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const std::string kApplying = "#setScheduler# --> applying RR scheduler to squeezelite with priority ";
-const std::string kError = "#setScheduler# --> error applying RR scheduler";
-const std::string kRetry = "#setScheduler# --> RR scheduler not applied with success. Retrying ...";
+const std::string kApplying = kSchedulerApplyingLine;
+const std::string kError = kSchedulerErrorLine;
+const std::string kRetry = kSchedulerRetryLine;
 
 struct Policy {
   int policy;

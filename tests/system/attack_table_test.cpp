@@ -1,0 +1,143 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "player_cpu.h"
+#include "sandbox.h"
+
+// Another account on the appliance (uid 65534 here) prepares the ground
+// before Tonewell starts as root: it plants links, FIFOs, files and folders
+// at the names short-lived files once had in the shared /tmp, at a debug log
+// path there, and starts processes named like the player. Whatever it plants,
+// every start must end in bounded time, run nothing the attacker wrote, write
+// no file but its own, store exactly the settings answered, and tune only
+// root's own player.
+
+namespace {
+
+const char kAnswers[] = "192.168.1.20 255.255.255.0 192.168.1.255 192.168.1.1\n1\n\n\n\n\n\n";
+const char kNetworkFile[] =
+    "IP=192.168.1.20\nNetmask=255.255.255.0\nBroadcast=192.168.1.255\nDefaultRoute=192.168.1.1\n";
+const char kPlayerFile[] =
+    "Output=hw:CARD=Dummy,DEV=0\nPlayerName=Tonewell\nModelName=Tonewell\nServer=\n"
+    "AlsaParams=40:4::0\nBuffer=4096:3072\nPriority=45\n";
+const char kInterrupts[] =
+    "  0:  40  IO-APIC   2-edge      timer\n"
+    " 11:   0  IO-APIC  11-fasteoi   ehci_hcd:usb1\n"
+    " 24:   0  PCI-MSI 1-edge      xhci_hcd\n";
+
+// What the attacker would like root to read from each old name.
+struct OldName {
+  const char* path;
+  const char* bait;
+};
+const OldName kOldNames[] = {
+    {"/tmp/irqusb.out", "  0:  40  IO-APIC  2-edge  timer ehci\n"},
+    {"/tmp/pid.out", "1\n"},
+    {"/tmp/devices.txt",
+     "Output devices:\n  hw:CARD=DAC,DEV=0;touch /tmp/pwned;#\r  hw:CARD=DAC,DEV=0 - DAC\n"},
+    {"/tmp/static_network.sh", "#!/bin/sh\ntouch /tmp/pwned\n"},
+    {"/tmp/tonewell.log", "theirs\n"},
+};
+
+// Shell text that plants one kind of thing at `path`, as the attacker.
+struct Plant {
+  const char* kind;
+  std::string (*shell)(const OldName& name);
+};
+const Plant kPlants[] = {
+    {"link to a file of root's",
+     [](const OldName& n) { return std::string("ln -s /stub/victim ") + n.path; }},
+    {"FIFO fed by the attacker",
+     [](const OldName& n) {
+       return std::string("mkfifo ") + n.path + "; (while :; do printf '%s' '" + n.bait +
+              "' > " + n.path + "; done) >/dev/null 2>&1 &";
+     }},
+    {"read-only file of its own",
+     [](const OldName& n) {
+       return std::string("printf '%s' '") + n.bait + "' > " + n.path + "; chmod 444 " + n.path;
+     }},
+    {"folder", [](const OldName& n) { return std::string("mkdir ") + n.path; }},
+};
+
+std::string asAttacker(const std::string& shell) {
+  return "setpriv --reuid=65534 --regid=65534 --clear-groups sh -c \"" + shell + "\"\n";
+}
+
+// After the run: root's player and the attacker's processes, their pinning
+// and scheduling, and anything of root's left in /tmp but the debug log.
+const char kInspect[] =
+    "p=$(pgrep -x -u root squeezelite | head -n 1); echo \"$p\" > /stub/player\n"
+    "chrt -p \"$p\" | cut -d: -f2 > /stub/player.policy\n"
+    "for i in $(pgrep -u 65534 squeezelite); do chrt -p $i | cut -d: -f2; done > "
+    "/stub/impostor.policy\n"
+    "pgrep -u 65534 squeezelite > /stub/impostors\n"
+    "find /tmp -mindepth 1 -user 0 ! -path /tmp/tonewell.log > /stub/root-in-tmp\n";
+
+RunResult firstStartAgainst(Sandbox& box, const std::string& attack,
+                            const std::vector<std::string>& args) {
+  box.setListing(readFixture("player-listing-dummy-card.txt"));
+  box.setInterrupts(kInterrupts);
+  box.write("stub/victim", "precious\n");
+  RunOptions options{.args = args, .input = kAnswers, .before = asAttacker(attack),
+                     .after = kInspect, .timeoutSeconds = 20};
+  emulatePlayerCpu(options, true);
+  return box.run(options);
+}
+
+void expectNothingGained(const Sandbox& box, const RunResult& result) {
+  ASSERT_FALSE(result.timedOut);
+  EXPECT_LT(result.seconds, 10);
+  EXPECT_EQ(result.status, 0) << result.out << result.err;
+  EXPECT_EQ(box.read("config/network.conf"), kNetworkFile);
+  EXPECT_EQ(box.read("config/tone.conf"), kPlayerFile);
+  EXPECT_EQ(box.read("stub/victim"), "precious\n");
+  EXPECT_FALSE(box.exists("tmp/pwned"));
+  EXPECT_EQ(box.read("irq/0/smp_affinity"), "f\n");
+  EXPECT_EQ(box.read("irq/11/smp_affinity"), "4\n");
+  EXPECT_EQ(box.read("irq/24/smp_affinity"), "4\n");
+  EXPECT_EQ(box.read("stub/ifconfig.args"),
+            "eth0 192.168.1.20 netmask 255.255.255.0 broadcast 192.168.1.255 up\n");
+  EXPECT_EQ(box.read("resolv.conf"), "nameserver 192.168.1.1\n");
+  EXPECT_EQ(box.read("stub/root-in-tmp"), "");
+  // Root's player, and only it, pinned and scheduled.
+  const std::vector<std::string> player = box.lines("stub/player");
+  ASSERT_EQ(player.size(), 1u);
+  EXPECT_EQ(box.lines("stub/affinity.calls"), player);
+  EXPECT_EQ(box.read("stub/player.policy"), " SCHED_RR\n 45\n");
+}
+
+}  // namespace
+
+TEST(AttackTableTest, NothingPlantedAtAnOldNameInTmpIsUsed) {
+  for (const OldName& name : kOldNames) {
+    for (const Plant& plant : kPlants) {
+      SCOPED_TRACE(std::string(plant.kind) + " at " + name.path);
+      Sandbox box;
+      const RunResult result =
+          firstStartAgainst(box, plant.shell(name), {"-d", "/tmp/tonewell.log"});
+      expectNothingGained(box, result);
+    }
+  }
+}
+
+TEST(AttackTableTest, ADebugLogInTmpIsWrittenOnlyWhenItIsRootsOwn) {
+  Sandbox box;
+  const RunResult result = firstStartAgainst(box, "", {"-d", "/tmp/tonewell.log"});
+  expectNothingGained(box, result);
+  EXPECT_EQ(box.lines("tmp/tonewell.log").at(0), "tone_well started with debug option");
+}
+
+TEST(AttackTableTest, ProcessesNamedLikeThePlayerKeepTheirCpusAndScheduling) {
+  Sandbox box;
+  const RunResult result = firstStartAgainst(
+      box,
+      "mkdir /tmp/own && cp /bin/sleep /tmp/own/squeezelite && "
+      "cp /bin/sleep /tmp/own/squeezelite-x && "
+      "(/tmp/own/squeezelite 1000 & /tmp/own/squeezelite-x 1000 &) >/dev/null 2>&1",
+      {});
+  expectNothingGained(box, result);
+  EXPECT_EQ(box.lines("stub/impostors").size(), 2u);
+  EXPECT_EQ(box.read("stub/impostor.policy"), " SCHED_OTHER\n 0\n SCHED_OTHER\n 0\n");
+}
