@@ -19,11 +19,6 @@ const std::string kPidLine = kPlayerPidLine;
 const char kLookAtPlayer[] =
     "p=$(pgrep -o squeezelite); echo $p > /stub/player; chrt -p $p > /stub/policy";
 
-std::string playerFileWithPriority(const std::string& priority) {
-  return "Output=\nPlayerName=Tonewell\nModelName=Tonewell\nServer=\n"
-         "AlsaParams=40:4::0\nBuffer=4096:3072\nPriority=" + priority + "\n";
-}
-
 // chrt's report on a process.
 std::string policyReport(const std::string& pid, const std::string& policy, int priority) {
   return "pid " + pid + "'s current scheduling policy: " + policy + "\npid " + pid +
@@ -67,7 +62,7 @@ TEST(PlayerRealtimeTest, PinnedPlayerRunsRoundRobinAtTheConfiguredPriority) {
     SCOPED_TRACE(std::string("priority '") + c.priority + "'");
     Sandbox box;
     box.prepareLaterStart();
-    box.write("config/tone.conf", playerFileWithPriority(c.priority));
+    box.write("config/tone.conf", playerFile({.priority = c.priority}));
     const RunResult result = runWithPlayerCpu(box, {"-d", "/tmp/d.log"}, kLookAtPlayer);
     ASSERT_FALSE(result.timedOut);
     EXPECT_EQ(result.status, 0) << result.err;
@@ -104,7 +99,7 @@ TEST(PlayerRealtimeTest, OfTwoPlayersOnlyTheFirstListedIsPinnedAndScheduled) {
   Sandbox box;
   box.prepareLaterStart();
   box.write("config/tone.conf",
-            playerFileWithPriority("45") + "AdditionalOptions=; squeezelite second\n");
+            playerFile({.additionalOptions = "; squeezelite second"}));
   const RunResult result = runWithPlayerCpu(
       box, {"-d", "/tmp/d.log"},
       "pgrep squeezelite > /stub/players; for p in $(pgrep squeezelite); do chrt -p $p; done "
