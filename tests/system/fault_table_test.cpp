@@ -7,6 +7,7 @@
 
 #include "player_cpu.h"
 #include "sandbox.h"
+#include "text.h"
 
 // The fault table: what a start does when its files, its console or the
 // system hand it something unusual. Every row must end by itself, well within
@@ -31,8 +32,6 @@ namespace {
 // far below the harness's timeout: a row that gets near it is hanging.
 const double kBoundSeconds = 10;
 
-const char kStaticFile[] =
-    "IP=192.168.1.20\nNetmask=255.255.255.0\nBroadcast=192.168.1.255\nDefaultRoute=192.168.1.1\n";
 const char kStaticApplied[] = "eth0 192.168.1.20 netmask 255.255.255.0 broadcast 192.168.1.255 up\n";
 const char kRoundRobin45[] = " SCHED_RR\n 45\n";
 const char kNotRealTime[] = " SCHED_OTHER\n 0\n";
@@ -101,13 +100,6 @@ void folderInPlaceOf(Sandbox& box, const std::string& relative) {
 void readOnly(Sandbox& box, RunOptions& options, const std::string& folder,
               const std::string& inside) {
   options.binds.push_back({(box.dir() / folder).string(), inside});
-}
-
-size_t occurrences(const std::string& text, const std::string& needle) {
-  size_t count = 0;
-  for (size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1))
-    ++count;
-  return count;
 }
 
 // The default player file with a later Priority line, which wins; after the
@@ -194,7 +186,7 @@ TEST(FaultTableTest, LaterStartWithFoldersOrToolsThatFail) {
       // do not depend on it.
       {"/tmp read-only",
        [](Sandbox& box, RunOptions& o) {
-         box.write("config/network.conf", kStaticFile);
+         box.write("config/network.conf", kStaticNetworkFile);
          box.write("interrupts", " 11:  0  IO-APIC  ehci_hcd:usb3\n");
          box.write("irq/11/smp_affinity", "f\n");
          o.args = {"-d", "/stub/d.log"};
@@ -246,12 +238,12 @@ TEST(FaultTableTest, LaterStartWithValuesThatAreOdd) {
        kDefaultPlayerArgs, nullptr, kRoundRobin45},
       {"network file with trailing blanks",
        [](Sandbox& box, RunOptions&) {
-         box.write("config/network.conf", withEveryLineEndedBy(kStaticFile, " "));
+         box.write("config/network.conf", withEveryLineEndedBy(kStaticNetworkFile, " "));
        },
        0, kDefaultPlayerArgs, nullptr, kRoundRobin45},
       {"network file with a BOM",
        [](Sandbox& box, RunOptions&) {
-         box.write("config/network.conf", std::string("\xEF\xBB\xBF") + kStaticFile);
+         box.write("config/network.conf", std::string("\xEF\xBB\xBF") + kStaticNetworkFile);
        },
        0, kDefaultPlayerArgs, kStaticApplied, kRoundRobin45,
        {{"resolv.conf", "nameserver 192.168.1.1\n"}}},

@@ -19,11 +19,7 @@ const char kLookAtPlayers[] =
 
 // The debug lines of the player road: from the command line on.
 std::vector<std::string> playerLines(const Sandbox& box) {
-  const std::vector<std::string> log = box.lines("tmp/d.log");
-  auto first = std::find_if(log.begin(), log.end(), [](const std::string& line) {
-    return line.rfind(kBuildCommandLine, 0) == 0;
-  });
-  return {first, log.end()};
+  return debugLinesFrom(box, kBuildCommandLine);
 }
 
 }  // namespace

@@ -27,12 +27,10 @@ std::string policyReport(const std::string& pid, const std::string& policy, int 
 
 // The debug lines after the command line.
 std::vector<std::string> tuningLines(const Sandbox& box) {
-  std::vector<std::string> log = box.lines("tmp/d.log");
-  auto command = std::find_if(log.begin(), log.end(), [](const std::string& line) {
-    return line.rfind(kBuildCommandLine, 0) == 0;
-  });
-  return command == log.end() ? std::vector<std::string>{}
-                              : std::vector<std::string>(command + 1, log.end());
+  std::vector<std::string> lines = debugLinesFrom(box, kBuildCommandLine);
+  if (!lines.empty())
+    lines.erase(lines.begin());
+  return lines;
 }
 
 RunResult runWithPlayerCpu(Sandbox& box, std::vector<std::string> args, const char* after) {

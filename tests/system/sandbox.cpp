@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -105,6 +106,14 @@ std::string playerArgs(const PlayerSettings& s) {
   }
   add(s.additionalOptions);
   return args;
+}
+
+std::vector<std::string> debugLinesFrom(const Sandbox& box, const std::string& prefix) {
+  const std::vector<std::string> log = box.lines("tmp/d.log");
+  const auto first = std::find_if(log.begin(), log.end(), [&prefix](const std::string& line) {
+    return line.rfind(prefix, 0) == 0;
+  });
+  return {first, log.end()};
 }
 
 std::string readFixture(const std::string& name) {

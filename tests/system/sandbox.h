@@ -90,8 +90,16 @@ std::string playerFile(const PlayerSettings& settings);
 // ones; -o and -s come only with a non-empty value.
 std::string playerArgs(const PlayerSettings& settings);
 
+// The example network settings file of a static address.
+inline constexpr const char* kStaticNetworkFile =
+    "IP=192.168.1.20\nNetmask=255.255.255.0\nBroadcast=192.168.1.255\nDefaultRoute=192.168.1.1\n";
+
 inline const std::string kDefaultPlayerFile = playerFile({});
 inline const std::string kDefaultPlayerArgs = playerArgs({});
 
 std::string readFixture(const std::string& name);
+
+// The debug log's lines (tmp/d.log) from the first one that begins with
+// `prefix`, that line included; empty when none does.
+std::vector<std::string> debugLinesFrom(const Sandbox& box, const std::string& prefix);
 std::vector<std::string> splitLines(const std::string& text);
