@@ -6,7 +6,6 @@
 #include "app/args.h"
 #include "app/console.h"
 #include "app/usage.h"
-#include "check/check.h"
 #include "common/append.h"
 #include "common/config.h"
 #include "network/network_dialogue.h"
@@ -14,6 +13,7 @@
 #include "network/static_ip.h"
 #include "player/first_setup.h"
 #include "player/player_settings.h"
+#include "tuning/check.h"
 #include "tuning/irq_affinity.h"
 
 int main(int argc, char** argv) {

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "player_cpu.h"
 #include "network/static_ip.h"
+#include "player_cpu.h"
 #include "sandbox.h"
 
 namespace {

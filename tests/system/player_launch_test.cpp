@@ -2,8 +2,8 @@
 
 #include <filesystem>
 
-#include "player_cpu.h"
 #include "player/player_command.h"
+#include "player_cpu.h"
 #include "sandbox.h"
 #include "tuning/launch.h"
 

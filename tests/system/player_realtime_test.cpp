@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "player_cpu.h"
 #include "player/player_command.h"
+#include "player_cpu.h"
 #include "sandbox.h"
 #include "tuning/launch.h"
 #include "tuning/scheduler.h"

@@ -1,9 +1,9 @@
-#include "check/judge.h"
+#include "tuning/check_judge.h"
 
 #include <gtest/gtest.h>
 #include <sched.h>
 
-#include "check/report.h"
+#include "tuning/check_report.h"
 
 namespace {
 

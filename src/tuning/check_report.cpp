@@ -1,9 +1,9 @@
-#include "check/report.h"
+#include "tuning/check_report.h"
 
 #include <algorithm>
 
-#include "check/judge.h"
-#include "check/proc_text.h"
+#include "tuning/check_judge.h"
+#include "tuning/proc_text.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "check/proc_text.h"
+#include "tuning/proc_text.h"
 
 #include <sched.h>
 

@@ -1,9 +1,9 @@
-#include "check/judge.h"
+#include "tuning/check_judge.h"
 
 #include <sched.h>
 
-#include "check/proc_text.h"
 #include "tuning/cpu_layout.h"
+#include "tuning/proc_text.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "check/tuning_state.h"
+#include "tuning/tuning_state.h"
 
 // Reads what --check judges from this machine: /proc/interrupts and each USB
 // host-controller interrupt's /proc/irq/N/smp_affinity; the player, looked up

@@ -1,8 +1,8 @@
-#include "check/check.h"
+#include "tuning/check.h"
 
-#include "check/judge.h"
-#include "check/read_tuning.h"
-#include "check/report.h"
+#include "tuning/check_judge.h"
+#include "tuning/check_report.h"
+#include "tuning/read_tuning.h"
 
 int checkTuning(std::ostream& out) {
   const TuningState state = readTuningState();

@@ -1,4 +1,4 @@
-#include "check/read_tuning.h"
+#include "tuning/read_tuning.h"
 
 #include <sched.h>
 #include <unistd.h>
@@ -6,10 +6,9 @@
 #include <algorithm>
 #include <fstream>
 
-#include "check/proc_text.h"
 #include "common/config.h"
-#include "common/shell.h"
 #include "tuning/launch.h"
+#include "tuning/proc_text.h"
 #include "tuning/threads.h"
 
 namespace {
@@ -28,12 +27,6 @@ std::vector<UsbInterrupt> readUsbInterrupts(std::istream& interrupts) {
     found.push_back({line.number, line.device, mask, parseCpuMask(mask)});
   }
   return found;
-}
-
-// The player a start tunes, found as the start finds it.
-std::optional<pid_t> findPlayer() {
-  const std::string listed = shellOutput(playerLookupCommand());
-  return playerPid(listed.substr(0, listed.find('\n')));
 }
 
 std::optional<std::vector<int>> threadCpus(pid_t thread) {
@@ -71,7 +64,7 @@ TuningState readTuningState() {
   std::ifstream interrupts("/proc/interrupts");
   state.interruptsReadable = interrupts.is_open();
   state.usbInterrupts = readUsbInterrupts(interrupts);
-  state.player = findPlayer();
+  state.player = findPlayer();  // as the start finds it
   if (state.player)
     state.playerThreads = readThreads(*state.player);
   for (const char* path : {kNetworkSettingsPath, kPlayerSettingsPath})

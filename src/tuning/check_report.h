@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "check/tuning_state.h"
+#include "tuning/tuning_state.h"
 
 // The rows of `rows` with their columns aligned: every column but the last
 // padded to its widest cell, two blanks between columns, no trailing blanks.

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "check/tuning_state.h"
+#include "tuning/tuning_state.h"
 
 // Whether the machine is tuned as a start leaves it: every USB host-controller
 // interrupt on the USB interrupt CPU alone, and every thread of the player on
