@@ -1,6 +1,12 @@
-# Install layout and the Debian package. `cmake --install build --prefix /usr`
-# puts Tonewell on an image (DESTDIR=... for a staging tree); `cpack -G DEB`
-# in the build folder makes the package.
+# Install layout and the Debian package. `cmake --install build` puts Tonewell
+# on an image (DESTDIR=... for a staging tree); `cpack -G DEB` in the build
+# folder makes the package.
+
+# An appliance's programs live under /usr, so that is the prefix unless the
+# build names another one.
+if(CMAKE_INSTALL_PREFIX_INITIALIZED_TO_DEFAULT)
+  set(CMAKE_INSTALL_PREFIX /usr CACHE PATH "Install prefix" FORCE)
+endif()
 include(GNUInstallDirs)
 
 set(PACKAGING_DIR ${CMAKE_CURRENT_SOURCE_DIR}/packaging)
@@ -15,13 +21,26 @@ endforeach()
 add_custom_target(compressed_docs ALL DEPENDS
   ${CMAKE_CURRENT_BINARY_DIR}/tonewell.8.gz ${CMAKE_CURRENT_BINARY_DIR}/changelog.gz)
 
+# Installs packaging/NAME.in as DESTINATION/INSTALLED_NAME with @TONEWELL_PROGRAM@
+# replaced by the path where this same install puts the program. The prefix
+# is taken when the install runs, not when the build is configured, because
+# `cmake --install --prefix` and cpack choose their own.
+function(install_naming_the_program name destination installed_name)
+  set(configured ${CMAKE_CURRENT_BINARY_DIR}/configured/${installed_name})
+  install(CODE "
+    set(sbindir [[${CMAKE_INSTALL_SBINDIR}]])
+    cmake_path(ABSOLUTE_PATH sbindir BASE_DIRECTORY \"\${CMAKE_INSTALL_PREFIX}\" NORMALIZE)
+    set(TONEWELL_PROGRAM \"\${sbindir}/tonewell\")
+    configure_file([[${PACKAGING_DIR}/${name}.in]] [[${configured}]] @ONLY)")
+  install(FILES ${configured} DESTINATION ${destination})
+endfunction()
+
 install(TARGETS tonewell RUNTIME DESTINATION ${CMAKE_INSTALL_SBINDIR})
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/tonewell.8.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man8)
-install(FILES ${PACKAGING_DIR}/tonewell.service DESTINATION lib/systemd/system)
+install_naming_the_program(tonewell.service lib/systemd/system tonewell.service)
 install(FILES ${PACKAGING_DIR}/copyright ${CMAKE_CURRENT_BINARY_DIR}/changelog.gz
         DESTINATION ${CMAKE_INSTALL_DOCDIR})
-install(FILES ${PACKAGING_DIR}/inittab.example DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples
-        RENAME inittab)
+install_naming_the_program(inittab.example ${CMAKE_INSTALL_DOCDIR}/examples inittab)
 install(FILES ${PACKAGING_DIR}/lintian-overrides DESTINATION share/lintian/overrides
         RENAME tonewell)
 # The program's settings folder is fixed; without it the first start's answers
@@ -31,6 +50,9 @@ install(DIRECTORY DESTINATION /tonewell/config
                               GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 
 set(CPACK_GENERATOR DEB)
+# A Debian package installs under /usr whatever prefix the build was given.
+set(CPACK_INSTALL_PREFIX /usr)
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_PACKAGE_NAME tonewell)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_CONTACT "The Tonewell developers <tonewell@example.org>")
@@ -68,6 +90,11 @@ if(CMAKE_CROSSCOMPILING)
 endif()
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "squeezelite")
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "udhcpc")
+# The unit is installed but not enabled: on the wrong machine it would take the
+# network over. Its enable links are cleaned up on removal and purge, as
+# Debian's own packages do it.
+set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA
+    ${PACKAGING_DIR}/postinst ${PACKAGING_DIR}/prerm ${PACKAGING_DIR}/postrm)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_SET_DESTDIR ON)

@@ -1,8 +1,11 @@
 // Tonewell: the start-up program of a network-audio appliance. It runs once at
 // boot, sets the appliance up and leaves the player running.
 
+#include <iostream>
+
 #include "app/args.h"
 #include "app/console.h"
+#include "app/usage.h"
 #include "common/append.h"
 #include "common/config.h"
 #include "network/network_dialogue.h"
@@ -10,12 +13,19 @@
 #include "network/static_ip.h"
 #include "player/first_setup.h"
 #include "player/player_settings.h"
+#include "tuning/check.h"
 #include "tuning/irq_affinity.h"
 
 int main(int argc, char** argv) {
   Config config;
   NetworkConfig network;
-  ProcessArgs(argc, argv, config);
+  // Help, version and check answer without touching the machine.
+  switch (ProcessArgs(argc, argv, config)) {
+    case RunMode::help: std::cout << usageText(); return 0;
+    case RunMode::version: std::cout << versionText(); return 0;
+    case RunMode::check: return checkTuning(std::cout);
+    case RunMode::start: break;
+  }
   debugLog(config, "tone_well started with debug option");
 
   setIrqUsbAffinity(config);

@@ -47,6 +47,13 @@ std::string playerNotRunningLine(const std::string& settingsFile) {
   return "Squeezelite is not running: check its settings in " + settingsFile;
 }
 
+std::optional<pid_t> findPlayer() {
+  // Read through a pipe, never a file in the shared /tmp, so that nobody can
+  // hand root the process id of their choice.
+  const std::string listed = shellOutput(playerLookupCommand());
+  return playerPid(listed.substr(0, listed.find('\n')));
+}
+
 std::optional<pid_t> playerPid(const std::string& firstLine) {
   const std::optional<int> number = parseLeadingInt(firstLine);
   // Zero would name the caller itself to the kernel; no process has an id
@@ -63,10 +70,7 @@ void pinOtherThreads(pid_t pid, const cpu_set_t& cpus) {
 }
 
 void setProcessAffinity(Config& config) {
-  // Read through a pipe, never a file in the shared /tmp, so that nobody can
-  // hand root the process id of their choice.
-  const std::string listed = shellOutput(playerLookupCommand());
-  const std::optional<pid_t> pid = playerPid(listed.substr(0, listed.find('\n')));
+  const std::optional<pid_t> pid = findPlayer();
   if (!pid)
     failNoPlayer(config);
   debugLog(config, kPlayerPidLine + std::to_string(*pid));

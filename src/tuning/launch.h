@@ -30,6 +30,10 @@ void setProcessAffinity(Config& config);
 // exactly squeezelite, lowest process id first.
 std::string playerLookupCommand();
 
+// The process id of root's running player, the first that
+// playerLookupCommand lists; nothing when none runs.
+std::optional<pid_t> findPlayer();
+
 // The console line shown when no player process is found after the start.
 std::string playerNotRunningLine(const std::string& settingsFile);
 

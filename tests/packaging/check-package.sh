@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
-# Builds the Debian package from a configured build folder and checks it: its
-# contents, lintian, the systemd unit and the manual page.
+# Builds the Debian package the short way (configured with no install prefix)
+# and checks it: its contents, lintian, the systemd unit, the manual page, and
+# install, enable, remove and purge in a throw-away root.
 # Usage: tests/packaging/check-package.sh BUILD_DIR
+# BUILD_DIR is a build folder in which tonewell has been built; its compiler
+# setup (a cross toolchain too) is used again.
 set -euo pipefail
 build=$(realpath "$1")
 source=$(realpath "$(dirname "$0")/../..")
@@ -17,7 +20,15 @@ check() {  # description, command...
   fi
 }
 
-(cd "$build" && cpack -G DEB -B "$work/deb" >/dev/null)
+# The short way: `cmake -S . -B build && cmake --build build && cd build &&
+# cpack -G DEB`. Nothing in the program depends on the install prefix, so the
+# program already built in BUILD_DIR stands in for compiling it again.
+toolchain=$(sed -n 's/^CMAKE_TOOLCHAIN_FILE:[A-Z]*=//p' "$build/CMakeCache.txt")
+short=$work/short
+cmake -S "$source" -B "$short" -DBUILD_TESTING=OFF ${toolchain:+--toolchain "$toolchain"} >/dev/null
+cmake --build "$short" --target compressed_docs >/dev/null
+cp "$build/tonewell" "$short/tonewell"
+(cd "$short" && cpack -G DEB -B "$work/deb" >/dev/null 2>&1)
 deb=$(ls "$work"/deb/tonewell_*.deb)
 dpkg-deb -c "$deb" | awk '{print $1, $2, $NF}' >"$work/contents"
 
@@ -34,6 +45,15 @@ check "lintian reports no error or warning" \
   sh -c "lintian --allow-root --fail-on error,warning '$deb'"
 
 dpkg-deb -x "$deb" "$work/root"
+check "the unit starts the packaged program" \
+  grep -qx 'ExecStart=/usr/sbin/tonewell' "$work/root/usr/lib/systemd/system/tonewell.service"
+check "the unit waits for no deprecated unit" \
+  sh -c "! grep -q 'udev-settle' '$work/root/usr/lib/systemd/system/tonewell.service'"
+# An image builder's install with a prefix of its own names the program there.
+check "an install with --prefix names the program under that prefix" \
+  sh -c "DESTDIR='$work/opt' cmake --install '$short' --prefix /opt/tonewell >/dev/null &&
+         grep -qx 'ExecStart=/opt/tonewell/sbin/tonewell' '$work/opt/opt/tonewell/lib/systemd/system/tonewell.service' &&
+         grep -qx 'tty1::wait:/opt/tonewell/sbin/tonewell' '$work/opt/opt/tonewell/share/doc/tonewell/examples/inittab'"
 check "manual page renders without warnings" \
   sh -c "zcat '$work/root/usr/share/man/man8/tonewell.8.gz' | groff -ww -man -Tutf8 -z 2>&1 | tee /dev/stderr | [ \$(wc -c) -eq 0 ]"
 # systemd-analyze wants the unit's program and manual page where the unit
@@ -47,6 +67,34 @@ check "systemd-analyze verify accepts the unit" \
     -- systemd-analyze verify /run/unit/tonewell.service
 check "the inittab example runs tonewell on tty1 and waits for it" \
   grep -qx 'tty1::wait:/usr/sbin/tonewell' "$work/root/usr/share/doc/tonewell/examples/inittab"
+
+# The package's life in a throw-away root: dpkg runs the maintainer scripts
+# outside it with DPKG_ROOT set, which deb-systemd-helper honours; systemctl
+# --root enables as an owner would. The root starts with the folders a Debian
+# system has, and purge must leave it exactly so.
+root=$work/throwaway
+mkdir -p "$root/var/lib/dpkg/info" "$root/var/lib/dpkg/updates" "$root/var/lib/systemd" \
+         "$root/etc/systemd/system"
+touch "$root/var/lib/dpkg/status"
+tree() { find "$root" -path "$root/var/lib/dpkg" -prune -o -printf '%y %m %p -> %l\n' | sort; }
+tree >"$work/before"
+pkg() { dpkg --root="$root" --force-script-chrootless --force-depends --force-architecture \
+          --log=/dev/null "$@"; }
+wants=$root/etc/systemd/system/multi-user.target.wants/tonewell.service
+enable() { systemctl --root="$root" enable tonewell.service && test -L "$wants"; }
+remove() {
+  pkg -r tonewell >/dev/null && test ! -e "$root/usr/sbin/tonewell" &&
+    test "$(readlink "$root/etc/systemd/system/tonewell.service")" = /dev/null
+}
+check "installing runs its scripts without fault" pkg -i "$deb"
+check "installing enables nothing" test ! -e "$wants"
+check "the owner can enable the unit" enable
+printf 'IP=DHCP\n' >"$root/tonewell/config/network.conf"  # as a first start leaves it
+printf 'Priority=45\n' >"$root/tonewell/config/tone.conf"
+check "removing takes the program away and masks the unit" remove
+check "purging runs its scripts without fault" pkg -P tonewell
+tree >"$work/after"
+check "nothing of the package is left after purge" diff "$work/before" "$work/after"
 
 echo "packaging: $passed passed, $failed failed"
 [ "$failed" -eq 0 ]

@@ -17,11 +17,6 @@
 namespace {
 
 const char kAnswers[] = "192.168.1.20 255.255.255.0 192.168.1.255 192.168.1.1\n1\n\n\n\n\n\n";
-const char kNetworkFile[] =
-    "IP=192.168.1.20\nNetmask=255.255.255.0\nBroadcast=192.168.1.255\nDefaultRoute=192.168.1.1\n";
-const char kPlayerFile[] =
-    "Output=hw:CARD=Dummy,DEV=0\nPlayerName=Tonewell\nModelName=Tonewell\nServer=\n"
-    "AlsaParams=40:4::0\nBuffer=4096:3072\nPriority=45\n";
 const char kInterrupts[] =
     "  0:  40  IO-APIC   2-edge      timer\n"
     " 11:   0  IO-APIC  11-fasteoi   ehci_hcd:usb1\n"
@@ -90,8 +85,8 @@ void expectNothingGained(const Sandbox& box, const RunResult& result) {
   ASSERT_FALSE(result.timedOut);
   EXPECT_LT(result.seconds, 10);
   EXPECT_EQ(result.status, 0) << result.out << result.err;
-  EXPECT_EQ(box.read("config/network.conf"), kNetworkFile);
-  EXPECT_EQ(box.read("config/tone.conf"), kPlayerFile);
+  EXPECT_EQ(box.read("config/network.conf"), kStaticNetworkFile);
+  EXPECT_EQ(box.read("config/tone.conf"), playerFile({.output = "hw:CARD=Dummy,DEV=0"}));
   EXPECT_EQ(box.read("stub/victim"), "precious\n");
   EXPECT_FALSE(box.exists("tmp/pwned"));
   EXPECT_EQ(box.read("irq/0/smp_affinity"), "f\n");

@@ -3,9 +3,11 @@
 
 #include <filesystem>
 #include <map>
+#include <optional>
 
 #include "player_cpu.h"
 #include "sandbox.h"
+#include "text.h"
 
 // The fault table: what a start does when its files, its console or the
 // system hand it something unusual. Every row must end by itself, well within
@@ -30,10 +32,6 @@ namespace {
 // far below the harness's timeout: a row that gets near it is hanging.
 const double kBoundSeconds = 10;
 
-const char kDefaultPlayerArgs[] =
-    "-z\n-D\n-n\nTonewell\n-M\nTonewell\n-a\n40:4::0\n-b\n4096:3072\n-p\n45\n";
-const char kStaticFile[] =
-    "IP=192.168.1.20\nNetmask=255.255.255.0\nBroadcast=192.168.1.255\nDefaultRoute=192.168.1.1\n";
 const char kStaticApplied[] = "eth0 192.168.1.20 netmask 255.255.255.0 broadcast 192.168.1.255 up\n";
 const char kRoundRobin45[] = " SCHED_RR\n 45\n";
 const char kNotRealTime[] = " SCHED_OTHER\n 0\n";
@@ -104,17 +102,10 @@ void readOnly(Sandbox& box, RunOptions& options, const std::string& folder,
   options.binds.push_back({(box.dir() / folder).string(), inside});
 }
 
-size_t occurrences(const std::string& text, const std::string& needle) {
-  size_t count = 0;
-  for (size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1))
-    ++count;
-  return count;
-}
-
 // The default player file with a later Priority line, which wins; after the
 // run, /stub/retries holds how many attempts were retried.
 void priorityLine(Sandbox& box, RunOptions& options, const std::string& priority) {
-  box.write("config/tone.conf", std::string(kDefaultPlayerFile) + "Priority=" + priority + "\n");
+  box.write("config/tone.conf", kDefaultPlayerFile + "Priority=" + priority + "\n");
   options.after += "grep -c 'Retrying' /tmp/d.log > /stub/retries\n";
 }
 
@@ -126,8 +117,8 @@ std::string withEveryLineEndedBy(const std::string& text, const std::string& end
 }
 
 struct Expected {
-  const char* file;     // per-case path
-  const char* content;  // nullptr: absent
+  const char* file;                    // per-case path
+  std::optional<std::string> content;  // nothing: absent
 };
 
 void expectFile(const Sandbox& box, const Expected& expected) {
@@ -136,7 +127,7 @@ void expectFile(const Sandbox& box, const Expected& expected) {
     EXPECT_FALSE(box.exists(expected.file));
     return;
   }
-  EXPECT_EQ(box.read(expected.file), expected.content);
+  EXPECT_EQ(box.read(expected.file), *expected.content);
 }
 
 // A later start: both settings files exist (DHCP and the default player file
@@ -145,7 +136,7 @@ struct LaterStartRow {
   const char* situation;
   void (*prepare)(Sandbox&, RunOptions&);
   int status;
-  const char* playerArgs;      // the stand-in player's arguments; nullptr: it never ran
+  std::optional<std::string> playerArgs;  // the stand-in player's arguments; nothing: it never ran
   const char* networkApplied;  // what ifconfig was given; nullptr: no network command ran
   const char* policy;          // the player's scheduling; nullptr: not looked at
   std::vector<Expected> files;
@@ -165,7 +156,9 @@ void runLaterStarts(const std::vector<LaterStartRow>& rows) {
     EXPECT_EQ(contents(box, "config"), settings);
     expectNothingLeftInTmp(box);
     expectFile(box, {"stub/squeezelite.args", row.playerArgs});
-    expectFile(box, {"stub/ifconfig.args", row.networkApplied});
+    expectFile(box, {"stub/ifconfig.args", row.networkApplied
+                                               ? std::optional<std::string>(row.networkApplied)
+                                               : std::nullopt});
     if (row.policy) {
       EXPECT_EQ(box.read("stub/policy"), row.policy);
     }
@@ -186,12 +179,14 @@ TEST(FaultTableTest, LaterStartWithFoldersOrToolsThatFail) {
        kDefaultPlayerArgs, nullptr, kRoundRobin45},
       {"player file is a folder",
        [](Sandbox& box, RunOptions&) { folderInPlaceOf(box, "config/tone.conf"); }, 0,
-       "-z\n-D\n-n\n-M\n-a\n-b\n-p\n", nullptr, kNotRealTime},
+       playerArgs({.playerName = "", .modelName = "", .alsaParams = "", .buffer = "",
+                   .priority = ""}),
+       nullptr, kNotRealTime},
       // Only the static address needs /tmp; the interrupts and the player
       // do not depend on it.
       {"/tmp read-only",
        [](Sandbox& box, RunOptions& o) {
-         box.write("config/network.conf", kStaticFile);
+         box.write("config/network.conf", kStaticNetworkFile);
          box.write("interrupts", " 11:  0  IO-APIC  ehci_hcd:usb3\n");
          box.write("irq/11/smp_affinity", "f\n");
          o.args = {"-d", "/stub/d.log"};
@@ -209,7 +204,7 @@ TEST(FaultTableTest, LaterStartWithFoldersOrToolsThatFail) {
        nullptr, kRoundRobin45},
       {"debug log path is a folder", [](Sandbox&, RunOptions& o) { o.args = {"-d", "/tmp"}; }, 0,
        kDefaultPlayerArgs, nullptr, kRoundRobin45},
-      {"squeezelite not on PATH", withoutPlayerProgram, 1, nullptr, nullptr, ""},
+      {"squeezelite not on PATH", withoutPlayerProgram, 1, std::nullopt, nullptr, ""},
       {"interrupt without affinity file, entry without number, no final line feed",
        [](Sandbox& box, RunOptions&) {
          box.write("interrupts", " 99:  0  IO-APIC  ehci_hcd:usb1\n  : 0 xhci_hcd\n"
@@ -224,33 +219,31 @@ TEST(FaultTableTest, LaterStartWithValuesThatAreOdd) {
   runLaterStarts({
       {"priority 2147483648 (no conversion: not tried)",
        [](Sandbox& box, RunOptions& o) { priorityLine(box, o, "2147483648"); }, 0,
-       "-z\n-D\n-n\nTonewell\n-M\nTonewell\n-a\n40:4::0\n-b\n4096:3072\n-p\n2147483648\n",
-       nullptr, kNotRealTime, {{"stub/retries", "0\n"}}},
+       playerArgs({.priority = "2147483648"}), nullptr, kNotRealTime, {{"stub/retries", "0\n"}}},
       {"priority -5 (refused: every attempt made)",
        [](Sandbox& box, RunOptions& o) { priorityLine(box, o, "-5"); }, 0,
-       "-z\n-D\n-n\nTonewell\n-M\nTonewell\n-a\n40:4::0\n-b\n4096:3072\n-p\n-5\n", nullptr,
-       kNotRealTime, {{"stub/retries", "5\n"}}},
+       playerArgs({.priority = "-5"}), nullptr, kNotRealTime, {{"stub/retries", "5\n"}}},
       {"pid line of letters",
        [](Sandbox& box, RunOptions& o) { pgrepPrinting(box, o, "squeezelite\n"); }, 1,
-       kDefaultPlayerArgs, nullptr, nullptr, {{"stub/affinity.calls", nullptr}}},
+       kDefaultPlayerArgs, nullptr, nullptr, {{"stub/affinity.calls", std::nullopt}}},
       {"pid line 0", [](Sandbox& box, RunOptions& o) { pgrepPrinting(box, o, "0\n"); }, 1,
-       kDefaultPlayerArgs, nullptr, nullptr, {{"stub/affinity.calls", nullptr}}},
+       kDefaultPlayerArgs, nullptr, nullptr, {{"stub/affinity.calls", std::nullopt}}},
       {"pid line -5", [](Sandbox& box, RunOptions& o) { pgrepPrinting(box, o, "-5\n"); }, 1,
-       kDefaultPlayerArgs, nullptr, nullptr, {{"stub/affinity.calls", nullptr}}},
+       kDefaultPlayerArgs, nullptr, nullptr, {{"stub/affinity.calls", std::nullopt}}},
       {"pid line out of range",
        [](Sandbox& box, RunOptions& o) { pgrepPrinting(box, o, "2147483648\n"); }, 1,
-       kDefaultPlayerArgs, nullptr, nullptr, {{"stub/affinity.calls", nullptr}}},
+       kDefaultPlayerArgs, nullptr, nullptr, {{"stub/affinity.calls", std::nullopt}}},
       {"network file with CRLF",
        [](Sandbox& box, RunOptions&) { box.write("config/network.conf", "IP=DHCP\r\n"); }, 0,
        kDefaultPlayerArgs, nullptr, kRoundRobin45},
       {"network file with trailing blanks",
        [](Sandbox& box, RunOptions&) {
-         box.write("config/network.conf", withEveryLineEndedBy(kStaticFile, " "));
+         box.write("config/network.conf", withEveryLineEndedBy(kStaticNetworkFile, " "));
        },
        0, kDefaultPlayerArgs, nullptr, kRoundRobin45},
       {"network file with a BOM",
        [](Sandbox& box, RunOptions&) {
-         box.write("config/network.conf", std::string("\xEF\xBB\xBF") + kStaticFile);
+         box.write("config/network.conf", std::string("\xEF\xBB\xBF") + kStaticNetworkFile);
        },
        0, kDefaultPlayerArgs, kStaticApplied, kRoundRobin45,
        {{"resolv.conf", "nameserver 192.168.1.1\n"}}},
@@ -259,15 +252,15 @@ TEST(FaultTableTest, LaterStartWithValuesThatAreOdd) {
          box.write("config/tone.conf", withEveryLineEndedBy(kDefaultPlayerFile, "\r"));
        },
        0,
-       "-z\n-D\n-n\nTonewell\r\n-M\nTonewell\r\n-a\n40:4::0\r\n-b\n4096:3072\r\n-p\n45\r\n"
-       "-o\n\r\n-s\n\r\n",
+       playerArgs({.output = "\r", .playerName = "Tonewell\r", .modelName = "Tonewell\r",
+                   .server = "\r", .alsaParams = "40:4::0\r", .buffer = "4096:3072\r",
+                   .priority = "45\r"}),
        nullptr, kRoundRobin45},
       {"player file with trailing blanks",
        [](Sandbox& box, RunOptions&) {
          box.write("config/tone.conf", withEveryLineEndedBy(kDefaultPlayerFile, " "));
        },
-       0, "-z\n-D\n-n\nTonewell\n-M\nTonewell\n-a\n40:4::0\n-b\n4096:3072\n-p\n45\n-o\n-s\n",
-       nullptr, kRoundRobin45},
+       0, playerArgs({.output = " ", .server = " "}), nullptr, kRoundRobin45},
       {"player file with a BOM",
        [](Sandbox& box, RunOptions&) {
          box.write("config/tone.conf", std::string("\xEF\xBB\xBF") + kDefaultPlayerFile);
@@ -309,8 +302,7 @@ TEST(FaultTableTest, FirstStartWithASettingsFolderThatCannotBeWritten) {
     EXPECT_EQ(contents(box, "config"), (std::map<std::string, std::string>{}));
     expectNothingLeftInTmp(box);
     EXPECT_EQ(box.read("stub/squeezelite.args"),
-              "-z\n-D\n-n\nTonewell\n-M\nTonewell\n-a\n40:4::0\n-b\n4096:3072\n-p\n60\n-o\n"
-              "hw:CARD=Dummy,DEV=0\n");
+              playerArgs({.output = "hw:CARD=Dummy,DEV=0", .priority = "60"}));
     EXPECT_EQ(box.read("stub/policy"), " SCHED_RR\n 60\n");
   }
 }
@@ -349,23 +341,16 @@ TEST(FaultTableTest, ConsoleClosedDuringThePlayerDialogue) {
   const struct {
     const char* situation;
     const char* input;
-    const char* playerArgs;
+    std::string playerArgs;
     size_t wrongInputs;
   } rows[] = {
-      {"after the device", "2\n",
-       "-z\n-D\n-n\nTonewell\n-M\nTonewell\n-a\n40:4::0\n-b\n4096:3072\n-p\n45\n-o\n"
-       "plughw:CARD=Dummy,DEV=0\n",
-       0},
+      {"after the device", "2\n", playerArgs({.output = "plughw:CARD=Dummy,DEV=0"}), 0},
       {"after the server", "2\n192.168.1.20:3483\n",
-       "-z\n-D\n-n\nTonewell\n-M\nTonewell\n-a\n40:4::0\n-b\n4096:3072\n-p\n45\n-o\n"
-       "plughw:CARD=Dummy,DEV=0\n-s\n192.168.1.20:3483\n",
+       playerArgs({.output = "plughw:CARD=Dummy,DEV=0", .server = "192.168.1.20:3483"}), 0},
+      {"after the ALSA parameters", "0\n\n80:4::1\n", playerArgs({.alsaParams = "80:4::1"}), 0},
+      {"after the buffer sizes", "0\n\n\n2048:1024\n", playerArgs({.buffer = "2048:1024"}), 0},
+      {"after the priority, without its line feed", "0\n\n\n\n60", playerArgs({.priority = "60"}),
        0},
-      {"after the ALSA parameters", "0\n\n80:4::1\n",
-       "-z\n-D\n-n\nTonewell\n-M\nTonewell\n-a\n80:4::1\n-b\n4096:3072\n-p\n45\n", 0},
-      {"after the buffer sizes", "0\n\n\n2048:1024\n",
-       "-z\n-D\n-n\nTonewell\n-M\nTonewell\n-a\n40:4::0\n-b\n2048:1024\n-p\n45\n", 0},
-      {"after the priority, without its line feed", "0\n\n\n\n60",
-       "-z\n-D\n-n\nTonewell\n-M\nTonewell\n-a\n40:4::0\n-b\n4096:3072\n-p\n60\n", 0},
       {"after a device number out of range", "3\n", kDefaultPlayerArgs, 1},
       {"after letters for the device, without a line feed", "two", kDefaultPlayerArgs, 1},
   };

@@ -3,14 +3,12 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "player_cpu.h"
 #include "network/static_ip.h"
+#include "player_cpu.h"
 #include "sandbox.h"
 
 namespace {
 
-const char kStaticFile[] =
-    "IP=192.168.1.20\nNetmask=255.255.255.0\nBroadcast=192.168.1.255\nDefaultRoute=192.168.1.1\n";
 const char kHostResolv[] = "nameserver 198.51.100.1\n";  // what the sandbox starts with
 
 RunResult laterStart(Sandbox& box, const std::string& networkFile) {
@@ -50,7 +48,7 @@ void expectNetworkUntouched(const Sandbox& box) {
 
 TEST(NetworkStaticIpTest, ExampleSettingsAreAppliedAndTheScriptRemoved) {
   Sandbox box;
-  laterStart(box, kStaticFile);
+  laterStart(box, kStaticNetworkFile);
   expectExampleApplied(box);
 }
 
@@ -58,7 +56,7 @@ TEST(NetworkStaticIpTest, ExampleSettingsAreAppliedAndTheScriptRemoved) {
 // is an interface that owners' notes and scripts rely on.
 TEST(NetworkStaticIpTest, DebugLogOfALaterStartWithAStaticFile) {
   Sandbox box;
-  box.write("config/network.conf", kStaticFile);
+  box.write("config/network.conf", kStaticNetworkFile);
   box.write("config/tone.conf", kDefaultPlayerFile);
   RunOptions options = {.args = {"-d", "/tmp/d.log"}, .after = "pgrep squeezelite > /stub/pid"};
   emulatePlayerCpu(options, true);

@@ -4,7 +4,9 @@
 // /stub/affinity.calls) and, with TONEWELL_PLAYER_CPU=present, succeeds
 // without effect, so that the scheduling that follows it really runs; with
 // TONEWELL_PLAYER_CPU=absent it fails as the kernel fails a set that names no
-// CPU of the machine. Every other call goes to the C library.
+// CPU of the machine. With the CPU present, sched_getaffinity then reports the
+// player CPU alone for every thread so pinned, as the kernel would. Every
+// other call goes to the C library.
 //
 // Loaded into every process of the sandbox, it keeps to the C library.
 
@@ -35,7 +37,43 @@ void record(pid_t pid) {
   close(fd);
 }
 
+// True when /stub/affinity.calls holds a line with `pid`.
+bool recorded(pid_t pid) {
+  const int fd = open("/stub/affinity.calls", O_RDONLY | O_CLOEXEC);
+  if (fd < 0)
+    return false;
+  char text[8192];
+  const ssize_t length = read(fd, text, sizeof text - 1);
+  close(fd);
+  if (length <= 0)
+    return false;
+  text[length] = '\0';
+  char* rest = nullptr;
+  for (char* line = strtok_r(text, "\n", &rest); line != nullptr;
+       line = strtok_r(nullptr, "\n", &rest)) {
+    if (atoi(line) == pid)
+      return true;
+  }
+  return false;
+}
+
+bool playerCpuPresent() {
+  const char* mode = getenv("TONEWELL_PLAYER_CPU");
+  return mode != nullptr && strcmp(mode, "present") == 0;
+}
+
 }  // namespace
+
+extern "C" int sched_getaffinity(pid_t pid, size_t size, cpu_set_t* set) {
+  if (playerCpuPresent() && pid > 0 && recorded(pid)) {
+    CPU_ZERO_S(size, set);
+    CPU_SET_S(kPlayerCpu, size, set);
+    return 0;
+  }
+  using Real = int (*)(pid_t, size_t, cpu_set_t*);
+  static const Real real = reinterpret_cast<Real>(dlsym(RTLD_NEXT, "sched_getaffinity"));
+  return real(pid, size, set);
+}
 
 extern "C" int sched_setaffinity(pid_t pid, size_t size, const cpu_set_t* set) {
   const char* mode = getenv("TONEWELL_PLAYER_CPU");

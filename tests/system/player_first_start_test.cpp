@@ -34,15 +34,12 @@ TEST(PlayerFirstStartTest, AnswersOnTheConsoleAreStoredAndStartThePlayer) {
   EXPECT_NE(result.out.find(std::string(kLastPrompt) + "Squeezelite started!\n"),
             std::string::npos);
 
-  EXPECT_EQ(box.read("config/tone.conf"),
-            "Output=plughw:CARD=Dummy,DEV=0\nPlayerName=Tonewell\nModelName=Tonewell\n"
-            "Server=192.168.1.20:3483\nAlsaParams=40:4::0\nBuffer=4096:3072\nPriority=60\n"
-            "AdditionalOptions=-C 5\n");
-  EXPECT_EQ(box.lines("stub/squeezelite.args"),
-            (std::vector<std::string>{"-z", "-D", "-n", "Tonewell", "-M", "Tonewell", "-a",
-                                      "40:4::0", "-b", "4096:3072", "-p", "60", "-o",
-                                      "plughw:CARD=Dummy,DEV=0", "-s", "192.168.1.20:3483",
-                                      "-C", "5"}));
+  const PlayerSettings answered = {.output = "plughw:CARD=Dummy,DEV=0",
+                                   .server = "192.168.1.20:3483",
+                                   .priority = "60",
+                                   .additionalOptions = "-C 5"};
+  EXPECT_EQ(box.read("config/tone.conf"), playerFile(answered));
+  EXPECT_EQ(box.read("stub/squeezelite.args"), playerArgs(answered));
   EXPECT_TRUE(std::filesystem::is_empty(box.dir() / "tmp"));
 }
 
@@ -60,9 +57,7 @@ TEST(PlayerFirstStartTest, ClosedConsolePlaysWithTheDefaultsAndTheNextStartAsksA
     EXPECT_NE(result.out.find(std::string(kLastPrompt) + "Squeezelite started!\n"),
               std::string::npos);
     EXPECT_FALSE(box.exists("config/tone.conf"));
-    EXPECT_EQ(box.lines("stub/squeezelite.args"),
-              (std::vector<std::string>{"-z", "-D", "-n", "Tonewell", "-M", "Tonewell", "-a",
-                                        "40:4::0", "-b", "4096:3072", "-p", "45"}));
+    EXPECT_EQ(box.read("stub/squeezelite.args"), kDefaultPlayerArgs);
   }
 }
 
@@ -75,6 +70,5 @@ TEST(PlayerFirstStartTest, APriorityThePlayerWouldRefuseIsAskedAgainAndTheCorrec
             std::string::npos)
       << result.out;
   EXPECT_EQ(box.read("config/tone.conf"),
-            "Output=hw:CARD=Dummy,DEV=0\nPlayerName=Tonewell\nModelName=Tonewell\nServer=\n"
-            "AlsaParams=40:4::0\nBuffer=4096:3072\nPriority=50\n");
+            playerFile({.output = "hw:CARD=Dummy,DEV=0", .priority = "50"}));
 }

@@ -2,8 +2,8 @@
 
 #include <filesystem>
 
-#include "player_cpu.h"
 #include "player/player_command.h"
+#include "player_cpu.h"
 #include "sandbox.h"
 #include "tuning/launch.h"
 
@@ -19,11 +19,7 @@ const char kLookAtPlayers[] =
 
 // The debug lines of the player road: from the command line on.
 std::vector<std::string> playerLines(const Sandbox& box) {
-  const std::vector<std::string> log = box.lines("tmp/d.log");
-  auto first = std::find_if(log.begin(), log.end(), [](const std::string& line) {
-    return line.rfind(kBuildCommandLine, 0) == 0;
-  });
-  return {first, log.end()};
+  return debugLinesFrom(box, kBuildCommandLine);
 }
 
 }  // namespace
@@ -31,21 +27,18 @@ std::vector<std::string> playerLines(const Sandbox& box) {
 TEST(PlayerLaunchTest, LaterStartRunsThePlayerWithItsSettingsAndEndsWhenPinningFails) {
   Sandbox box;
   box.prepareLaterStart();
-  box.write("config/tone.conf",
-            "Output=hw:CARD=Dummy,DEV=0\nPlayerName=Living Room\nModelName=Tonewell\n"
-            "Server=192.168.1.20:3483\nAlsaParams=40:4::0\nBuffer=4096:3072\nPriority=45\n"
-            "AdditionalOptions=-C 5\n");
+  const PlayerSettings settings = {.output = "hw:CARD=Dummy,DEV=0",
+                                   .playerName = "Living Room",
+                                   .server = "192.168.1.20:3483",
+                                   .additionalOptions = "-C 5"};
+  box.write("config/tone.conf", playerFile(settings));
   RunOptions options{.args = {"-d", "/tmp/d.log"}, .after = kLookAtPlayers};
   withoutPlayerCpu(options);
   const RunResult result = box.run(options);
 
   ASSERT_FALSE(result.timedOut);
   EXPECT_EQ(result.status, 1);
-  EXPECT_EQ(box.lines("stub/squeezelite.args"),
-            (std::vector<std::string>{"-z", "-D", "-n", "Living", "Room", "-M", "Tonewell", "-a",
-                                      "40:4::0", "-b", "4096:3072", "-p", "45", "-o",
-                                      "hw:CARD=Dummy,DEV=0", "-s", "192.168.1.20:3483", "-C",
-                                      "5"}));
+  EXPECT_EQ(box.read("stub/squeezelite.args"), playerArgs(settings));
   const size_t announced = result.out.find("Squeezelite started!\n");
   ASSERT_NE(announced, std::string::npos) << result.out;
   EXPECT_LT(announced, result.out.find("[stand-in squeezelite ran]"));

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "player_cpu.h"
 #include "player/player_command.h"
+#include "player_cpu.h"
 #include "sandbox.h"
 #include "tuning/launch.h"
 #include "tuning/scheduler.h"
@@ -19,11 +19,6 @@ const std::string kPidLine = kPlayerPidLine;
 const char kLookAtPlayer[] =
     "p=$(pgrep -o squeezelite); echo $p > /stub/player; chrt -p $p > /stub/policy";
 
-std::string playerFileWithPriority(const std::string& priority) {
-  return "Output=\nPlayerName=Tonewell\nModelName=Tonewell\nServer=\n"
-         "AlsaParams=40:4::0\nBuffer=4096:3072\nPriority=" + priority + "\n";
-}
-
 // chrt's report on a process.
 std::string policyReport(const std::string& pid, const std::string& policy, int priority) {
   return "pid " + pid + "'s current scheduling policy: " + policy + "\npid " + pid +
@@ -32,12 +27,10 @@ std::string policyReport(const std::string& pid, const std::string& policy, int 
 
 // The debug lines after the command line.
 std::vector<std::string> tuningLines(const Sandbox& box) {
-  std::vector<std::string> log = box.lines("tmp/d.log");
-  auto command = std::find_if(log.begin(), log.end(), [](const std::string& line) {
-    return line.rfind(kBuildCommandLine, 0) == 0;
-  });
-  return command == log.end() ? std::vector<std::string>{}
-                              : std::vector<std::string>(command + 1, log.end());
+  std::vector<std::string> lines = debugLinesFrom(box, kBuildCommandLine);
+  if (!lines.empty())
+    lines.erase(lines.begin());
+  return lines;
 }
 
 RunResult runWithPlayerCpu(Sandbox& box, std::vector<std::string> args, const char* after) {
@@ -67,7 +60,7 @@ TEST(PlayerRealtimeTest, PinnedPlayerRunsRoundRobinAtTheConfiguredPriority) {
     SCOPED_TRACE(std::string("priority '") + c.priority + "'");
     Sandbox box;
     box.prepareLaterStart();
-    box.write("config/tone.conf", playerFileWithPriority(c.priority));
+    box.write("config/tone.conf", playerFile({.priority = c.priority}));
     const RunResult result = runWithPlayerCpu(box, {"-d", "/tmp/d.log"}, kLookAtPlayer);
     ASSERT_FALSE(result.timedOut);
     EXPECT_EQ(result.status, 0) << result.err;
@@ -104,7 +97,7 @@ TEST(PlayerRealtimeTest, OfTwoPlayersOnlyTheFirstListedIsPinnedAndScheduled) {
   Sandbox box;
   box.prepareLaterStart();
   box.write("config/tone.conf",
-            playerFileWithPriority("45") + "AdditionalOptions=; squeezelite second\n");
+            playerFile({.additionalOptions = "; squeezelite second"}));
   const RunResult result = runWithPlayerCpu(
       box, {"-d", "/tmp/d.log"},
       "pgrep squeezelite > /stub/players; for p in $(pgrep squeezelite); do chrt -p $p; done "

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -67,6 +68,53 @@ std::vector<std::string> bwrapArgs(const fs::path& dir, const RunOptions& option
 }
 
 }  // namespace
+
+std::string playerFile(const PlayerSettings& s) {
+  std::string text = "Output=" + s.output + "\nPlayerName=" + s.playerName +
+                     "\nModelName=" + s.modelName + "\nServer=" + s.server +
+                     "\nAlsaParams=" + s.alsaParams + "\nBuffer=" + s.buffer +
+                     "\nPriority=" + s.priority + "\n";
+  if (!s.additionalOptions.empty())
+    text += "AdditionalOptions=" + s.additionalOptions + "\n";
+  return text;
+}
+
+std::string playerArgs(const PlayerSettings& s) {
+  std::string args;
+  // The shell parts words at blanks, tabs and line feeds only (a carriage
+  // return stays in its word).
+  const auto add = [&args](const std::string& value) {
+    size_t start = value.find_first_not_of(" \t\n");
+    while (start != std::string::npos) {
+      const size_t end = value.find_first_of(" \t\n", start);
+      args += value.substr(start, end - start) + "\n";
+      start = value.find_first_not_of(" \t\n", end);
+    }
+  };
+  for (const std::string& word : {std::string("-z"), std::string("-D"), std::string("-n"),
+                                   s.playerName, std::string("-M"), s.modelName,
+                                   std::string("-a"), s.alsaParams, std::string("-b"), s.buffer,
+                                   std::string("-p"), s.priority})
+    add(word);
+  if (!s.output.empty()) {
+    add("-o");
+    add(s.output);
+  }
+  if (!s.server.empty()) {
+    add("-s");
+    add(s.server);
+  }
+  add(s.additionalOptions);
+  return args;
+}
+
+std::vector<std::string> debugLinesFrom(const Sandbox& box, const std::string& prefix) {
+  const std::vector<std::string> log = box.lines("tmp/d.log");
+  const auto first = std::find_if(log.begin(), log.end(), [&prefix](const std::string& line) {
+    return line.rfind(prefix, 0) == 0;
+  });
+  return {first, log.end()};
+}
 
 std::string readFixture(const std::string& name) {
   return readFile(fs::path(FIXTURES_DIR) / name);

@@ -69,9 +69,37 @@ class Sandbox {
   std::filesystem::path dir_;
 };
 
-inline constexpr const char* kDefaultPlayerFile =
-    "Output=\nPlayerName=Tonewell\nModelName=Tonewell\nServer=\n"
-    "AlsaParams=40:4::0\nBuffer=4096:3072\nPriority=45\n";
+// Player settings as a test writes or expects them; by default what a first
+// start stores when every answer is left empty. Cases name only what differs.
+struct PlayerSettings {
+  std::string output;
+  std::string playerName = "Tonewell";
+  std::string modelName = "Tonewell";
+  std::string server;
+  std::string alsaParams = "40:4::0";
+  std::string buffer = "4096:3072";
+  std::string priority = "45";
+  std::string additionalOptions;  // no line when empty
+};
+
+// The player settings file holding `settings`, lines in file order.
+std::string playerFile(const PlayerSettings& settings);
+
+// What the stand-in player records, one argument a line, when started with
+// `settings`: the shell splits the unquoted values at blanks and drops empty
+// ones; -o and -s come only with a non-empty value.
+std::string playerArgs(const PlayerSettings& settings);
+
+// The example network settings file of a static address.
+inline constexpr const char* kStaticNetworkFile =
+    "IP=192.168.1.20\nNetmask=255.255.255.0\nBroadcast=192.168.1.255\nDefaultRoute=192.168.1.1\n";
+
+inline const std::string kDefaultPlayerFile = playerFile({});
+inline const std::string kDefaultPlayerArgs = playerArgs({});
 
 std::string readFixture(const std::string& name);
+
+// The debug log's lines (tmp/d.log) from the first one that begins with
+// `prefix`, that line included; empty when none does.
+std::vector<std::string> debugLinesFrom(const Sandbox& box, const std::string& prefix);
 std::vector<std::string> splitLines(const std::string& text);

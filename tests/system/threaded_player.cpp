@@ -6,26 +6,16 @@
 // stand-in script, so that its process bears the player's name.
 
 #include <fcntl.h>
-#include <sched.h>
 #include <string.h>
 #include <unistd.h>
 
 #include <thread>
 
+#include "idle_thread.h"
+
 namespace {
 
 const int kOutputThreadPriority = 10;
-
-void idle(int ready, int fifoPriority) {
-  if (fifoPriority != 0) {
-    sched_param param{};
-    param.sched_priority = fifoPriority;
-    sched_setscheduler(0, SCHED_FIFO, &param);
-  }
-  (void)!write(ready, "t", 1);
-  for (;;)
-    pause();
-}
 
 }  // namespace
 
@@ -46,9 +36,9 @@ int main(int argc, char** argv) {
   const int null = open("/dev/null", O_RDWR);
   for (int fd : {0, 1, 2})
     dup2(null, fd);
-  std::thread(idle, ready[1], 0).detach();
-  std::thread(idle, ready[1], kOutputThreadPriority).detach();
-  std::thread(idle, ready[1], 0).detach();
+  std::thread(idleThread, ready[1], 0).detach();
+  std::thread(idleThread, ready[1], kOutputThreadPriority).detach();
+  std::thread(idleThread, ready[1], 0).detach();
   for (;;)
     pause();
 }

@@ -2,18 +2,24 @@
 
 #include <gtest/gtest.h>
 
-TEST(ConfigTest, NewRecordsHoldOnlyTheirFilePaths) {
+#include "network/static_ip.h"
+#include "player/player_command.h"
+
+// What a record holds before any settings file or answer fills it is what a
+// start does when nothing fills it: no device, server or options passed to
+// the player, no static address applied, no debug log written.
+TEST(ConfigTest, FreshRecordsMeanNothingPassedAndNothingApplied) {
   Config config;
-  for (const std::string* field : {&config.output, &config.playerName, &config.modelName,
-                                   &config.server, &config.alsaParams, &config.buffer,
-                                   &config.priority, &config.additionalOptions, &config.debugFile})
-    EXPECT_EQ(*field, "");
+  EXPECT_EQ(buildCommand(config), "squeezelite -z -D -n  -M  -a  -b  -p ");
   EXPECT_FALSE(config.debug);
-  EXPECT_EQ(config.configFile, "/tonewell/config/tone.conf");
 
   NetworkConfig network;
-  for (const std::string* field :
-       {&network.ip, &network.netmask, &network.broadcast, &network.defaultRoute})
-    EXPECT_EQ(*field, "");
-  EXPECT_EQ(network.configFile, "/tonewell/config/network.conf");
+  EXPECT_NE(network.ip, kDhcpWord);
+  EXPECT_FALSE(hasDottedSettings(network));
+}
+
+// The start tests these paths for existence and the dialogues write them.
+TEST(ConfigTest, SettingsFilesLiveInTheApplianceConfigFolder) {
+  EXPECT_EQ(Config().configFile, "/tonewell/config/tone.conf");
+  EXPECT_EQ(NetworkConfig().configFile, "/tonewell/config/network.conf");
 }

@@ -9,6 +9,7 @@
 #include "player/player_command.h"
 #include "player/player_settings.h"
 #include "temp_dir.h"
+#include "text.h"
 
 namespace fs = std::filesystem;
 
@@ -25,12 +26,6 @@ const std::string kDefaultFile =
     "Output=\nPlayerName=Tonewell\nModelName=Tonewell\nServer=\n"
     "AlsaParams=40:4::0\nBuffer=4096:3072\nPriority=45\n";
 
-size_t count(const std::string& text, const std::string& piece) {
-  size_t found = 0;
-  for (size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1))
-    ++found;
-  return found;
-}
 
 }  // namespace
 
@@ -139,8 +134,8 @@ TEST_F(FirstSetupTest, DeviceChoiceIsReadUntilItNamesADeviceOrNone) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string out = answer(c.input + "\n\n\n\n", c.devices);
-    EXPECT_EQ(count(out, kWrongInput), c.wrongInputs);
-    EXPECT_EQ(count(out, "Select one output device"), 1u);
+    EXPECT_EQ(occurrences(out, kWrongInput), c.wrongInputs);
+    EXPECT_EQ(occurrences(out, "Select one output device"), 1u);
     EXPECT_EQ(config_.output, c.output);
     EXPECT_EQ(config_.server, c.server);
     EXPECT_EQ(file().substr(0, file().find('\n')), std::string("Output=") + c.output);
@@ -170,8 +165,8 @@ TEST_F(FirstSetupTest, EndOfInputCountsAsNoDeviceAndEmptyAnswersAndStoresNothing
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string out = answer(c.input);
-    EXPECT_EQ(count(out, kWrongInput), c.wrongInputs);
-    EXPECT_EQ(count(out, "Write if you want additional squeezelite options"), 1u);
+    EXPECT_EQ(occurrences(out, kWrongInput), c.wrongInputs);
+    EXPECT_EQ(occurrences(out, "Write if you want additional squeezelite options"), 1u);
     EXPECT_EQ(config_.output, c.output);
     EXPECT_EQ(config_.server, c.server);
     EXPECT_EQ(config_.alsaParams, "40:4::0");
@@ -198,7 +193,7 @@ TEST_F(FirstSetupTest, APriorityTheSystemWouldRefuseIsAskedAgain) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.typed);
     const std::string out = answer(std::string("1\n\n\n\n") + c.typed + "\n");
-    EXPECT_EQ(count(out, again), c.refusals);
+    EXPECT_EQ(occurrences(out, again), c.refusals);
     EXPECT_EQ(config_.priority, c.stored);
     EXPECT_NE(file().find(std::string("\nPriority=") + c.stored + "\n"), std::string::npos);
   }

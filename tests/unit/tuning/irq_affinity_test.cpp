@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <sstream>
 
 TEST(InterruptEntryTest, TakesTextBeforeFirstColonWithoutBlanks) {
   const struct {
@@ -33,19 +32,9 @@ TEST(InterruptEntryTest, OnlyDigitRunsMayBecomeCommands) {
 }
 
 TEST(InterruptEntryTest, CapturedMachineGivesItsUsbInterruptsInOrder) {
-  // What the two grep commands leave behind for the captured machine.
-  std::ifstream fixture(std::string(FIXTURES_DIR) + "/proc-interrupts-4cpu-usb.txt");
-  std::stringstream usbLines;
-  std::string line;
-  std::vector<std::string> xhci;
-  while (std::getline(fixture, line)) {
-    if (line.find("ehci") != std::string::npos)
-      usbLines << line << '\n';
-    if (line.find("xhci") != std::string::npos)
-      xhci.push_back(line);
-  }
-  for (const std::string& x : xhci)
-    usbLines << x << '\n';
+  // What the two grep commands print for the captured machine's interrupts.
+  std::ifstream usbLines(std::string(FIXTURES_DIR) + "/usb-interrupt-lines-4cpu.txt");
+  ASSERT_TRUE(usbLines.is_open());
   EXPECT_EQ(readInterruptEntries(usbLines),
             (std::vector<std::string>{"11", "24", "25", "26", "27", "28"}));
 }

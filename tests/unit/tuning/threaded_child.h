@@ -11,6 +11,8 @@
 
 #include <thread>
 
+#include "idle_thread.h"
+
 class ThreadedChild {
  public:
   // Starts a child with `extraThreads` idle threads besides its main one; the
@@ -24,16 +26,7 @@ class ThreadedChild {
     if (pid_ == 0) {
       close(ready[0]);
       for (int i = 0; i < extraThreads; ++i) {
-        std::thread([fd = ready[1], fifo = i == 0 ? fifoPriority : 0] {
-          if (fifo != 0) {
-            sched_param param{};
-            param.sched_priority = fifo;
-            sched_setscheduler(0, SCHED_FIFO, &param);
-          }
-          (void)!write(fd, "t", 1);
-          for (;;)
-            pause();
-        }).detach();
+        std::thread(idleThread, ready[1], i == 0 ? fifoPriority : 0).detach();
       }
       (void)!write(ready[1], "m", 1);
       for (;;)

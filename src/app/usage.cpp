@@ -1,0 +1,35 @@
+#include "app/usage.h"
+
+#include "app/version.h"
+
+std::string usageText() {
+  return "Usage: tonewell [--debug PATH]\n"
+         "       tonewell --check\n"
+         "       tonewell --help | --version\n"
+         "\n"
+         "Tonewell is the start-up program of a network-audio appliance. It runs once\n"
+         "at every boot, as root, on the console, and changes the machine it runs on:\n"
+         "  - it steers the USB host controllers' interrupts to CPU 2;\n"
+         "  - it asks for the network settings at the first start (and stores them in\n"
+         "    /tonewell/config/network.conf); unless they say DHCP, it stops the DHCP\n"
+         "    client udhcpc, gives eth0 a static address and default route and\n"
+         "    rewrites /etc/resolv.conf;\n"
+         "  - it asks for the player settings at the first start (and stores them in\n"
+         "    /tonewell/config/tone.conf), starts squeezelite with them, pins it to\n"
+         "    CPU 3 and gives it real-time scheduling.\n"
+         "Run it only on the appliance, never on a workstation or server.\n"
+         "\n"
+         "Options:\n"
+         "  -d, --debug PATH  write a debug log of the start to PATH, emptied first\n"
+         "                    (for example /run/tonewell.log)\n"
+         "      --check       show whether the tuning is in place: USB interrupts on\n"
+         "                    CPU 2 only, every player thread on CPU 3 only and\n"
+         "                    real-time; changes nothing; exit status 0 if so, else 1\n"
+         "  -h, --help        show this help and exit\n"
+         "  -V, --version     show the version and exit\n"
+         "\n"
+         "Exit status of a start: 0 after a full run, 1 when no player could be found\n"
+         "or pinned to CPU 3. See tonewell(8).\n";
+}
+
+std::string versionText() { return std::string("tonewell ") + kTonewellVersion + "\n"; }

@@ -1,0 +1,66 @@
+#include "tuning/check_judge.h"
+
+#include <sched.h>
+
+#include "tuning/cpu_layout.h"
+#include "tuning/proc_text.h"
+
+namespace {
+
+bool onlyOn(const std::optional<std::vector<int>>& cpus, int cpu) {
+  return cpus && *cpus == std::vector<int>{cpu};
+}
+
+std::string counted(size_t count, const std::string& thing) {
+  return std::to_string(count) + " " + thing + (count == 1 ? "" : "s");
+}
+
+}  // namespace
+
+bool usbInterruptInPlace(const UsbInterrupt& interrupt) {
+  return onlyOn(interrupt.cpus, kUsbIrqCpu);
+}
+
+bool playerThreadInPlace(const PlayerThread& thread) {
+  return onlyOn(thread.cpus, kPlayerCpu) &&
+         (thread.policy == SCHED_RR || thread.policy == SCHED_FIFO);
+}
+
+std::vector<std::string> tuningDifferences(const TuningState& state) {
+  std::vector<std::string> differences;
+  if (!state.interruptsReadable)
+    differences.emplace_back("/proc/interrupts cannot be read");
+  for (const UsbInterrupt& interrupt : state.usbInterrupts) {
+    if (!interrupt.cpus)
+      differences.push_back("IRQ " + interrupt.number + " has no readable CPU mask");
+    else if (!usbInterruptInPlace(interrupt))
+      differences.push_back("IRQ " + interrupt.number + " on CPUs " +
+                            formatCpuList(*interrupt.cpus) + ", not " +
+                            std::to_string(kUsbIrqCpu) + " only");
+  }
+  if (!state.player)
+    differences.emplace_back("no squeezelite process owned by root");
+  for (const PlayerThread& thread : state.playerThreads) {
+    const std::string name = "player thread " + std::to_string(thread.id);
+    if (!thread.cpus)
+      differences.push_back(name + " has no readable CPUs");
+    else if (*thread.cpus != std::vector<int>{kPlayerCpu})
+      differences.push_back(name + " on CPUs " + formatCpuList(*thread.cpus) + ", not " +
+                            std::to_string(kPlayerCpu) + " only");
+    if (thread.policy != SCHED_RR && thread.policy != SCHED_FIFO)
+      differences.push_back(name + " not real-time (" + policyName(thread.policy) + ")");
+  }
+  return differences;
+}
+
+std::string summaryLine(const TuningState& state, const std::vector<std::string>& differences) {
+  if (differences.empty())
+    return "Tuning in place: " + counted(state.usbInterrupts.size(), "USB interrupt") +
+           " on CPU " + std::to_string(kUsbIrqCpu) + " only, " +
+           counted(state.playerThreads.size(), "player thread") + " on CPU " +
+           std::to_string(kPlayerCpu) + " only and real-time.";
+  std::string line = "Tuning differs: ";
+  for (size_t i = 0; i < differences.size(); ++i)
+    line += (i == 0 ? "" : "; ") + differences[i];
+  return line + ".";
+}

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "tuning/tuning_state.h"
+
+// Whether the machine is tuned as a start leaves it: every USB host-controller
+// interrupt on the USB interrupt CPU alone, and every thread of the player on
+// the player CPU alone and real-time (round-robin, or first-in first-out for
+// the threads the player made real-time itself).
+
+bool usbInterruptInPlace(const UsbInterrupt& interrupt);
+bool playerThreadInPlace(const PlayerThread& thread);
+
+// What differs from a tuned machine, one short phrase each, in table order;
+// empty when the tuning is in place. The settings files are shown, not judged.
+std::vector<std::string> tuningDifferences(const TuningState& state);
+
+// The one closing line: what is in place, or every difference.
+std::string summaryLine(const TuningState& state, const std::vector<std::string>& differences);

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <istream>
+#include <optional>
+#include <string>
+#include <vector>
+
+// Parsers for the texts that /proc gives, each over a string or a stream so
+// that they can be tried without a kernel.
+
+// The CPUs of a kernel CPU mask as /proc/irq/N/smp_affinity shows it:
+// hexadecimal, in comma-separated groups of up to eight digits, the most
+// significant group first ("4", "00000000,00000004"); a trailing line feed is
+// allowed. Nothing when the text is no such mask.
+std::optional<std::vector<int>> parseCpuMask(const std::string& text);
+
+// A CPU list in the kernel's list notation: "3", "0-3", "0,2-3"; "none" for
+// an empty list. `cpus` is in ascending order.
+std::string formatCpuList(const std::vector<int>& cpus);
+
+// The hexadecimal mask of `cpus`, without leading zeros, its groups of eight
+// digits separated by commas: {3} gives "8", {40} "100,00000000".
+std::string formatCpuMask(const std::vector<int>& cpus);
+
+// A USB host-controller line of /proc/interrupts: a numbered line that names
+// ehci or xhci. `device` runs from the word that names the controller to the
+// end of the line.
+struct UsbInterruptLine {
+  std::string number;
+  std::string device;
+};
+
+// Every USB host-controller line of /proc/interrupts, once each, in order.
+std::vector<UsbInterruptLine> parseUsbInterruptLines(std::istream& interrupts);
+
+// What /proc/PID/task/TID/stat tells about a thread.
+struct TaskStat {
+  std::string name;
+  int policy = 0;
+  int priority = 0;
+};
+
+// Parses one stat line. The name stands between the first "(" and the last
+// ")", as it may itself hold blanks and parentheses; the real-time priority
+// and the policy are the 40th and 41st fields. Nothing when the line is cut
+// short or a field is no number.
+std::optional<TaskStat> parseTaskStat(const std::string& line);
+
+// The name of a scheduling policy as chrt shows it without its "SCHED_".
+std::string policyName(int policy);

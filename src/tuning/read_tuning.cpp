@@ -1,0 +1,73 @@
+#include "tuning/read_tuning.h"
+
+#include <sched.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <fstream>
+
+#include "common/config.h"
+#include "tuning/launch.h"
+#include "tuning/proc_text.h"
+#include "tuning/threads.h"
+
+namespace {
+
+std::string firstLineOf(const std::string& path) {
+  std::ifstream in(path);
+  std::string line;
+  std::getline(in, line);
+  return line;
+}
+
+std::vector<UsbInterrupt> readUsbInterrupts(std::istream& interrupts) {
+  std::vector<UsbInterrupt> found;
+  for (const UsbInterruptLine& line : parseUsbInterruptLines(interrupts)) {
+    const std::string mask = firstLineOf("/proc/irq/" + line.number + "/smp_affinity");
+    found.push_back({line.number, line.device, mask, parseCpuMask(mask)});
+  }
+  return found;
+}
+
+std::optional<std::vector<int>> threadCpus(pid_t thread) {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(thread, sizeof set, &set) != 0)
+    return std::nullopt;
+  std::vector<int> cpus;
+  for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+    if (CPU_ISSET(cpu, &set))
+      cpus.push_back(cpu);
+  return cpus;
+}
+
+// The main thread first, then the others in the order of their ids.
+std::vector<PlayerThread> readThreads(pid_t pid) {
+  std::vector<pid_t> ids = listThreads(pid);
+  std::sort(ids.begin(), ids.end(), [pid](pid_t a, pid_t b) {
+    return (a == pid) != (b == pid) ? a == pid : a < b;
+  });
+  std::vector<PlayerThread> threads;
+  for (pid_t id : ids) {
+    const std::string path = "/proc/" + std::to_string(pid) + "/task/" + std::to_string(id) + "/stat";
+    const std::optional<TaskStat> stat = parseTaskStat(firstLineOf(path));
+    if (stat)  // a thread that ended meanwhile is no longer the player's
+      threads.push_back({id, stat->name, threadCpus(id), stat->policy, stat->priority});
+  }
+  return threads;
+}
+
+}  // namespace
+
+TuningState readTuningState() {
+  TuningState state;
+  std::ifstream interrupts("/proc/interrupts");
+  state.interruptsReadable = interrupts.is_open();
+  state.usbInterrupts = readUsbInterrupts(interrupts);
+  state.player = findPlayer();  // as the start finds it
+  if (state.player)
+    state.playerThreads = readThreads(*state.player);
+  for (const char* path : {kNetworkSettingsPath, kPlayerSettingsPath})
+    state.settingsFiles.push_back({path, access(path, F_OK) == 0});
+  return state;
+}

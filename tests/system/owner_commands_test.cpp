@@ -1,0 +1,138 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <sstream>
+
+#include "app/usage.h"
+#include "files.h"
+#include "player_cpu.h"
+#include "sandbox.h"
+
+// The commands an owner types on a running appliance: help, version and the
+// check of the tuning. They answer and change nothing.
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Every file under the sandbox's folder with its content: the settings, the
+// debug log, /tmp, the stand-ins' records and the interrupt files.
+std::map<std::string, std::string> snapshot(const Sandbox& box) {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : fs::recursive_directory_iterator(box.dir())) {
+    const std::string name = fs::relative(entry.path(), box.dir()).string();
+    files[name] = entry.is_regular_file() ? readFile(entry.path()) : "(folder)";
+  }
+  return files;
+}
+
+// The whitespace-separated fields of the report's row that starts with `what`
+// and `id`; empty when there is none.
+std::vector<std::string> row(const std::string& report, const std::string& what,
+                             const std::string& id) {
+  for (const std::string& line : splitLines(report)) {
+    std::istringstream words(line);
+    std::vector<std::string> fields;
+    for (std::string word; words >> word;)
+      fields.push_back(word);
+    if (fields.size() >= 2 && fields[0] == what && fields[1] == id)
+      return fields;
+  }
+  return {};
+}
+
+}  // namespace
+
+TEST(OwnerCommandsTest, HelpVersionAndCheckTouchNothing) {
+  const struct {
+    std::vector<std::string> args;
+    int status;
+    std::string out;  // the whole output, or for the check its last line
+  } cases[] = {
+      {{"--help"}, 0, usageText()},
+      {{"-h"}, 0, usageText()},
+      {{"-d", "/tmp/d.log", "--help"}, 0, usageText()},
+      {{"--version"}, 0, versionText()},
+      {{"-V"}, 0, versionText()},
+      {{"--debug=/tmp/d.log", "-V"}, 0, versionText()},
+      {{"--check"}, 1,
+       "Tuning differs: IRQ 11 on CPUs 0-3, not 2 only; IRQ 24 on CPUs 0-3, not 2 only; IRQ 25 "
+       "on CPUs 0-3, not 2 only; IRQ 26 on CPUs 0-3, not 2 only; IRQ 27 on CPUs 0-3, not 2 "
+       "only; IRQ 28 on CPUs 0-3, not 2 only; no squeezelite process owned by root.\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args.front() + " " + c.args.back());
+    Sandbox box;
+    box.prepareLaterStart();
+    box.setInterrupts(readFixture("proc-interrupts-4cpu-usb.txt"));
+    box.write("tmp/d.log", "from an earlier run\n");
+    const auto before = snapshot(box);
+
+    const RunResult result = box.run({.args = c.args});
+    ASSERT_FALSE(result.timedOut);
+    EXPECT_EQ(result.status, c.status);
+    EXPECT_EQ(result.err, "");
+    if (c.args.back() == "--check")
+      EXPECT_EQ(splitLines(result.out).back() + "\n", c.out) << result.out;
+    else
+      EXPECT_EQ(result.out, c.out);
+    EXPECT_EQ(snapshot(box), before);
+  }
+}
+
+// After a start on a machine with the player CPU, the check agrees with what
+// /proc and chrt say; once an interrupt is moved away, it names it.
+TEST(OwnerCommandsTest, CheckAgreesWithAStartAndNamesAnInterruptMoved) {
+  Sandbox box;
+  box.prepareLaterStart();
+  box.setInterrupts(readFixture("proc-interrupts-4cpu-usb.txt"));
+  RunOptions options{
+      .after = "/sandbox/tonewell --check > /stub/tuned; echo $? > /stub/tuned.status\n"
+               "echo f > /proc/irq/24/smp_affinity\n"
+               "/sandbox/tonewell --check > /stub/moved; echo $? > /stub/moved.status\n"
+               "p=$(pgrep -o squeezelite); echo $p > /stub/player; ls /proc/$p/task > "
+               "/stub/threads; for t in $(cat /stub/threads); do chrt -p $t; done > /stub/policy",
+      .binds = {{THREADED_PLAYER, "/sandbox/stubs/squeezelite"}}};
+  emulatePlayerCpu(options, true);
+  const RunResult result = box.run(options);
+  ASSERT_FALSE(result.timedOut);
+  ASSERT_EQ(result.status, 0) << result.err;
+
+  const std::string tuned = box.read("stub/tuned");
+  EXPECT_EQ(box.read("stub/tuned.status"), "0\n") << tuned;
+  for (const char* irq : {"11", "24", "25", "26", "27", "28"}) {
+    SCOPED_TRACE(irq);
+    const std::vector<std::string> fields = row(tuned, "irq", irq);
+    ASSERT_GE(fields.size(), 7u) << tuned;
+    EXPECT_EQ(fields[2], "2");
+    EXPECT_EQ(fields[3], "4");
+    EXPECT_EQ(fields[6], "ok");
+  }
+  const std::string policies = box.read("stub/policy");
+  const std::vector<std::string> threads = box.lines("stub/threads");
+  ASSERT_EQ(threads.size(), 4u);
+  EXPECT_EQ(row(tuned, "thread", box.lines("stub/player").at(0)).at(7), "squeezelite");
+  for (const std::string& thread : threads) {
+    SCOPED_TRACE(thread);
+    const std::vector<std::string> fields = row(tuned, "thread", thread);
+    ASSERT_GE(fields.size(), 7u) << tuned;
+    EXPECT_EQ(fields[2], "3");
+    EXPECT_EQ(fields[3], "8");
+    const std::string chrt = "pid " + thread + "'s current scheduling policy: SCHED_" + fields[4] +
+                             "\npid " + thread + "'s current scheduling priority: " + fields[5];
+    EXPECT_NE(policies.find(chrt), std::string::npos) << policies;
+    EXPECT_EQ(fields[6], "ok");
+  }
+  EXPECT_EQ(row(tuned, "settings", "-").at(6), "present");
+  EXPECT_EQ(splitLines(tuned).back(),
+            "Tuning in place: 6 USB interrupts on CPU 2 only, 4 player threads on CPU 3 only "
+            "and real-time.");
+
+  const std::string moved = box.read("stub/moved");
+  EXPECT_EQ(box.read("stub/moved.status"), "1\n") << moved;
+  EXPECT_EQ(row(moved, "irq", "24").at(3) + "\n", box.read("irq/24/smp_affinity"));
+  EXPECT_EQ(row(moved, "irq", "24").at(6), "differs");
+  EXPECT_EQ(row(moved, "irq", "25").at(6), "ok");
+  EXPECT_EQ(splitLines(moved).back(), "Tuning differs: IRQ 24 on CPUs 0-3, not 2 only.");
+}

@@ -1,0 +1,86 @@
+#include "app/args.h"
+
+#include <getopt.h>
+#include <gtest/gtest.h>
+
+#include "app/usage.h"
+#include "app/version.h"
+#include "temp_dir.h"
+
+namespace {
+
+class ProcessArgsTest : public TempDirTest {
+ protected:
+  // Runs the parser afresh over `words` (the program's name is added), with
+  // "LOG" standing for a debug log in the test's folder that holds a line.
+  RunMode parse(std::vector<std::string> words) {
+    const std::string log = (dir_ / "d.log").string();
+    std::ofstream(log) << "earlier run\n";
+    std::vector<std::string> storage = {"tonewell"};
+    for (const std::string& word : words)
+      storage.push_back(word == "LOG" ? log : word);
+    std::vector<char*> argv;
+    for (std::string& word : storage)
+      argv.push_back(word.data());
+    argv.push_back(nullptr);
+    optind = 0;  // getopt starts over
+    return ProcessArgs(static_cast<int>(storage.size()), argv.data(), config_);
+  }
+  std::string log() const { return readFile(dir_ / "d.log"); }
+
+  Config config_;
+};
+
+}  // namespace
+
+TEST_F(ProcessArgsTest, QuestionsAreAnsweredWithoutTouchingTheDebugLog) {
+  const struct {
+    std::vector<std::string> words;
+    RunMode mode;
+  } cases[] = {
+      {{"--help"}, RunMode::help},
+      {{"-h"}, RunMode::help},
+      {{"--he"}, RunMode::help},
+      {{"--version"}, RunMode::version},
+      {{"-V"}, RunMode::version},
+      {{"--check"}, RunMode::check},
+      {{"-d", "LOG", "--help"}, RunMode::help},
+      {{"--debug=LOG", "-V"}, RunMode::version},
+      {{"-d", "LOG", "--check"}, RunMode::check},
+      {{"--check", "--version", "-h"}, RunMode::help},
+      {{"--check", "-V"}, RunMode::version},
+      {{"--check", "--bogus"}, RunMode::check},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.words[0] + (c.words.size() > 1 ? " " + c.words[1] : ""));
+    config_ = Config{};
+    EXPECT_EQ(parse(c.words), c.mode);
+    EXPECT_FALSE(config_.debug);
+    EXPECT_EQ(log(), "earlier run\n");
+  }
+}
+
+TEST_F(ProcessArgsTest, StartTakesTheDebugLogAndSurvivesUnknownOptions) {
+  EXPECT_EQ(parse({"-x", "--verbose", "-d", "LOG", "word", "-c"}), RunMode::start);
+  EXPECT_TRUE(config_.debug);
+  EXPECT_EQ(config_.debugFile, (dir_ / "d.log").string());
+  EXPECT_EQ(log(), "");
+
+  config_ = Config{};
+  EXPECT_EQ(parse({}), RunMode::start);
+  EXPECT_FALSE(config_.debug);
+  EXPECT_EQ(log(), "earlier run\n");
+}
+
+TEST(UsageTest, HelpNamesEveryOptionAndWhatAStartChanges) {
+  const std::string usage = usageText();
+  for (const char* part : {"Usage: tonewell", "--debug PATH", "--check", "--help", "--version",
+                           "/run/tonewell.log", "CPU 2", "CPU 3", "eth0", "udhcpc",
+                           "/etc/resolv.conf", "/tonewell/config/network.conf",
+                           "/tonewell/config/tone.conf", "squeezelite"}) {
+    SCOPED_TRACE(part);
+    EXPECT_NE(usage.find(part), std::string::npos);
+  }
+  EXPECT_EQ(versionText(), std::string("tonewell ") + kTonewellVersion + "\n");
+  EXPECT_NE(std::string(kTonewellVersion).find('.'), std::string::npos);
+}

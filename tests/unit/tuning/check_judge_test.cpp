@@ -1,0 +1,122 @@
+#include "tuning/check_judge.h"
+
+#include <gtest/gtest.h>
+#include <sched.h>
+
+#include "tuning/check_report.h"
+
+namespace {
+
+using Cpus = std::vector<int>;
+
+// A machine as a start leaves it: two USB interrupts on CPU 2, a player of
+// three threads on CPU 3, one of which made itself FIFO.
+TuningState tunedMachine() {
+  TuningState state;
+  state.interruptsReadable = true;
+  state.usbInterrupts = {{"11", "ehci_hcd:usb3", "4", Cpus{2}},
+                         {"24", "xhci_hcd", "00000000,00000004", Cpus{2}}};
+  state.player = 812;
+  state.playerThreads = {{812, "squeezelite", Cpus{3}, SCHED_RR, 45},
+                         {813, "output", Cpus{3}, SCHED_FIFO, 10},
+                         {814, "stream", Cpus{3}, SCHED_RR, 45}};
+  state.settingsFiles = {{"/tonewell/config/network.conf", true},
+                         {"/tonewell/config/tone.conf", false}};
+  return state;
+}
+
+}  // namespace
+
+TEST(JudgeTest, TunedMachineIsInPlaceWhateverTheSettingsFiles) {
+  const TuningState state = tunedMachine();
+  EXPECT_EQ(tuningDifferences(state), std::vector<std::string>{});
+  EXPECT_EQ(summaryLine(state, {}),
+            "Tuning in place: 2 USB interrupts on CPU 2 only, 3 player threads on CPU 3 only "
+            "and real-time.");
+}
+
+TEST(JudgeTest, EachDepartureIsNamed) {
+  const struct {
+    const char* what;
+    void (*change)(TuningState&);
+    std::vector<std::string> differences;
+  } cases[] = {
+      {"interrupt on every CPU", [](TuningState& s) { s.usbInterrupts[1].cpus = Cpus{0, 1, 2, 3}; },
+       {"IRQ 24 on CPUs 0-3, not 2 only"}},
+      {"interrupt on the player CPU", [](TuningState& s) { s.usbInterrupts[0].cpus = Cpus{3}; },
+       {"IRQ 11 on CPUs 3, not 2 only"}},
+      {"interrupt mask unreadable", [](TuningState& s) { s.usbInterrupts[0].cpus.reset(); },
+       {"IRQ 11 has no readable CPU mask"}},
+      {"no interrupts file", [](TuningState& s) { s.interruptsReadable = false; s.usbInterrupts.clear(); },
+       {"/proc/interrupts cannot be read"}},
+      {"no player", [](TuningState& s) { s.player.reset(); s.playerThreads.clear(); },
+       {"no squeezelite process owned by root"}},
+      {"thread also on CPU 2", [](TuningState& s) { s.playerThreads[2].cpus = Cpus{2, 3}; },
+       {"player thread 814 on CPUs 2-3, not 3 only"}},
+      {"thread not real-time", [](TuningState& s) { s.playerThreads[0].policy = SCHED_OTHER; },
+       {"player thread 812 not real-time (OTHER)"}},
+      {"unpinned and plain",
+       [](TuningState& s) { s.playerThreads[1].cpus = Cpus{0, 1}; s.playerThreads[1].policy = SCHED_BATCH; },
+       {"player thread 813 on CPUs 0-1, not 3 only", "player thread 813 not real-time (BATCH)"}},
+      {"thread CPUs unreadable", [](TuningState& s) { s.playerThreads[0].cpus.reset(); },
+       {"player thread 812 has no readable CPUs"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TuningState state = tunedMachine();
+    c.change(state);
+    EXPECT_EQ(tuningDifferences(state), c.differences);
+  }
+}
+
+TEST(JudgeTest, NoUsbControllerIsNoDeparture) {
+  TuningState state = tunedMachine();
+  state.usbInterrupts.clear();
+  EXPECT_EQ(tuningDifferences(state), std::vector<std::string>{});
+  EXPECT_EQ(summaryLine(state, {}).substr(0, 35), "Tuning in place: 0 USB interrupts o");
+}
+
+TEST(JudgeTest, SummaryNamesEveryDifference) {
+  EXPECT_EQ(summaryLine(tunedMachine(), {"IRQ 24 on CPUs 0-3, not 2 only",
+                                         "no squeezelite process owned by root"}),
+            "Tuning differs: IRQ 24 on CPUs 0-3, not 2 only; no squeezelite process owned by "
+            "root.");
+}
+
+TEST(ReportTest, TunedMachineGivesAnAlignedTableAndTheSummary) {
+  EXPECT_EQ(tuningReport(tunedMachine()),
+            "WHAT      ID   CPUS  MASK               POLICY  PRIORITY  STATE    NAME\n"
+            "irq       11   2     4                  -       -         ok       ehci_hcd:usb3\n"
+            "irq       24   2     00000000,00000004  -       -         ok       xhci_hcd\n"
+            "thread    812  3     8                  RR      45        ok       squeezelite\n"
+            "thread    813  3     8                  FIFO    10        ok       output\n"
+            "thread    814  3     8                  RR      45        ok       stream\n"
+            "settings  -    -     -                  -       -         present  "
+            "/tonewell/config/network.conf\n"
+            "settings  -    -     -                  -       -         absent   "
+            "/tonewell/config/tone.conf\n"
+            "Tuning in place: 2 USB interrupts on CPU 2 only, 3 player threads on CPU 3 only "
+            "and real-time.\n");
+}
+
+TEST(ReportTest, DeparturesShowInTheirRows) {
+  TuningState state = tunedMachine();
+  state.usbInterrupts[0] = {"11", "ehci_hcd:usb3", "", std::nullopt};
+  state.usbInterrupts[1].cpus = Cpus{0, 1, 2, 3};
+  state.usbInterrupts[1].mask = "f";
+  state.player.reset();
+  state.playerThreads.clear();
+  state.settingsFiles.clear();
+  EXPECT_EQ(tuningReport(state),
+            "WHAT    ID  CPUS  MASK  POLICY  PRIORITY  STATE       NAME\n"
+            "irq     11  ?     ?     -       -         unreadable  ehci_hcd:usb3\n"
+            "irq     24  0-3   f     -       -         differs     xhci_hcd\n"
+            "player  -   -     -     -       -         absent      squeezelite (root)\n"
+            "Tuning differs: IRQ 11 has no readable CPU mask; IRQ 24 on CPUs 0-3, not 2 only; "
+            "no squeezelite process owned by root.\n");
+}
+
+TEST(ReportTest, AlignedTableLeavesNoTrailingBlanks) {
+  EXPECT_EQ(alignedTable({{"a", "bb", ""}, {"ccc", "d", "e"}}), "a    bb\nccc  d   e\n");
+  EXPECT_EQ(alignedTable({}), "");
+}
