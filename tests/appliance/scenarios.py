@@ -451,13 +451,12 @@ def check_thread_follows(results, scenario, facts):
                   "SCHED_FIFO 50", now is not None and now[3:6] == ["4", "SCHED_FIFO", "50"], f"{now}")
 
 
-CHECK_ABSENT = "this tonewell has no --check yet"
 POLICIES = {"SCHED_RR": "RR", "SCHED_FIFO": "FIFO", "SCHED_OTHER": "OTHER"}
 
 
 def check_tuning_report(results, scenario, facts, status):
     """tonewell --check: its status, and its table as the guest's own /proc has it."""
-    if not results.check(scenario, "tonewell --check ran", "check-exit" in facts, known=CHECK_ABSENT):
+    if not results.check(scenario, "tonewell --check ran", "check-exit" in facts):
         return
     results.check(scenario, f"tonewell --check exit status {status}", facts["check-exit"] == status,
                   f"{facts['check-exit']}: {facts['check-line'][-1:]}")
@@ -653,17 +652,18 @@ def scenario_late_dac(run):
     results = run.results
     results.check(s, "the DAC appears after the start", facts.get("dac-present") == "yes",
                   repr(facts.get("dac-present")))
-    # Without its device the player ends within a second ("unable to open
-    # output device", status 0), and does not come back when the DAC
-    # appears. Tonewell's status depends on who is first: 0 when it pinned
-    # the player while the player was still finishing its start, 1 when the
-    # player had already gone.
+    # Without its device the player ends within a second of its start
+    # ("unable to open output device", status 0, said after it has left the
+    # console) and does not come back when the DAC appears. What Tonewell
+    # says depends on who is first: status 1 and the console line when the
+    # player had gone before the lookup, status 1 and only the debug log's
+    # pinning error when it went between lookup and pinning, status 0 when
+    # Tonewell pinned and scheduled it before it went.
     results.check(s, "the player has ended before the DAC appears", facts.get("player-before-dac", "") == "",
                   repr(facts.get("player-before-dac")))
     status = facts.get("tonewell-exit")
-    results.check(s, f"tonewell ends (exit status {status})", status in ("0", "1"), repr(status))
-    if status == "1":
-        results.check(s, f"the console says '{NOT_RUNNING_LINE}'", NOT_RUNNING_LINE in text)
+    results.check(s, f"tonewell ends (exit status {status}"
+                  f"{', the console line' if NOT_RUNNING_LINE in text else ''})", status in ("0", "1"), repr(status))
     results.check(s, "no player once the DAC is there", facts.get("player-pids", "") == "",
                   repr(facts.get("player-pids")))
 
