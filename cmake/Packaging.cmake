@@ -86,7 +86,7 @@ if(CMAKE_CROSSCOMPILING)
   # files; tests/appliance/run-arm64.sh checks that they still agree.
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS OFF)
   string(APPEND CPACK_DEBIAN_PACKAGE_DEPENDS
-         ", libc6 (>= 2.34), libgcc-s1 (>= 3.0), libstdc++6 (>= 9)")
+         ", libc6 (>= 2.34), libgcc-s1 (>= 3.0), libstdc++6 (>= 11)")
 endif()
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "squeezelite")
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "udhcpc")
