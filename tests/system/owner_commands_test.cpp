@@ -90,9 +90,8 @@ TEST(OwnerCommandsTest, CheckAgreesWithAStartAndNamesAnInterruptMoved) {
   RunOptions options{
       .after = "/sandbox/tonewell --check > /stub/tuned; echo $? > /stub/tuned.status\n"
                "echo f > /proc/irq/24/smp_affinity\n"
-               "/sandbox/tonewell --check > /stub/moved; echo $? > /stub/moved.status\n"
-               "p=$(pgrep -o squeezelite); echo $p > /stub/player; ls /proc/$p/task > "
-               "/stub/threads; for t in $(cat /stub/threads); do chrt -p $t; done > /stub/policy",
+               "/sandbox/tonewell --check > /stub/moved; echo $? > /stub/moved.status\n" +
+               std::string(kRecordPlayerThreads),
       .binds = {{THREADED_PLAYER, "/sandbox/stubs/squeezelite"}}};
   emulatePlayerCpu(options, true);
   const RunResult result = box.run(options);

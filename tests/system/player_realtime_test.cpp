@@ -119,8 +119,7 @@ TEST(PlayerRealtimeTest, EveryThreadOfThePlayerIsPinnedAndTheOnesItLeftPlainAreS
   Sandbox box;
   box.prepareLaterStart();
   RunOptions options{
-      .after = "p=$(pgrep -o squeezelite); echo $p > /stub/player; ls /proc/$p/task > "
-               "/stub/threads; for t in $(cat /stub/threads); do chrt -p $t; done > /stub/policy",
+      .after = kRecordPlayerThreads,
       .binds = {{THREADED_PLAYER, "/sandbox/stubs/squeezelite"}}};
   emulatePlayerCpu(options, true);
   const RunResult result = box.run(options);

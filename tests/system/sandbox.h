@@ -90,6 +90,13 @@ std::string playerFile(const PlayerSettings& settings);
 // ones; -o and -s come only with a non-empty value.
 std::string playerArgs(const PlayerSettings& settings);
 
+// After-text that records the first player's process id in /stub/player, its
+// thread ids in /stub/threads and chrt's report on each thread in
+// /stub/policy.
+inline constexpr const char* kRecordPlayerThreads =
+    "p=$(pgrep -o squeezelite); echo $p > /stub/player; ls /proc/$p/task > /stub/threads; "
+    "for t in $(cat /stub/threads); do chrt -p $t; done > /stub/policy\n";
+
 // The example network settings file of a static address.
 inline constexpr const char* kStaticNetworkFile =
     "IP=192.168.1.20\nNetmask=255.255.255.0\nBroadcast=192.168.1.255\nDefaultRoute=192.168.1.1\n";
