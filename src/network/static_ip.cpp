@@ -55,18 +55,19 @@ void setStaticIP(NetworkConfig& network, Config& config) {
   // Root runs the script, so it is written into a folder that only root can
   // enter: nobody else can replace, link or edit it between writing and
   // running.
-  std::optional<std::string> folder;
-  if (hasDottedSettings(network))
-    folder = makePrivateFolder();
-  const std::string path = folder ? staticScriptPath(*folder) : std::string();
-  if (!folder || !createScriptFile(path, staticScriptText(network))) {
-    if (folder)
-      (void)::rmdir(folder->c_str());
+  const std::optional<std::string> folder =
+      hasDottedSettings(network) ? makePrivateFolder() : std::nullopt;
+  if (!folder) {
     debugLog(config, kStaticIpRefusedLine);
     return;
   }
-  runShell("chmod +x " + path);
-  runShell(path);
-  runShell("rm " + path);
+  const std::string path = staticScriptPath(*folder);
+  if (createScriptFile(path, staticScriptText(network))) {
+    runShell("chmod +x " + path);
+    runShell(path);
+    runShell("rm " + path);
+  } else {
+    debugLog(config, kStaticIpRefusedLine);
+  }
   (void)::rmdir(folder->c_str());
 }

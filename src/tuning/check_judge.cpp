@@ -11,6 +11,11 @@ bool onlyOn(const std::optional<std::vector<int>>& cpus, int cpu) {
   return cpus && *cpus == std::vector<int>{cpu};
 }
 
+// The player's own output thread may be FIFO; every other thread is RR.
+bool isRealTime(int policy) {
+  return policy == SCHED_RR || policy == SCHED_FIFO;
+}
+
 std::string counted(size_t count, const std::string& thing) {
   return std::to_string(count) + " " + thing + (count == 1 ? "" : "s");
 }
@@ -22,8 +27,7 @@ bool usbInterruptInPlace(const UsbInterrupt& interrupt) {
 }
 
 bool playerThreadInPlace(const PlayerThread& thread) {
-  return onlyOn(thread.cpus, kPlayerCpu) &&
-         (thread.policy == SCHED_RR || thread.policy == SCHED_FIFO);
+  return onlyOn(thread.cpus, kPlayerCpu) && isRealTime(thread.policy);
 }
 
 std::vector<std::string> tuningDifferences(const TuningState& state) {
@@ -44,10 +48,10 @@ std::vector<std::string> tuningDifferences(const TuningState& state) {
     const std::string name = "player thread " + std::to_string(thread.id);
     if (!thread.cpus)
       differences.push_back(name + " has no readable CPUs");
-    else if (*thread.cpus != std::vector<int>{kPlayerCpu})
+    else if (!onlyOn(thread.cpus, kPlayerCpu))
       differences.push_back(name + " on CPUs " + formatCpuList(*thread.cpus) + ", not " +
                             std::to_string(kPlayerCpu) + " only");
-    if (thread.policy != SCHED_RR && thread.policy != SCHED_FIFO)
+    if (!isRealTime(thread.policy))
       differences.push_back(name + " not real-time (" + policyName(thread.policy) + ")");
   }
   return differences;
