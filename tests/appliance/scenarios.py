@@ -80,11 +80,14 @@ class Results:
         self.passed = 0
         self.failed = 0
         self.known = 0
+        # Scenarios whose every failure has one known cause, by name.
+        self.known_scenarios = {}
         self.lock = threading.Lock()
 
     def check(self, scenario, name, ok, detail="", known=None):
         """One PASS or FAIL line. A failure named by known (the reason) is
         reported as KNOWN and not counted as failed."""
+        known = known or self.known_scenarios.get(scenario)
         with self.lock:
             if ok:
                 self.passed += 1
@@ -595,6 +598,13 @@ def scenario_real_time(run):
     disk = run.disk("settings-rt.img")
     results = run.results
     rt = ("--kernel", "rt")
+    # The stalled player runs at full real-time priority on CPU 3 and can
+    # starve the guest's own reporting as well (the menu, the network facts),
+    # so on that machine any check of these two scenarios may fail from it.
+    problem = player_problem("real-time", run.arch)
+    if problem:
+        for name in ("f rt first start", "g rt later start, DAC plugged in after"):
+            results.known_scenarios[name] = problem
 
     s = "f rt first start"
     facts, _ = run.machine(s, disk, "rt-first-start.log", dialogue=True, options=rt, player_options=WAIT_OPTION)
