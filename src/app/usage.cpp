@@ -32,4 +32,6 @@ std::string usageText() {
          "or pinned to CPU 3. See tonewell(8).\n";
 }
 
-std::string versionText() { return std::string("tonewell ") + kTonewellVersion + "\n"; }
+std::string versionText() {
+  return std::string("tonewell ") + kTonewellVersion + "\n";
+}

@@ -26,8 +26,7 @@ struct NetworkQuestion {
 const NetworkQuestion kQuestions[] = {
     {"Enter the IP address: (type DHCP if you want it automatically assigned, recommended)",
      isAddressOrDhcp, "Please type DHCP or an address such as 192.168.1.20."},
-    {"Enter the Netmask address:", isDottedAddress,
-     "Please type a netmask such as 255.255.255.0."},
+    {"Enter the Netmask address:", isDottedAddress, "Please type a netmask such as 255.255.255.0."},
     {"Enter the Broadcast address:", isDottedAddress,
      "Please type an address such as 192.168.1.255."},
     {"Enter the default route:", isDottedAddress, "Please type an address such as 192.168.1.1."},

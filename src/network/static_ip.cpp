@@ -42,12 +42,16 @@ std::string staticScriptPath(const std::string& folder) {
 std::string staticScriptText(const NetworkConfig& network) {
   // The name server is the gateway: the appliance has no setting of its own
   // for it.
+  // One line of the script a line, kept by hand: the formatter would break
+  // the text at every operator instead.
+  // clang-format off
   return "#!/bin/sh\n"
          "pkill udhcpc\n"
          "ifconfig eth0 " + network.ip + " netmask " + network.netmask + " broadcast " +
          network.broadcast + " up\n"
          "route add default gw " + network.defaultRoute + "\n"
          "echo nameserver " + network.defaultRoute + " > /etc/resolv.conf\n";
+  // clang-format on
 }
 
 void setStaticIP(NetworkConfig& network, Config& config) {

@@ -11,10 +11,10 @@ bool startsWith(const std::string& line, const std::string& prefix) {
 }  // namespace
 
 bool isAlsaDeviceName(const std::string& name) {
-  return !name.empty() &&
-         name.find_first_not_of("abcdefghijklmnopqrstuvwxyz"
-                                "ABCDEFGHIJKLMNOPQRSTUVWXYZ"
-                                "0123456789_:=,.-") == std::string::npos;
+  return !name.empty() && name.find_first_not_of(
+                              "abcdefghijklmnopqrstuvwxyz"
+                              "ABCDEFGHIJKLMNOPQRSTUVWXYZ"
+                              "0123456789_:=,.-") == std::string::npos;
 }
 
 bool isDeviceLine(const std::string& line) {

@@ -14,6 +14,7 @@ std::vector<SettingField> playerSettingFields(Config& config) {
       {kAlsaParamsKey, &config.alsaParams},
       {kBufferKey, &config.buffer},
       {kPriorityKey, &config.priority},
+      // Last, so that playerSettingsText can leave it out.
       {kAdditionalOptionsKey, &config.additionalOptions},
   };
 }

@@ -39,8 +39,8 @@ std::vector<std::string> tuningDifferences(const TuningState& state) {
       differences.push_back("IRQ " + interrupt.number + " has no readable CPU mask");
     else if (!usbInterruptInPlace(interrupt))
       differences.push_back("IRQ " + interrupt.number + " on CPUs " +
-                            formatCpuList(*interrupt.cpus) + ", not " +
-                            std::to_string(kUsbIrqCpu) + " only");
+                            formatCpuList(*interrupt.cpus) + ", not " + std::to_string(kUsbIrqCpu) +
+                            " only");
   }
   if (!state.player)
     differences.emplace_back("no squeezelite process owned by root");
@@ -59,8 +59,8 @@ std::vector<std::string> tuningDifferences(const TuningState& state) {
 
 std::string summaryLine(const TuningState& state, const std::vector<std::string>& differences) {
   if (differences.empty())
-    return "Tuning in place: " + counted(state.usbInterrupts.size(), "USB interrupt") +
-           " on CPU " + std::to_string(kUsbIrqCpu) + " only, " +
+    return "Tuning in place: " + counted(state.usbInterrupts.size(), "USB interrupt") + " on CPU " +
+           std::to_string(kUsbIrqCpu) + " only, " +
            counted(state.playerThreads.size(), "player thread") + " on CPU " +
            std::to_string(kPlayerCpu) + " only and real-time.";
   std::string line = "Tuning differs: ";

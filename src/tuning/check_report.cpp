@@ -10,14 +10,23 @@ namespace {
 const char kNone[] = "-";
 const char kUnknown[] = "?";
 
-std::string verdict(bool inPlace) { return inPlace ? "ok" : "differs"; }
+std::string verdict(bool inPlace) {
+  return inPlace ? "ok" : "differs";
+}
 
 std::vector<std::string> interruptRow(const UsbInterrupt& interrupt) {
   if (!interrupt.cpus)
-    return {"irq", interrupt.number, kUnknown, kUnknown, kNone, kNone, "unreadable",
-            interrupt.device};
-  return {"irq",  interrupt.number, formatCpuList(*interrupt.cpus), interrupt.mask, kNone, kNone,
-          verdict(usbInterruptInPlace(interrupt)), interrupt.device};
+    return {
+        "irq", interrupt.number, kUnknown, kUnknown, kNone, kNone, "unreadable", interrupt.device,
+    };
+  return {"irq",
+          interrupt.number,
+          formatCpuList(*interrupt.cpus),
+          interrupt.mask,
+          kNone,
+          kNone,
+          verdict(usbInterruptInPlace(interrupt)),
+          interrupt.device};
 }
 
 std::vector<std::string> threadRow(const PlayerThread& thread) {

@@ -44,12 +44,12 @@ std::optional<std::vector<int>> threadCpus(pid_t thread) {
 // The main thread first, then the others in the order of their ids.
 std::vector<PlayerThread> readThreads(pid_t pid) {
   std::vector<pid_t> ids = listThreads(pid);
-  std::sort(ids.begin(), ids.end(), [pid](pid_t a, pid_t b) {
-    return (a == pid) != (b == pid) ? a == pid : a < b;
-  });
+  std::sort(ids.begin(), ids.end(),
+            [pid](pid_t a, pid_t b) { return (a == pid) != (b == pid) ? a == pid : a < b; });
   std::vector<PlayerThread> threads;
   for (pid_t id : ids) {
-    const std::string path = "/proc/" + std::to_string(pid) + "/task/" + std::to_string(id) + "/stat";
+    const std::string path =
+        "/proc/" + std::to_string(pid) + "/task/" + std::to_string(id) + "/stat";
     const std::optional<TaskStat> stat = parseTaskStat(firstLineOf(path));
     if (stat)  // a thread that ended meanwhile is no longer the player's
       threads.push_back({id, stat->name, threadCpus(id), stat->policy, stat->priority});

@@ -17,9 +17,9 @@ inline const std::string& fuzzFolder() {
   }();
   static const bool removedAtExit = [] {
     return atexit([] {
-      std::error_code ignored;
-      std::filesystem::remove_all(fuzzFolder(), ignored);
-    }) == 0;
+             std::error_code ignored;
+             std::filesystem::remove_all(fuzzFolder(), ignored);
+           }) == 0;
   }();
   (void)removedAtExit;
   return folder;

@@ -27,7 +27,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   askPlayerSettings(readDeviceLines(listing), in, out, config);
   // Defaults fill every empty answer that has one; a chosen device is a name.
   if (config.alsaParams.empty() || config.buffer.empty() || config.priority.empty() ||
-      config.playerName != "Tonewell" || (!config.output.empty() && !isAlsaDeviceName(config.output)))
+      config.playerName != "Tonewell" ||
+      (!config.output.empty() && !isAlsaDeviceName(config.output)))
     std::abort();
 
   std::ifstream file(config.configFile);

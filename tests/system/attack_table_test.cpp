@@ -46,8 +46,8 @@ const Plant kPlants[] = {
      [](const OldName& n) { return std::string("ln -s /stub/victim ") + n.path; }},
     {"FIFO fed by the attacker",
      [](const OldName& n) {
-       return std::string("mkfifo ") + n.path + "; (while :; do printf '%s' '" + n.bait +
-              "' > " + n.path + "; done) >/dev/null 2>&1 &";
+       return std::string("mkfifo ") + n.path + "; (while :; do printf '%s' '" + n.bait + "' > " +
+              n.path + "; done) >/dev/null 2>&1 &";
      }},
     {"read-only file of its own",
      [](const OldName& n) {
@@ -75,8 +75,11 @@ RunResult firstStartAgainst(Sandbox& box, const std::string& attack,
   box.setListing(readFixture("player-listing-dummy-card.txt"));
   box.setInterrupts(kInterrupts);
   box.write("stub/victim", "precious\n");
-  RunOptions options{.args = args, .input = kAnswers, .before = asAttacker(attack),
-                     .after = kInspect, .timeoutSeconds = 20};
+  RunOptions options{.args = args,
+                     .input = kAnswers,
+                     .before = asAttacker(attack),
+                     .after = kInspect,
+                     .timeoutSeconds = 20};
   emulatePlayerCpu(options, true);
   return box.run(options);
 }

@@ -32,7 +32,8 @@ namespace {
 // far below the harness's timeout: a row that gets near it is hanging.
 const double kBoundSeconds = 10;
 
-const char kStaticApplied[] = "eth0 192.168.1.20 netmask 255.255.255.0 broadcast 192.168.1.255 up\n";
+const char kStaticApplied[] =
+    "eth0 192.168.1.20 netmask 255.255.255.0 broadcast 192.168.1.255 up\n";
 const char kRoundRobin45[] = " SCHED_RR\n 45\n";
 const char kNotRealTime[] = " SCHED_OTHER\n 0\n";
 
@@ -179,8 +180,8 @@ TEST(FaultTableTest, LaterStartWithFoldersOrToolsThatFail) {
        kDefaultPlayerArgs, nullptr, kRoundRobin45},
       {"player file is a folder",
        [](Sandbox& box, RunOptions&) { folderInPlaceOf(box, "config/tone.conf"); }, 0,
-       playerArgs({.playerName = "", .modelName = "", .alsaParams = "", .buffer = "",
-                   .priority = ""}),
+       playerArgs(
+           {.playerName = "", .modelName = "", .alsaParams = "", .buffer = "", .priority = ""}),
        nullptr, kNotRealTime},
       // Only the static address needs /tmp; the interrupts and the player
       // do not depend on it.
@@ -193,46 +194,86 @@ TEST(FaultTableTest, LaterStartWithFoldersOrToolsThatFail) {
          o.after += "grep -c 'Cannot set static ip' /stub/d.log > /stub/refused\n";
          readOnly(box, o, "tmp", "/tmp");
        },
-       0, kDefaultPlayerArgs, nullptr, kRoundRobin45,
-       {{"resolv.conf", "nameserver 198.51.100.1\n"}, {"irq/11/smp_affinity", "4\n"},
+       0,
+       kDefaultPlayerArgs,
+       nullptr,
+       kRoundRobin45,
+       {{"resolv.conf", "nameserver 198.51.100.1\n"},
+        {"irq/11/smp_affinity", "4\n"},
         {"stub/refused", "1\n"}}},
       {"debug log in a missing folder",
-       [](Sandbox&, RunOptions& o) { o.args = {"-d", "/tmp/missing/d.log"}; }, 0,
-       kDefaultPlayerArgs, nullptr, kRoundRobin45},
+       [](Sandbox&, RunOptions& o) {
+         o.args = {"-d", "/tmp/missing/d.log"};
+       },
+       0, kDefaultPlayerArgs, nullptr, kRoundRobin45},
       {"debug log on a read-only file system",
        [](Sandbox&, RunOptions& o) { o.args = {"--debug=/usr/d.log"}; }, 0, kDefaultPlayerArgs,
        nullptr, kRoundRobin45},
-      {"debug log path is a folder", [](Sandbox&, RunOptions& o) { o.args = {"-d", "/tmp"}; }, 0,
-       kDefaultPlayerArgs, nullptr, kRoundRobin45},
+      {"debug log path is a folder",
+       [](Sandbox&, RunOptions& o) {
+         o.args = {"-d", "/tmp"};
+       },
+       0, kDefaultPlayerArgs, nullptr, kRoundRobin45},
       {"squeezelite not on PATH", withoutPlayerProgram, 1, std::nullopt, nullptr, ""},
       {"interrupt without affinity file, entry without number, no final line feed",
        [](Sandbox& box, RunOptions&) {
-         box.write("interrupts", " 99:  0  IO-APIC  ehci_hcd:usb1\n  : 0 xhci_hcd\n"
-                                 " 11:  0  IO-APIC  ehci_hcd:usb3");
+         box.write("interrupts",
+                   " 99:  0  IO-APIC  ehci_hcd:usb1\n  : 0 xhci_hcd\n"
+                   " 11:  0  IO-APIC  ehci_hcd:usb3");
          box.write("irq/11/smp_affinity", "f\n");
        },
-       0, kDefaultPlayerArgs, nullptr, kRoundRobin45, {{"irq/11/smp_affinity", "4\n"}}},
+       0,
+       kDefaultPlayerArgs,
+       nullptr,
+       kRoundRobin45,
+       {{"irq/11/smp_affinity", "4\n"}}},
   });
 }
 
 TEST(FaultTableTest, LaterStartWithValuesThatAreOdd) {
   runLaterStarts({
       {"priority 2147483648 (no conversion: not tried)",
-       [](Sandbox& box, RunOptions& o) { priorityLine(box, o, "2147483648"); }, 0,
-       playerArgs({.priority = "2147483648"}), nullptr, kNotRealTime, {{"stub/retries", "0\n"}}},
+       [](Sandbox& box, RunOptions& o) { priorityLine(box, o, "2147483648"); },
+       0,
+       playerArgs({.priority = "2147483648"}),
+       nullptr,
+       kNotRealTime,
+       {{"stub/retries", "0\n"}}},
       {"priority -5 (refused: every attempt made)",
-       [](Sandbox& box, RunOptions& o) { priorityLine(box, o, "-5"); }, 0,
-       playerArgs({.priority = "-5"}), nullptr, kNotRealTime, {{"stub/retries", "5\n"}}},
+       [](Sandbox& box, RunOptions& o) { priorityLine(box, o, "-5"); },
+       0,
+       playerArgs({.priority = "-5"}),
+       nullptr,
+       kNotRealTime,
+       {{"stub/retries", "5\n"}}},
       {"pid line of letters",
-       [](Sandbox& box, RunOptions& o) { pgrepPrinting(box, o, "squeezelite\n"); }, 1,
-       kDefaultPlayerArgs, nullptr, nullptr, {{"stub/affinity.calls", std::nullopt}}},
-      {"pid line 0", [](Sandbox& box, RunOptions& o) { pgrepPrinting(box, o, "0\n"); }, 1,
-       kDefaultPlayerArgs, nullptr, nullptr, {{"stub/affinity.calls", std::nullopt}}},
-      {"pid line -5", [](Sandbox& box, RunOptions& o) { pgrepPrinting(box, o, "-5\n"); }, 1,
-       kDefaultPlayerArgs, nullptr, nullptr, {{"stub/affinity.calls", std::nullopt}}},
+       [](Sandbox& box, RunOptions& o) { pgrepPrinting(box, o, "squeezelite\n"); },
+       1,
+       kDefaultPlayerArgs,
+       nullptr,
+       nullptr,
+       {{"stub/affinity.calls", std::nullopt}}},
+      {"pid line 0",
+       [](Sandbox& box, RunOptions& o) { pgrepPrinting(box, o, "0\n"); },
+       1,
+       kDefaultPlayerArgs,
+       nullptr,
+       nullptr,
+       {{"stub/affinity.calls", std::nullopt}}},
+      {"pid line -5",
+       [](Sandbox& box, RunOptions& o) { pgrepPrinting(box, o, "-5\n"); },
+       1,
+       kDefaultPlayerArgs,
+       nullptr,
+       nullptr,
+       {{"stub/affinity.calls", std::nullopt}}},
       {"pid line out of range",
-       [](Sandbox& box, RunOptions& o) { pgrepPrinting(box, o, "2147483648\n"); }, 1,
-       kDefaultPlayerArgs, nullptr, nullptr, {{"stub/affinity.calls", std::nullopt}}},
+       [](Sandbox& box, RunOptions& o) { pgrepPrinting(box, o, "2147483648\n"); },
+       1,
+       kDefaultPlayerArgs,
+       nullptr,
+       nullptr,
+       {{"stub/affinity.calls", std::nullopt}}},
       {"network file with CRLF",
        [](Sandbox& box, RunOptions&) { box.write("config/network.conf", "IP=DHCP\r\n"); }, 0,
        kDefaultPlayerArgs, nullptr, kRoundRobin45},
@@ -245,15 +286,22 @@ TEST(FaultTableTest, LaterStartWithValuesThatAreOdd) {
        [](Sandbox& box, RunOptions&) {
          box.write("config/network.conf", std::string("\xEF\xBB\xBF") + kStaticNetworkFile);
        },
-       0, kDefaultPlayerArgs, kStaticApplied, kRoundRobin45,
+       0,
+       kDefaultPlayerArgs,
+       kStaticApplied,
+       kRoundRobin45,
        {{"resolv.conf", "nameserver 192.168.1.1\n"}}},
       {"player file with CRLF",
        [](Sandbox& box, RunOptions&) {
          box.write("config/tone.conf", withEveryLineEndedBy(kDefaultPlayerFile, "\r"));
        },
        0,
-       playerArgs({.output = "\r", .playerName = "Tonewell\r", .modelName = "Tonewell\r",
-                   .server = "\r", .alsaParams = "40:4::0\r", .buffer = "4096:3072\r",
+       playerArgs({.output = "\r",
+                   .playerName = "Tonewell\r",
+                   .modelName = "Tonewell\r",
+                   .server = "\r",
+                   .alsaParams = "40:4::0\r",
+                   .buffer = "4096:3072\r",
                    .priority = "45\r"}),
        nullptr, kRoundRobin45},
       {"player file with trailing blanks",
@@ -317,7 +365,8 @@ TEST(FaultTableTest, ConsoleClosedDuringTheNetworkDialogue) {
       std::string input;
       for (size_t i = 0; i < given; ++i)
         input += answers[i] + std::string(i + 1 < given ? "\n" : ending);
-      SCOPED_TRACE(std::to_string(given) + " answers, final line feed: " + (*ending ? "yes" : "no"));
+      SCOPED_TRACE(std::to_string(given) +
+                   " answers, final line feed: " + (*ending ? "yes" : "no"));
       Sandbox box;
       box.write("config/tone.conf", kDefaultPlayerFile);
       const RunResult result = box.run(debugRunWithPlayerCpu(input));

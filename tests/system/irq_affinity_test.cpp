@@ -55,12 +55,11 @@ TEST(IrqAffinityTest, EhciComesFirstAndASharedLineIsHandledTwice) {
                     "  3:  0  PCI-MSI  xhci_hcd\n"
                     " 40:  0  IO-APIC  ehci_hcd:usb1\n"
                     " 41:  0  IO-APIC  ehci_hcd:usb2, xhci_hcd\n");
-  EXPECT_EQ(irqLines(box),
-            (std::vector<std::string>{
-                "init", "debug irqusb-->40", "debug irqusb-->41", "debug irqusb-->3",
-                "debug irqusb-->41", "debug usbaffinity-->40 applied",
-                "debug usbaffinity-->41 applied", "debug usbaffinity-->3 applied",
-                "debug usbaffinity-->41 applied"}));
+  EXPECT_EQ(irqLines(box), (std::vector<std::string>{
+                               "init", "debug irqusb-->40", "debug irqusb-->41", "debug irqusb-->3",
+                               "debug irqusb-->41", "debug usbaffinity-->40 applied",
+                               "debug usbaffinity-->41 applied", "debug usbaffinity-->3 applied",
+                               "debug usbaffinity-->41 applied"}));
   for (const char* irq : {"3", "40", "41"})
     EXPECT_EQ(box.read(std::string("irq/") + irq + "/smp_affinity"), "4\n");
 }
@@ -80,12 +79,11 @@ TEST(IrqAffinityTest, AnEntryThatIsNoNumberIsSkippedNotRun) {
                     "$(touch /tmp/pwned) ehci: x\n"
                     " 11:  0  IO-APIC  ehci_hcd:usb3\n");
   EXPECT_EQ(irqLines(box),
-            (std::vector<std::string>{
-                "init", "debug irqusb-->oddehcilinewithoutcolon",
-                "debug irqusb-->$(touch/tmp/pwned)ehci", "debug irqusb-->11",
-                "debug usbaffinity-->oddehcilinewithoutcolon skipped",
-                "debug usbaffinity-->$(touch/tmp/pwned)ehci skipped",
-                "debug usbaffinity-->11 applied"}));
+            (std::vector<std::string>{"init", "debug irqusb-->oddehcilinewithoutcolon",
+                                      "debug irqusb-->$(touch/tmp/pwned)ehci", "debug irqusb-->11",
+                                      "debug usbaffinity-->oddehcilinewithoutcolon skipped",
+                                      "debug usbaffinity-->$(touch/tmp/pwned)ehci skipped",
+                                      "debug usbaffinity-->11 applied"}));
   EXPECT_FALSE(box.exists("tmp/pwned"));
   EXPECT_EQ(box.read("irq/11/smp_affinity"), "4\n");
 }

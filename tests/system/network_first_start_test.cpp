@@ -17,8 +17,8 @@ const char kPrompts[] =
 TEST(NetworkFirstStartTest, AnswersAreStoredAndApplied) {
   Sandbox box;
   box.write("config/tone.conf", kDefaultPlayerFile);
-  const RunResult result = box.run(
-      {.input = "192.168.1.20 255.255.255.0\n\n   192.168.1.255\n192.168.1.1\n"});
+  const RunResult result =
+      box.run({.input = "192.168.1.20 255.255.255.0\n\n   192.168.1.255\n192.168.1.1\n"});
   ASSERT_FALSE(result.timedOut);
   EXPECT_NE(result.out.find(kPrompts), std::string::npos) << result.out;
   EXPECT_EQ(box.read("config/network.conf"),

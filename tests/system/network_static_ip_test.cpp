@@ -86,8 +86,7 @@ TEST(NetworkStaticIpTest, ASettingThatIsNoDottedAddressRunsNothing) {
     const char* file;
   } cases[] = {
       {"lower-case dhcp", "IP=dhcp\n"},
-      {"no default route",
-       "IP=192.168.1.20\nNetmask=255.255.255.0\nBroadcast=192.168.1.255\n"},
+      {"no default route", "IP=192.168.1.20\nNetmask=255.255.255.0\nBroadcast=192.168.1.255\n"},
       {"carriage returns",
        "IP=192.168.1.20\r\nNetmask=255.255.255.0\r\nBroadcast=192.168.1.255\r\n"
        "DefaultRoute=192.168.1.1\r\n"},
@@ -115,7 +114,7 @@ TEST(NetworkStaticIpTest, ASettingThatIsNoDottedAddressRunsNothing) {
 TEST(NetworkStaticIpTest, TheWordDhcpRunsNoNetworkCommand) {
   const struct {
     const char* name;
-    const char* file;   // nullptr: first start
+    const char* file;  // nullptr: first start
     const char* input;
   } cases[] = {
       {"later start", "IP=DHCP\n", ""},

@@ -56,7 +56,8 @@ TEST(OwnerCommandsTest, HelpVersionAndCheckTouchNothing) {
       {{"--version"}, 0, versionText()},
       {{"-V"}, 0, versionText()},
       {{"--debug=/tmp/d.log", "-V"}, 0, versionText()},
-      {{"--check"}, 1,
+      {{"--check"},
+       1,
        "Tuning differs: IRQ 11 on CPUs 0-3, not 2 only; IRQ 24 on CPUs 0-3, not 2 only; IRQ 25 "
        "on CPUs 0-3, not 2 only; IRQ 26 on CPUs 0-3, not 2 only; IRQ 27 on CPUs 0-3, not 2 "
        "only; IRQ 28 on CPUs 0-3, not 2 only; no squeezelite process owned by root.\n"},
@@ -87,12 +88,12 @@ TEST(OwnerCommandsTest, CheckAgreesWithAStartAndNamesAnInterruptMoved) {
   Sandbox box;
   box.prepareLaterStart();
   box.setInterrupts(readFixture("proc-interrupts-4cpu-usb.txt"));
-  RunOptions options{
-      .after = "/sandbox/tonewell --check > /stub/tuned; echo $? > /stub/tuned.status\n"
-               "echo f > /proc/irq/24/smp_affinity\n"
-               "/sandbox/tonewell --check > /stub/moved; echo $? > /stub/moved.status\n" +
-               std::string(kRecordPlayerThreads),
-      .binds = {{THREADED_PLAYER, "/sandbox/stubs/squeezelite"}}};
+  RunOptions options{.after =
+                         "/sandbox/tonewell --check > /stub/tuned; echo $? > /stub/tuned.status\n"
+                         "echo f > /proc/irq/24/smp_affinity\n"
+                         "/sandbox/tonewell --check > /stub/moved; echo $? > /stub/moved.status\n" +
+                         std::string(kRecordPlayerThreads),
+                     .binds = {{THREADED_PLAYER, "/sandbox/stubs/squeezelite"}}};
   emulatePlayerCpu(options, true);
   const RunResult result = box.run(options);
   ASSERT_FALSE(result.timedOut);

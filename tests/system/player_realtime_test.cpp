@@ -50,10 +50,14 @@ TEST(PlayerRealtimeTest, PinnedPlayerRunsRoundRobinAtTheConfiguredPriority) {
   } cases[] = {
       {"45", {kApplying + "45"}, "SCHED_RR", 45},
       {" 45", {kApplying + " 45"}, "SCHED_RR", 45},
-      {"0", {kError, kRetry, kError, kRetry, kError, kRetry, kError, kRetry, kError, kRetry},
-       "SCHED_OTHER", 0},
-      {"100", {kError, kRetry, kError, kRetry, kError, kRetry, kError, kRetry, kError, kRetry},
-       "SCHED_OTHER", 0},
+      {"0",
+       {kError, kRetry, kError, kRetry, kError, kRetry, kError, kRetry, kError, kRetry},
+       "SCHED_OTHER",
+       0},
+      {"100",
+       {kError, kRetry, kError, kRetry, kError, kRetry, kError, kRetry, kError, kRetry},
+       "SCHED_OTHER",
+       0},
       {"abc", {kError}, "SCHED_OTHER", 0},
   };
   for (const auto& c : cases) {
@@ -96,8 +100,7 @@ TEST(PlayerRealtimeTest, WithoutDebuggingThePlayerIsTunedAndNothingIsLogged) {
 TEST(PlayerRealtimeTest, OfTwoPlayersOnlyTheFirstListedIsPinnedAndScheduled) {
   Sandbox box;
   box.prepareLaterStart();
-  box.write("config/tone.conf",
-            playerFile({.additionalOptions = "; squeezelite second"}));
+  box.write("config/tone.conf", playerFile({.additionalOptions = "; squeezelite second"}));
   const RunResult result = runWithPlayerCpu(
       box, {"-d", "/tmp/d.log"},
       "pgrep squeezelite > /stub/players; for p in $(pgrep squeezelite); do chrt -p $p; done "
@@ -108,8 +111,8 @@ TEST(PlayerRealtimeTest, OfTwoPlayersOnlyTheFirstListedIsPinnedAndScheduled) {
   ASSERT_EQ(players.size(), 2u);
   EXPECT_EQ(box.lines("stub/affinity.calls"), std::vector<std::string>{players[0]});
   EXPECT_EQ(tuningLines(box), (std::vector<std::string>{kPidLine + players[0], kApplying + "45"}));
-  EXPECT_EQ(box.read("stub/policy"), policyReport(players[0], "SCHED_RR", 45) +
-                                         policyReport(players[1], "SCHED_OTHER", 0));
+  EXPECT_EQ(box.read("stub/policy"),
+            policyReport(players[0], "SCHED_RR", 45) + policyReport(players[1], "SCHED_OTHER", 0));
 }
 
 // The player's threads exist by the time its process id is found: every one of
@@ -118,9 +121,8 @@ TEST(PlayerRealtimeTest, OfTwoPlayersOnlyTheFirstListedIsPinnedAndScheduled) {
 TEST(PlayerRealtimeTest, EveryThreadOfThePlayerIsPinnedAndTheOnesItLeftPlainAreScheduled) {
   Sandbox box;
   box.prepareLaterStart();
-  RunOptions options{
-      .after = kRecordPlayerThreads,
-      .binds = {{THREADED_PLAYER, "/sandbox/stubs/squeezelite"}}};
+  RunOptions options{.after = kRecordPlayerThreads,
+                     .binds = {{THREADED_PLAYER, "/sandbox/stubs/squeezelite"}}};
   emulatePlayerCpu(options, true);
   const RunResult result = box.run(options);
   ASSERT_FALSE(result.timedOut);
@@ -143,8 +145,7 @@ TEST(PlayerRealtimeTest, EveryThreadOfThePlayerIsPinnedAndTheOnesItLeftPlainAreS
     if (policies.find(policyReport(thread, "SCHED_FIFO", 10)) != std::string::npos)
       ++outputThreads;
     else
-      EXPECT_NE(policies.find(policyReport(thread, "SCHED_RR", 45)), std::string::npos)
-          << policies;
+      EXPECT_NE(policies.find(policyReport(thread, "SCHED_RR", 45)), std::string::npos) << policies;
   }
   EXPECT_EQ(outputThreads, 1) << policies;
 }

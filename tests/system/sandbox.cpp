@@ -27,6 +27,9 @@ void spit(const fs::path& path, const std::string& content) {
 
 std::vector<std::string> bwrapArgs(const fs::path& dir, const RunOptions& options) {
   const std::string d = dir.string();
+  // One bwrap option with its arguments a line, kept by hand: the formatter
+  // would give every word a line of its own.
+  // clang-format off
   std::vector<std::string> a = {
       "bwrap", "--ro-bind", "/usr", "/usr",
       "--symlink", "usr/bin", "/bin", "--symlink", "usr/sbin", "/sbin",
@@ -47,6 +50,7 @@ std::vector<std::string> bwrapArgs(const fs::path& dir, const RunOptions& option
       "--setenv", "PATH", "/sandbox/stubs:/usr/sbin:/usr/bin:/sbin:/bin",
       "--setenv", "TERM", "dumb",
   };
+  // clang-format on
   // Sanitizer builds read their options from the environment.
   for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"}) {
     if (const char* value = std::getenv(name))
@@ -60,8 +64,7 @@ std::vector<std::string> bwrapArgs(const fs::path& dir, const RunOptions& option
   // sandbox's own.
   a.insert(a.end(), {"--", "/bin/sh", "-c",
                      options.before + "\n" + options.launcher +
-                         " /sandbox/tonewell \"$@\"; s=$?; " + options.after +
-                         "\nexit $s",
+                         " /sandbox/tonewell \"$@\"; s=$?; " + options.after + "\nexit $s",
                      "sh"});
   a.insert(a.end(), options.args.begin(), options.args.end());
   return a;
@@ -91,10 +94,10 @@ std::string playerArgs(const PlayerSettings& s) {
       start = value.find_first_not_of(" \t\n", end);
     }
   };
-  for (const std::string& word : {std::string("-z"), std::string("-D"), std::string("-n"),
-                                   s.playerName, std::string("-M"), s.modelName,
-                                   std::string("-a"), s.alsaParams, std::string("-b"), s.buffer,
-                                   std::string("-p"), s.priority})
+  for (const std::string& word :
+       {std::string("-z"), std::string("-D"), std::string("-n"), s.playerName, std::string("-M"),
+        s.modelName, std::string("-a"), s.alsaParams, std::string("-b"), s.buffer,
+        std::string("-p"), s.priority})
     add(word);
   if (!s.output.empty()) {
     add("-o");
@@ -161,7 +164,9 @@ void Sandbox::prepareLaterStart() {
   write("config/tone.conf", kDefaultPlayerFile);
 }
 
-void Sandbox::setListing(const std::string& text) { spit(dir_ / "stub/listing.txt", text); }
+void Sandbox::setListing(const std::string& text) {
+  spit(dir_ / "stub/listing.txt", text);
+}
 
 void Sandbox::write(const std::string& relative, const std::string& content) {
   spit(dir_ / relative, content);
@@ -172,7 +177,9 @@ bool Sandbox::exists(const std::string& relative) const {
   return fs::exists(fs::symlink_status(dir_ / relative, ignored));
 }
 
-std::string Sandbox::read(const std::string& relative) const { return readFile(dir_ / relative); }
+std::string Sandbox::read(const std::string& relative) const {
+  return readFile(dir_ / relative);
+}
 
 std::vector<std::string> Sandbox::lines(const std::string& relative) const {
   return splitLines(read(relative));
@@ -242,7 +249,8 @@ RunResult Sandbox::run(const RunOptions& options) {
       close(fd.fd);
   int status = 0;
   waitpid(child, &status, 0);
-  result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  result.seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
   result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   return result;
 }

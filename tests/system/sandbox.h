@@ -12,7 +12,7 @@
 #include <vector>
 
 struct RunResult {
-  int status = -1;       // exit status of tonewell (128 + n after signal n)
+  int status = -1;  // exit status of tonewell (128 + n after signal n)
   bool timedOut = false;
   std::string out;
   std::string err;
@@ -21,7 +21,7 @@ struct RunResult {
 
 struct RunOptions {
   std::vector<std::string> args;
-  std::string input;                 // standard input; closed after it
+  std::string input;                                     // standard input; closed after it
   std::vector<std::pair<std::string, std::string>> env;  // extra variables
   // Shell text run inside the sandbox before tonewell starts (for example
   // another account planting files or starting processes).

@@ -39,7 +39,8 @@ TEST_F(AppendTest, MissingDirectoryOrEmptyPathFailsSilently) {
 TEST_F(AppendTest, NewLogIsPrivateAndEmptyFileEmptiesIt) {
   const fs::path log = dir_ / "d.log";
   emptyFile(log);
-  EXPECT_EQ(fs::status(log).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_EQ(fs::status(log).permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write);
   appendToFile(log, "line");
   emptyFile(log);
   EXPECT_TRUE(fs::exists(log));

@@ -12,8 +12,8 @@ TEST(SettingLineTest, FirstKeyFoundBeforeTheEqualsInOrderTakesTextAfterIt) {
   } cases[] = {
       {"Alpha=1", "1", "-"},
       {"Beta=2", "-", "2"},
-      {"BetaAlpha=5", "5", "-"},      // both names in the key: the earlier wins
-      {"Beta=Alpha", "-", "Alpha"},   // a key's name in the value is only text
+      {"BetaAlpha=5", "5", "-"},     // both names in the key: the earlier wins
+      {"Beta=Alpha", "-", "Alpha"},  // a key's name in the value is only text
       {"Beta=-x Alpha=1", "-", "-x Alpha=1"},
       {"x=y=z Beta", "-", "-"},
       {"my Beta=6", "-", "6"},        // still a search within the key's side

@@ -50,23 +50,35 @@ TEST_F(NetworkDialogueTest, StoresTheWholeFileOnlyOnceEveryQuestionIsAnswered) {
     const char* name;
     std::string input;
     std::string prompts;
-    std::string file;  // "" when nothing may be written
+    std::string file;                 // "" when nothing may be written
     std::vector<std::string> fields;  // ip, netmask, broadcast, defaultRoute
   } cases[] = {
-      {"DHCP ends after the first line", "DHCP\n1.1.1.1\n", kAskIp, "IP=DHCP\n",
+      {"DHCP ends after the first line",
+       "DHCP\n1.1.1.1\n",
+       kAskIp,
+       "IP=DHCP\n",
        {"DHCP", "", "", ""}},
-      {"several words on one line", "192.168.1.20 255.255.255.0  192.168.1.255\t192.168.1.1\n",
+      {"several words on one line",
+       "192.168.1.20 255.255.255.0  192.168.1.255\t192.168.1.1\n",
        kAskAll,
        "IP=192.168.1.20\nNetmask=255.255.255.0\nBroadcast=192.168.1.255\nDefaultRoute=192.168.1.1\n",
        {"192.168.1.20", "255.255.255.0", "192.168.1.255", "192.168.1.1"}},
-      {"blank lines answer nothing", "\n   \n\t\n10.0.0.2\n\n\n255.0.0.0\n \n10.255.255.255\n\n10.0.0.1",
-       kAskAll, "IP=10.0.0.2\nNetmask=255.0.0.0\nBroadcast=10.255.255.255\nDefaultRoute=10.0.0.1\n",
+      {"blank lines answer nothing",
+       "\n   \n\t\n10.0.0.2\n\n\n255.0.0.0\n \n10.255.255.255\n\n10.0.0.1",
+       kAskAll,
+       "IP=10.0.0.2\nNetmask=255.0.0.0\nBroadcast=10.255.255.255\nDefaultRoute=10.0.0.1\n",
        {"10.0.0.2", "255.0.0.0", "10.255.255.255", "10.0.0.1"}},
       {"no input at all", "", kAskIp, "", {"", "", "", ""}},
       {"only blank lines", "\n\n  \n", kAskIp, "", {"", "", "", ""}},
-      {"input ends midway", "192.168.1.20\n255.255.255.0\n", kAskIp + kAskNetmask + kAskBroadcast,
-       "", {"192.168.1.20", "255.255.255.0", "", ""}},
-      {"input ends after a refused word", "1.1.1.1 x\n", kAskIp + kAskNetmask + kNetmaskAgain, "",
+      {"input ends midway",
+       "192.168.1.20\n255.255.255.0\n",
+       kAskIp + kAskNetmask + kAskBroadcast,
+       "",
+       {"192.168.1.20", "255.255.255.0", "", ""}},
+      {"input ends after a refused word",
+       "1.1.1.1 x\n",
+       kAskIp + kAskNetmask + kNetmaskAgain,
+       "",
        {"1.1.1.1", "", "", ""}},
   };
   for (const auto& c : cases) {
@@ -93,7 +105,8 @@ TEST_F(NetworkDialogueTest, AWordThatIsNoAddressIsAskedAgainAndTheRestOfItsLineD
     std::string prompts;
     std::string file;
   } cases[] = {
-      {"typo in the address", "10.0.2,2 255.255.255.0\n10.0.2.20\n255.255.255.0 10.0.2.255 10.0.2.2\n",
+      {"typo in the address",
+       "10.0.2,2 255.255.255.0\n10.0.2.20\n255.255.255.0 10.0.2.255 10.0.2.2\n",
        kAskIp + kIpAgain + kAskAll.substr(kAskIp.size()),
        "IP=10.0.2.20\nNetmask=255.255.255.0\nBroadcast=10.0.2.255\nDefaultRoute=10.0.2.2\n"},
       {"dhcp is no DHCP", "dhcp\nDHCP\n", kAskIp + kIpAgain, "IP=DHCP\n"},

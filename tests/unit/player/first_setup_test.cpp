@@ -26,7 +26,6 @@ const std::string kDefaultFile =
     "Output=\nPlayerName=Tonewell\nModelName=Tonewell\nServer=\n"
     "AlsaParams=40:4::0\nBuffer=4096:3072\nPriority=45\n";
 
-
 }  // namespace
 
 class FirstSetupTest : public TempDirTest {
@@ -99,8 +98,9 @@ TEST_F(FirstSetupTest, BlankAnswersAreNotEmptyAndShortOptionsAreHeldButNotWritte
     EXPECT_EQ(config_.buffer, "   ");
     EXPECT_EQ(config_.priority, "1");
     EXPECT_EQ(config_.additionalOptions, c.options);
-    const std::string stored = "Output=\nPlayerName=Tonewell\nModelName=Tonewell\nServer=  \n"
-                               "AlsaParams= \nBuffer=   \nPriority=1\n";
+    const std::string stored =
+        "Output=\nPlayerName=Tonewell\nModelName=Tonewell\nServer=  \n"
+        "AlsaParams= \nBuffer=   \nPriority=1\n";
     EXPECT_EQ(file(), c.written ? stored + "AdditionalOptions=" + c.options + "\n" : stored);
   }
 }
@@ -115,7 +115,8 @@ TEST_F(FirstSetupTest, DeviceChoiceIsReadUntilItNamesADeviceOrNone) {
     const char* server;
   } cases[] = {
       {"the count itself", "2\nsrv\n", kDummyCard, 0, "plughw:CARD=Dummy,DEV=0", "srv"},
-      {"a letter, its line discarded", "x 1\n1\nsrv\n", kDummyCard, 1, "hw:CARD=Dummy,DEV=0", "srv"},
+      {"a letter, its line discarded", "x 1\n1\nsrv\n", kDummyCard, 1, "hw:CARD=Dummy,DEV=0",
+       "srv"},
       {"the count plus one", "3\n1\nsrv\n", kDummyCard, 1, "hw:CARD=Dummy,DEV=0", "srv"},
       {"a negative number", "-1\n0\nsrv\n", kDummyCard, 1, "", "srv"},
       {"too large for a number", "99999999999\n1\nsrv\n", kDummyCard, 1, "hw:CARD=Dummy,DEV=0",
@@ -186,8 +187,10 @@ TEST_F(FirstSetupTest, APriorityTheSystemWouldRefuseIsAskedAgain) {
     size_t refusals;
     const char* stored;
   } cases[] = {
-      {"high\n50\n", 1, "50"},         {"0\n100\n200\n\n", 3, "45"},
-      {"-5\n+5\n 45\n45 \n9\n", 4, "9"}, {"1.5\n099\n1\n", 2, "1"},
+      {"high\n50\n", 1, "50"},
+      {"0\n100\n200\n\n", 3, "45"},
+      {"-5\n+5\n 45\n45 \n9\n", 4, "9"},
+      {"1.5\n099\n1\n", 2, "1"},
       {"99\n", 0, "99"},
   };
   for (const auto& c : cases) {

@@ -84,6 +84,5 @@ TEST_F(BuildCommandLogTest, LogsTheCommandOnlyWithDebuggingOn) {
   config.output = "";
   config.server = "192.168.1.20";
   buildCommand(config);
-  EXPECT_EQ(readFile(config.debugFile),
-            kBuildCommandLine + kKitchenStart + " -s 192.168.1.20\n");
+  EXPECT_EQ(readFile(config.debugFile), kBuildCommandLine + kKitchenStart + " -s 192.168.1.20\n");
 }

@@ -41,24 +41,45 @@ TEST(JudgeTest, EachDepartureIsNamed) {
     void (*change)(TuningState&);
     std::vector<std::string> differences;
   } cases[] = {
-      {"interrupt on every CPU", [](TuningState& s) { s.usbInterrupts[1].cpus = Cpus{0, 1, 2, 3}; },
+      {"interrupt on every CPU",
+       [](TuningState& s) {
+         s.usbInterrupts[1].cpus = Cpus{0, 1, 2, 3};
+       },
        {"IRQ 24 on CPUs 0-3, not 2 only"}},
-      {"interrupt on the player CPU", [](TuningState& s) { s.usbInterrupts[0].cpus = Cpus{3}; },
+      {"interrupt on the player CPU",
+       [](TuningState& s) { s.usbInterrupts[0].cpus = Cpus{3}; },
        {"IRQ 11 on CPUs 3, not 2 only"}},
-      {"interrupt mask unreadable", [](TuningState& s) { s.usbInterrupts[0].cpus.reset(); },
+      {"interrupt mask unreadable",
+       [](TuningState& s) { s.usbInterrupts[0].cpus.reset(); },
        {"IRQ 11 has no readable CPU mask"}},
-      {"no interrupts file", [](TuningState& s) { s.interruptsReadable = false; s.usbInterrupts.clear(); },
+      {"no interrupts file",
+       [](TuningState& s) {
+         s.interruptsReadable = false;
+         s.usbInterrupts.clear();
+       },
        {"/proc/interrupts cannot be read"}},
-      {"no player", [](TuningState& s) { s.player.reset(); s.playerThreads.clear(); },
+      {"no player",
+       [](TuningState& s) {
+         s.player.reset();
+         s.playerThreads.clear();
+       },
        {"no squeezelite process owned by root"}},
-      {"thread also on CPU 2", [](TuningState& s) { s.playerThreads[2].cpus = Cpus{2, 3}; },
+      {"thread also on CPU 2",
+       [](TuningState& s) {
+         s.playerThreads[2].cpus = Cpus{2, 3};
+       },
        {"player thread 814 on CPUs 2-3, not 3 only"}},
-      {"thread not real-time", [](TuningState& s) { s.playerThreads[0].policy = SCHED_OTHER; },
+      {"thread not real-time",
+       [](TuningState& s) { s.playerThreads[0].policy = SCHED_OTHER; },
        {"player thread 812 not real-time (OTHER)"}},
       {"unpinned and plain",
-       [](TuningState& s) { s.playerThreads[1].cpus = Cpus{0, 1}; s.playerThreads[1].policy = SCHED_BATCH; },
+       [](TuningState& s) {
+         s.playerThreads[1].cpus = Cpus{0, 1};
+         s.playerThreads[1].policy = SCHED_BATCH;
+       },
        {"player thread 813 on CPUs 0-1, not 3 only", "player thread 813 not real-time (BATCH)"}},
-      {"thread CPUs unreadable", [](TuningState& s) { s.playerThreads[0].cpus.reset(); },
+      {"thread CPUs unreadable",
+       [](TuningState& s) { s.playerThreads[0].cpus.reset(); },
        {"player thread 812 has no readable CPUs"}},
   };
   for (const auto& c : cases) {
@@ -77,8 +98,8 @@ TEST(JudgeTest, NoUsbControllerIsNoDeparture) {
 }
 
 TEST(JudgeTest, SummaryNamesEveryDifference) {
-  EXPECT_EQ(summaryLine(tunedMachine(), {"IRQ 24 on CPUs 0-3, not 2 only",
-                                         "no squeezelite process owned by root"}),
+  EXPECT_EQ(summaryLine(tunedMachine(),
+                        {"IRQ 24 on CPUs 0-3, not 2 only", "no squeezelite process owned by root"}),
             "Tuning differs: IRQ 24 on CPUs 0-3, not 2 only; no squeezelite process owned by "
             "root.");
 }

@@ -17,10 +17,17 @@ TEST(LaunchTest, PlayerPidIsTheLeadingPositiveNumberOfTheFirstLine) {
     const char* line;
     std::optional<pid_t> pid;
   } cases[] = {
-      {"4242", 4242},        {"  4242", 4242},       {"4242 and more", 4242},
-      {"+17", 17},           {"1", 1},               {"2147483647", 2147483647},
-      {"", std::nullopt},    {"abc", std::nullopt},  {"0", std::nullopt},
-      {"-5", std::nullopt},  {"2147483648", std::nullopt},
+      {"4242", 4242},
+      {"  4242", 4242},
+      {"4242 and more", 4242},
+      {"+17", 17},
+      {"1", 1},
+      {"2147483647", 2147483647},
+      {"", std::nullopt},
+      {"abc", std::nullopt},
+      {"0", std::nullopt},
+      {"-5", std::nullopt},
+      {"2147483648", std::nullopt},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.line);

@@ -28,7 +28,7 @@ TEST(CpuMaskTest, KernelMasksGiveTheirCpus) {
       {",4", std::nullopt},
       {"123456789", std::nullopt},  // a group has eight digits at most
       {" 4", std::nullopt},
-      {"0-3", std::nullopt},        // a list, not a mask
+      {"0-3", std::nullopt},  // a list, not a mask
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string("'") + c.text + "'");
