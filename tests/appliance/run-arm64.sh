@@ -15,7 +15,7 @@ set -uo pipefail
 HERE=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 REPO=$(cd "$HERE/../.." && pwd)
 BUILD=$(realpath -m "${TONEWELL_ARM64_BUILD:-$REPO/build-arm64}")
-export DEBIAN_FRONTEND=noninteractive LC_ALL=C
+export LC_ALL=C
 
 passed=0 failed=0
 check() { # name, command...: one PASS or FAIL line
@@ -43,24 +43,12 @@ finish() {
   exit 1
 }
 
-missing=()
-for p in g++-aarch64-linux-gnu cmake make dpkg-dev; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed" || missing+=("$p")
-done
+# shellcheck source=scripts/lib/install-missing.sh
+. "$REPO/scripts/lib/install-missing.sh"
 # arm64 packages are only downloaded and unpacked, never installed, but apt
 # lists them only once dpkg knows the architecture.
-lists_stale=
-if ! dpkg --print-foreign-architectures | grep -qx arm64; then
-  dpkg --add-architecture arm64
-  lists_stale=1
-fi
-if [ ${#missing[@]} -gt 0 ] || [ -n "$lists_stale" ]; then
-  apt-get update -qq
-fi
-if [ ${#missing[@]} -gt 0 ]; then
-  echo "installing ${missing[*]}"
-  apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
-fi
+add_foreign_architecture arm64
+install_missing g++-aarch64-linux-gnu cmake make dpkg-dev
 
 # --- the program ---------------------------------------------------------------
 started=$(date +%s)
@@ -99,8 +87,7 @@ shlibs_depends() {
   rm -rf "$work"
   mkdir -p "$work/debs" "$work/run/debian" "$work/pkg"
   : > "$work/run/debian/control"
-  (cd "$work/debs" && apt-get download -qq libc6:arm64 libgcc-s1:arm64 libstdc++6:arm64 2>&1 |
-     grep -v '^W: Download is performed unsandboxed' >&2 || true)
+  download_packages "$work/debs" libc6:arm64 libgcc-s1:arm64 libstdc++6:arm64 || return 1
   for p in libc6 libgcc-s1 libstdc++6; do
     for deb in "$work/debs/${p}"_*_arm64.deb; do dpkg-deb -R "$deb" "$work/pkg/$p" || return 1; done
     dirs+=(-S"$work/pkg/$p")
