@@ -7,6 +7,7 @@
 #include "common/decimal.h"
 #include "common/shell.h"
 #include "tuning/cpu_layout.h"
+#include "tuning/random_pool.h"
 #include "tuning/scheduler.h"
 #include "tuning/threads.h"
 
@@ -86,6 +87,7 @@ void setProcessAffinity(Config& config) {
 }
 
 void start(const std::string& command, Config& config) {
+  waitForRandomPool(config);
   std::cout << "Squeezelite started!" << std::endl;
   runShell(command);
   setProcessAffinity(config);

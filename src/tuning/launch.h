@@ -13,9 +13,10 @@ inline constexpr const char* kPlayerPidLine = "#setProcessAffinity# debug squeez
 inline constexpr const char* kPinningErrorLine =
     "#setProcessAffinity# Error while setting squeezelite process affinity";
 
-// Announces the player on the console, runs `command` through the shell (the
-// player detaches, so the shell returns at once) and pins and schedules it
-// with setProcessAffinity.
+// Waits for the kernel's random numbers (waitForRandomPool), announces the
+// player on the console, runs `command` through the shell (the player
+// detaches, so the shell returns at once) and pins and schedules it with
+// setProcessAffinity.
 void start(const std::string& command, Config& config);
 
 // Finds the player's process id (the first one playerLookupCommand lists),
