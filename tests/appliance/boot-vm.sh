@@ -54,8 +54,8 @@ case "$arch" in
   *) echo "boot-vm: unknown architecture $arch in $IMAGE/arch" >&2; exit 2 ;;
 esac
 
-usb=(-device qemu-xhci,id=xhci -device usb-ehci,id=ehci -audiodev none,id=snd0)
-[ "$dac" = on ] && usb+=(-device usb-audio,id=dac,bus=xhci.0,audiodev=snd0)
+usb=(-device "qemu-xhci,id=xhci" -device "usb-ehci,id=ehci" -audiodev "none,id=snd0")
+[ "$dac" = on ] && usb+=(-device "usb-audio,id=dac,bus=xhci.0,audiodev=snd0")
 
 foreground=()
 [ "$signal" = on ] && foreground=(--foreground)

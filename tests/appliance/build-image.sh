@@ -78,39 +78,19 @@ machine=$(od -An -tu2 -j18 -N2 "$BIN" | tr -d ' ')
 [ "$machine" = "$ELF_MACHINE" ] ||
   { echo "build-image: $BIN is not an $ARCH program (ELF machine ${machine:-unknown})" >&2; exit 2; }
 
-export DEBIAN_FRONTEND=noninteractive LC_ALL=C
+export LC_ALL=C
 CACHE="$OUT/cache"
 mkdir -p "$OUT" "$CACHE"
 
 log() { echo "build-image: $*" >&2; }
 
 # --- host tools ------------------------------------------------------------
-APT_UPDATED=
-apt_update_once() {
-  if [ -z "$APT_UPDATED" ]; then
-    log "apt-get update"
-    apt-get update -qq >&2
-    APT_UPDATED=1
-  fi
-}
-apt_lists_present() { compgen -G "/var/lib/apt/lists/*binary-${ARCH}_Packages*" >/dev/null; }
+# shellcheck source=scripts/lib/install-missing.sh
+. "$HERE/../../scripts/lib/install-missing.sh"
 # apt fetches another architecture's packages only once dpkg knows of it.
-if [ -n "$PKG_ARCH" ] && ! dpkg --print-foreign-architectures | grep -qx "$ARCH"; then
-  log "adding the $ARCH architecture to dpkg (for downloads)"
-  dpkg --add-architecture "$ARCH"
-  apt_update_once
-fi
-apt_lists_present || apt_update_once
-
-missing=()
-for p in "${HOST_PACKAGES[@]}"; do
-  dpkg-query -W -f='${Status}\n' "$p" 2>/dev/null | grep -q 'ok installed' || missing+=("$p")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  log "installing ${missing[*]}"
-  apt-get install -y -qq --no-install-recommends "${missing[@]}" >&2 ||
-    { apt_update_once; apt-get install -y -qq --no-install-recommends "${missing[@]}" >&2; }
-fi
+add_foreign_architecture "$ARCH"
+compgen -G "/var/lib/apt/lists/*binary-${ARCH}_Packages*" >/dev/null || apt_update_once
+install_missing "${HOST_PACKAGES[@]}"
 
 # --- what goes into the image ------------------------------------------------
 kernel_package() { # meta-package -> the versioned kernel package it depends on
@@ -192,7 +172,7 @@ while read -r _uri file _size _hash; do
 done <<< "$uris"
 if [ ${#fetch[@]} -gt 0 ]; then
   log "downloading ${#fetch[@]} packages"
-  (cd "$DEBS" && apt-get download -qq "${fetch[@]}" 2>&1 | grep -v '^W: Download is performed unsandboxed' >&2 || true)
+  download_packages "$DEBS" "${fetch[@]}" || true  # each file is checked below
 fi
 for f in "${debfiles[@]}"; do
   [ -s "$DEBS/$f" ] || { log "missing package file $f"; exit 1; }

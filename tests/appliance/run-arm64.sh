@@ -15,52 +15,16 @@ set -uo pipefail
 HERE=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 REPO=$(cd "$HERE/../.." && pwd)
 BUILD=$(realpath -m "${TONEWELL_ARM64_BUILD:-$REPO/build-arm64}")
-export DEBIAN_FRONTEND=noninteractive LC_ALL=C
+export LC_ALL=C
 
-passed=0 failed=0
-check() { # name, command...: one PASS or FAIL line
-  local name=$1 out
-  shift
-  if out=$("$@" 2>&1); then
-    passed=$((passed + 1)); echo "PASS arm64: $name"
-  else
-    failed=$((failed + 1)); echo "FAIL arm64: $name"; [ -z "$out" ] || sed 's/^/    /' <<< "$out"
-    return 1
-  fi
-}
-count_from() { # log: adds its last "N passed, N failed" line to the totals
-  local line
-  line=$(grep -E '^[0-9]+ passed, [0-9]+ failed$' "$1" | tail -n 1)
-  if [ -z "$line" ]; then
-    failed=$((failed + 1)); echo "FAIL arm64: $1 ended without a count"; return
-  fi
-  passed=$((passed + $(cut -d' ' -f1 <<< "$line")))
-  failed=$((failed + $(cut -d' ' -f3 <<< "$line")))
-}
-finish() {
-  echo "$passed passed, $failed failed"
-  [ "$failed" -eq 0 ] && exit 0
-  exit 1
-}
-
-missing=()
-for p in g++-aarch64-linux-gnu cmake make dpkg-dev; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed" || missing+=("$p")
-done
+# shellcheck source=scripts/lib/checks.sh
+. "$REPO/scripts/lib/checks.sh" arm64
+# shellcheck source=scripts/lib/install-missing.sh
+. "$REPO/scripts/lib/install-missing.sh"
 # arm64 packages are only downloaded and unpacked, never installed, but apt
 # lists them only once dpkg knows the architecture.
-lists_stale=
-if ! dpkg --print-foreign-architectures | grep -qx arm64; then
-  dpkg --add-architecture arm64
-  lists_stale=1
-fi
-if [ ${#missing[@]} -gt 0 ] || [ -n "$lists_stale" ]; then
-  apt-get update -qq
-fi
-if [ ${#missing[@]} -gt 0 ]; then
-  echo "installing ${missing[*]}"
-  apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
-fi
+add_foreign_architecture arm64
+install_missing g++-aarch64-linux-gnu cmake make dpkg-dev
 
 # --- the program ---------------------------------------------------------------
 started=$(date +%s)
@@ -70,19 +34,20 @@ build() {
     -DCMAKE_CXX_FLAGS=-Werror >/dev/null &&
     cmake --build "$BUILD" -j"$(nproc)" >/dev/null
 }
-check "cross build with cmake/aarch64-linux-gnu.cmake" build || finish
+check_or_stop "cross build with cmake/aarch64-linux-gnu.cmake" build
 # e_machine of the ELF header: 183 is AArch64.
 check "tonewell is an AArch64 program" \
   test "$(od -An -tu2 -j18 -N2 "$BUILD/tonewell" | tr -d ' ')" = 183
 stage() { rm -rf "$BUILD/stage" && DESTDIR="$BUILD/stage" cmake --install "$BUILD" >/dev/null; }
-check "staged install" stage || finish
+check_or_stop "staged install" stage
 echo "built in $(( $(date +%s) - started ))s"
 
 # --- the Debian package ---------------------------------------------------------
 "$REPO/tests/packaging/check-package.sh" "$BUILD" > "$BUILD/package-checks.log" 2>&1
 sed 's/^/  /' "$BUILD/package-checks.log"
-packaging=$(tail -n 1 "$BUILD/package-checks.log")
-check "package checks of tests/packaging ($packaging)" grep -qE '^packaging: [0-9]+ passed, 0 failed$' <<< "$packaging"
+read -r packaged package_failures <<< "$(counts_in "$BUILD/package-checks.log")"
+check "package checks of tests/packaging (${packaged:-no} passed, ${package_failures:-no} failed)" \
+  test "${package_failures:-}" = 0
 
 rm -rf "$BUILD/package"
 (cd "$BUILD" && cpack -G DEB -B "$BUILD/package" >/dev/null 2>&1)
@@ -99,8 +64,7 @@ shlibs_depends() {
   rm -rf "$work"
   mkdir -p "$work/debs" "$work/run/debian" "$work/pkg"
   : > "$work/run/debian/control"
-  (cd "$work/debs" && apt-get download -qq libc6:arm64 libgcc-s1:arm64 libstdc++6:arm64 2>&1 |
-     grep -v '^W: Download is performed unsandboxed' >&2 || true)
+  download_packages "$work/debs" libc6:arm64 libgcc-s1:arm64 libstdc++6:arm64 || return 1
   for p in libc6 libgcc-s1 libstdc++6; do
     for deb in "$work/debs/${p}"_*_arm64.deb; do dpkg-deb -R "$deb" "$work/pkg/$p" || return 1; done
     dirs+=(-S"$work/pkg/$p")
@@ -115,6 +79,6 @@ check "Depends is what dpkg-shlibdeps gives ($expected)" \
 
 # --- the appliance scenarios ----------------------------------------------------
 "$HERE/run-scenarios.sh" --arch arm64 "$BUILD/stage/usr/sbin/tonewell" | tee "$BUILD/scenarios.log"
-count_from "$BUILD/scenarios.log"
+add_counts_from "$BUILD/scenarios.log"
 echo "arm64 tier took $(( $(date +%s) - started ))s"
-finish
+summary

@@ -33,8 +33,10 @@ WORK="$DIR/scenarios"
 
 started=$(date +%s)
 if ! "$HERE/build-image.sh" --arch "$arch" "$IMAGE" "$BIN"; then
-  echo "FAIL image: build-image.sh failed"
-  echo "0 passed, 1 failed"
+  # shellcheck source=scripts/lib/checks.sh
+  . "$REPO/scripts/lib/checks.sh" image
+  fail "build-image.sh failed"
+  summary
   exit 1
 fi
 echo "image ready in $(( $(date +%s) - started ))s ($arch, kernel $(cat "$IMAGE/kernel-version"))"

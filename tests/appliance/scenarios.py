@@ -8,8 +8,10 @@ start, with and without the player's option that lets it wait.
 
 Usage: scenarios.py IMAGE_DIR WORK_DIR
 
-Prints one PASS/FAIL line per check and ends with "N passed, N failed".
-The exit status is 1 when any check failed.
+Prints one PASS/FAIL line per check and ends with "N passed, N failed",
+the format of the shell scripts' checks (scripts/lib/checks.sh); a KNOWN
+line is a failure with a known cause, not counted as failed. The exit status
+is 1 when any check failed.
 """
 
 import os
@@ -22,27 +24,28 @@ import sys
 import tempfile
 import threading
 import time
+import types
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 BOOT = os.path.join(HERE, "boot-vm.sh")
 
 # What the operator types at the first start.
-NETWORK_ANSWERS = [
+NETWORK_ANSWERS = (
     ("Enter the IP address: (type DHCP if you want it automatically assigned, recommended)", "10.0.2.20"),
     ("Enter the Netmask address:", "255.255.255.0"),
     ("Enter the Broadcast address:", "10.0.2.255"),
     ("Enter the default route:", "10.0.2.2"),
-]
+)
 PRIORITY_REASON = "Please type a whole number from 1 to 99, or leave it empty for 45."
 NOT_RUNNING_LINE = "Squeezelite is not running: check its settings in /tonewell/config/tone.conf"
 DEVICE_PROMPT = "Select one output device: [type 0 if you want to add it manually later]"
-PLAYER_PROMPTS = [
+PLAYER_PROMPTS = (
     "Write the server ip address (ip_address:port)[leave empty to autodiscover]:",
     "Write ALSA parameters (buffer:period_count:sample_format:mmap) [leave empty to set default values 40:4::0]:",
     "Write squeezelite buffer parameters (stream:output)[kB] [leave empty to set default values 4096:3072]:",
     "Write squeezelite process priority (1-99) [leave empty to set default value 45]:",
     "Write if you want additional squeezelite options (pay attention to the syntax!) [leave empty and press enter to skip]:",
-]
+)
 # The appliance's sound card: qemu's USB audio device on the xHCI bus, as the
 # player lists it.
 DEVICE = "hw:CARD=Audio,DEV=0"
@@ -76,12 +79,12 @@ RUN_TIMEOUT = 300       # hard limit of one machine run
 
 
 class Results:
-    def __init__(self):
+    def __init__(self, known_scenarios):
         self.passed = 0
         self.failed = 0
         self.known = 0
-        # Scenarios whose every failure has one known cause, by name.
-        self.known_scenarios = {}
+        # Scenarios whose every failure has one known cause: {name: cause}.
+        self.known_scenarios = types.MappingProxyType(dict(known_scenarios))
         self.lock = threading.Lock()
 
     def check(self, scenario, name, ok, detail="", known=None):
@@ -235,7 +238,7 @@ def read_disk_file(disk, name):
             return f.read()
 
 
-def run_machine(image, disk, log_path, cpus=4, dialogue=False, results=None, scenario="", options=(),
+def run_machine(image, disk, log_path, results, scenario, cpus=4, dialogue=False, options=(),
                 late_dac=False, player_options="", priorities=("",)):
     """Boots, answers the dialogues when asked to, plugs the DAC in when the
     guest asks for it, and returns (facts, console text, seconds)."""
@@ -301,6 +304,19 @@ RT_PLAYER_STALL = "x86 real-time kernel: the player, scheduled while still start
 
 def player_problem(kernel, arch):
     return RT_PLAYER_STALL if kernel == "real-time" and arch == "amd64" else None
+
+
+RT_FIRST_START = "f rt first start"
+RT_LATER_START = "g rt later start, DAC plugged in after"
+
+
+def known_scenarios(arch):
+    """The stalled player runs at full real-time priority on CPU 3 and can
+    starve the guest's own reporting as well (the menu, the network facts),
+    so on that machine any check of the two real-time scenarios may fail
+    from it."""
+    problem = player_problem("real-time", arch)
+    return {RT_FIRST_START: problem, RT_LATER_START: problem} if problem else {}
 
 
 def check_player(results, scenario, facts, command=None):
@@ -560,7 +576,7 @@ class Run:
 
     def machine(self, scenario, disk, log_name, **kwargs):
         facts, text, secs = run_machine(self.image, disk, os.path.join(self.work, log_name),
-                                        results=self.results, scenario=scenario, **kwargs)
+                                        self.results, scenario, **kwargs)
         with self.lock:
             self.timings.append((scenario, secs))
         return facts, text
@@ -598,19 +614,12 @@ def scenario_real_time(run):
     disk = run.disk("settings-rt.img")
     results = run.results
     rt = ("--kernel", "rt")
-    # The stalled player runs at full real-time priority on CPU 3 and can
-    # starve the guest's own reporting as well (the menu, the network facts),
-    # so on that machine any check of these two scenarios may fail from it.
-    problem = player_problem("real-time", run.arch)
-    if problem:
-        for name in ("f rt first start", "g rt later start, DAC plugged in after"):
-            results.known_scenarios[name] = problem
 
-    s = "f rt first start"
+    s = RT_FIRST_START
     facts, _ = run.machine(s, disk, "rt-first-start.log", dialogue=True, options=rt, player_options=WAIT_OPTION)
     check_static_start(results, s, facts, disk, run.arch, "real-time", WAIT_OPTION)
 
-    s = "g rt later start, DAC plugged in after"
+    s = RT_LATER_START
     facts, text = run.machine(s, disk, "rt-later-start.log", options=rt, late_dac=True)
     no_prompt(results, s, text)
     results.check(s, "the DAC appears after the start", facts.get("dac-present") == "yes",
@@ -721,8 +730,8 @@ def guarded(scenario, run):
 
 # Each entry boots its machines one after the other; two entries run at a
 # time, the longest first.
-SCENARIOS = [scenario_first_and_later, scenario_real_time, scenario_late_dac_waiting, scenario_dhcp,
-             scenario_late_dac, scenario_two_cpus, scenario_priority_out_of_range]
+SCENARIOS = (scenario_first_and_later, scenario_real_time, scenario_late_dac_waiting, scenario_dhcp,
+             scenario_late_dac, scenario_two_cpus, scenario_priority_out_of_range)
 
 
 def main():
@@ -736,7 +745,7 @@ def main():
             arch = f.read().strip()
     except FileNotFoundError:
         arch = "amd64"
-    run = Run(image, arch, work, Results())
+    run = Run(image, arch, work, Results(known_scenarios(arch)))
     began = time.monotonic()
     queue = list(SCENARIOS)
     queue_lock = threading.Lock()

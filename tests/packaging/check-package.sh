@@ -10,15 +10,8 @@ build=$(realpath "$1")
 source=$(realpath "$(dirname "$0")/../..")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-passed=0 failed=0
-check() {  # description, command...
-  local what=$1; shift
-  if "$@" >"$work/out" 2>&1; then
-    passed=$((passed + 1)); echo "ok    $what"
-  else
-    failed=$((failed + 1)); echo "FAIL  $what"; sed 's/^/      /' "$work/out"
-  fi
-}
+# shellcheck source=scripts/lib/checks.sh
+. "$source/scripts/lib/checks.sh" packaging
 
 # The short way: `cmake -S . -B build && cmake --build build && cd build &&
 # cpack -G DEB`. Nothing in the program depends on the install prefix, so the
@@ -96,5 +89,4 @@ check "purging runs its scripts without fault" pkg -P tonewell
 tree >"$work/after"
 check "nothing of the package is left after purge" diff "$work/before" "$work/after"
 
-echo "packaging: $passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+summary

@@ -1,0 +1,32 @@
+# shellcheck shell=sh
+# What the guest's scripts read of the machine, each written once; sourced
+# by them from /usr/libexec/appliance/common.sh.
+
+# The USB host controllers' lines of /proc/interrupts.
+usb_lines() { grep -E 'ehci|xhci' /proc/interrupts; }
+
+# Sets mask, policy and prio to thread $1's CPU mask and scheduling as
+# taskset and chrt report them; each is empty when unknown.
+# shellcheck disable=SC2034 # the three are the caller's to read
+read_scheduling() {
+  mask=$(taskset -p "$1" 2>/dev/null | sed -n 's/.*affinity mask: //p')
+  sched=$(chrt -p "$1" 2>/dev/null)
+  policy=$(echo "$sched" | sed -n 's/.*scheduling policy: //p')
+  prio=$(echo "$sched" | sed -n 's/.*scheduling priority: //p')
+}
+
+eth0_address() { ip -4 -o addr show dev eth0 2>/dev/null | awk '{print $4}' | xargs; }
+default_gateway() { route -n | awk '$1 == "0.0.0.0" {print $2}' | xargs; }
+
+# wait_until TRIES SECONDS COMMAND...: runs the command until it succeeds,
+# at most TRIES times, SECONDS apart; fails when it never did.
+wait_until() {
+  tries=$1 pause=$2
+  shift 2
+  while [ "$tries" -gt 0 ]; do
+    "$@" && return 0
+    tries=$((tries - 1))
+    [ "$tries" -eq 0 ] || sleep "$pause"
+  done
+  return 1
+}
