@@ -9,9 +9,8 @@ start, with and without the player's option that lets it wait.
 Usage: scenarios.py IMAGE_DIR WORK_DIR
 
 Prints one PASS/FAIL line per check and ends with "N passed, N failed",
-the format of the shell scripts' checks (scripts/lib/checks.sh); a KNOWN
-line is a failure with a known cause, not counted as failed. The exit status
-is 1 when any check failed.
+the format of the shell scripts' checks (scripts/lib/checks.sh). The exit
+status is 1 when any check failed.
 """
 
 import os
@@ -24,7 +23,6 @@ import sys
 import tempfile
 import threading
 import time
-import types
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 BOOT = os.path.join(HERE, "boot-vm.sh")
@@ -79,25 +77,17 @@ RUN_TIMEOUT = 300       # hard limit of one machine run
 
 
 class Results:
-    def __init__(self, known_scenarios):
+    def __init__(self):
         self.passed = 0
         self.failed = 0
-        self.known = 0
-        # Scenarios whose every failure has one known cause: {name: cause}.
-        self.known_scenarios = types.MappingProxyType(dict(known_scenarios))
         self.lock = threading.Lock()
 
-    def check(self, scenario, name, ok, detail="", known=None):
-        """One PASS or FAIL line. A failure named by known (the reason) is
-        reported as KNOWN and not counted as failed."""
-        known = known or self.known_scenarios.get(scenario)
+    def check(self, scenario, name, ok, detail=""):
+        """One PASS or FAIL line."""
         with self.lock:
             if ok:
                 self.passed += 1
                 print(f"PASS {scenario}: {name}", flush=True)
-            elif known:
-                self.known += 1
-                print(f"KNOWN {scenario}: {name} -- {known}" + (f" ({detail})" if detail else ""), flush=True)
             else:
                 self.failed += 1
                 print(f"FAIL {scenario}: {name}" + (f" -- {detail}" if detail else ""), flush=True)
@@ -292,31 +282,8 @@ def answer_dialogues(m, results, scenario, options="", priorities=("",)):
             m.type_line(answer)
 
 
-# On the x86 machine with Debian's real-time kernel the player, made SCHED_RR
-# on its CPU while it is still loading (Tonewell schedules it as soon as the
-# shell has started it), stays in the kernel at full CPU, its memory frozen,
-# and never starts its threads; the same player scheduled once it has
-# started plays, and the arm64 machine's real-time kernel plays either way.
-# Checks that depend on a playing player are reported as KNOWN there, not as
-# failures.
-RT_PLAYER_STALL = "x86 real-time kernel: the player, scheduled while still starting, stalls"
-
-
-def player_problem(kernel, arch):
-    return RT_PLAYER_STALL if kernel == "real-time" and arch == "amd64" else None
-
-
 RT_FIRST_START = "f rt first start"
 RT_LATER_START = "g rt later start, DAC plugged in after"
-
-
-def known_scenarios(arch):
-    """The stalled player runs at full real-time priority on CPU 3 and can
-    starve the guest's own reporting as well (the menu, the network facts),
-    so on that machine any check of the two real-time scenarios may fail
-    from it."""
-    problem = player_problem("real-time", arch)
-    return {RT_FIRST_START: problem, RT_LATER_START: problem} if problem else {}
 
 
 def check_player(results, scenario, facts, command=None):
@@ -334,10 +301,9 @@ def check_player(results, scenario, facts, command=None):
     return bool(pids)
 
 
-def check_tuned_player(results, scenario, facts, priority="45", command=None, kernel="standard", arch="amd64"):
+def check_tuned_player(results, scenario, facts, priority="45", command=None):
     if not check_player(results, scenario, facts, command):
         return
-    known = player_problem(kernel, arch)
     # task: tid, mask, policy, priority, CPU last run on, name
     tasks = facts["task"]
     bad_mask = [t for t in tasks if t[1] != "8"]
@@ -346,8 +312,7 @@ def check_tuned_player(results, scenario, facts, priority="45", command=None, ke
     fifo = [t for t in tasks if t[2] == "SCHED_FIFO"]
     other = [t for t in tasks if t[2] != "SCHED_FIFO"]
     results.check(scenario, f"the player's output thread keeps SCHED_FIFO {priority} and runs on CPU 3",
-                  len(fifo) == 1 and fifo[0][3] == priority and fifo[0][4] == "3", f"SCHED_FIFO threads: {fifo}",
-                  known)
+                  len(fifo) == 1 and fifo[0][3] == priority and fifo[0][4] == "3", f"SCHED_FIFO threads: {fifo}")
     bad_rr = [t for t in other if t[2] != "SCHED_RR" or t[3] != priority]
     results.check(scenario, f"every other player thread is SCHED_RR {priority}", other and not bad_rr,
                   f"threads not SCHED_RR {priority}: {bad_rr}")
@@ -409,14 +374,13 @@ def dac_line(facts):
 BUSY = 100
 
 
-def check_audio_interrupt(results, scenario, facts, arch, kernel="standard"):
+def check_audio_interrupt(results, scenario, facts, arch):
     """While the player holds the DAC open, the DAC's interrupt is served on CPU 2 only."""
-    known = player_problem(kernel, arch)
     dac = dac_line(facts)
     line, growth = busiest_line(count_growth(facts, "1", "2"))
     busy = results.check(scenario, f"the DAC keeps its xHCI line {dac} busy while the player holds it open",
                          line is not None and line == dac and sum(growth) >= BUSY,
-                         f"busiest line {line}, growth per CPU {growth}", known)
+                         f"busiest line {line}, growth per CPU {growth}")
     if busy:
         # x86 moves an MSI when it next fires, so one interrupt already on
         # its way may still land on the old CPU; the GIC moves it at once.
@@ -430,7 +394,7 @@ def check_audio_interrupt(results, scenario, facts, arch, kernel="standard"):
     states = facts["pcm-state"]
     results.check(scenario, "the player holds the DAC open and running",
                   pids and any(len(st) == 2 and st[0] == "RUNNING" and st[1] in tids for st in states),
-                  f"{states}", known)
+                  f"{states}")
 
 
 def check_untuned_interrupt(results, scenario, facts):
@@ -448,7 +412,7 @@ def irq_thread(facts, label, line):
     return threads[0] if len(threads) == 1 else None
 
 
-def check_irq_thread(results, scenario, facts, kernel, arch):
+def check_irq_thread(results, scenario, facts):
     """Real-time kernel: the DAC line's handler thread runs on CPU 2 only, SCHED_FIFO 50."""
     line = dac_line(facts)
     thread = irq_thread(facts, "now", line)
@@ -456,7 +420,7 @@ def check_irq_thread(results, scenario, facts, kernel, arch):
     # that does not play, the line may have been idle since the steering.
     results.check(scenario, f"the DAC's interrupt thread irq/{line}-xhci_hcd runs on CPU 2 only (mask 4), "
                   "SCHED_FIFO 50", thread is not None and thread[3:6] == ["4", "SCHED_FIFO", "50"],
-                  f"{thread}", player_problem(kernel, arch))
+                  f"{thread}")
 
 
 def check_thread_follows(results, scenario, facts):
@@ -521,15 +485,21 @@ def no_prompt(results, scenario, text):
     results.check(scenario, "no prompt appears", not asked, f"asked: {asked}")
 
 
-def expected_debug_log(facts, pid, priority):
+# Logged when the kernel's random numbers were not ready as the player was
+# about to start: the start waited for them (the x86 real-time machine).
+RANDOM_WAIT_LINE = "#waitForRandomPool# kernel random numbers not ready, waiting"
+
+
+def expected_debug_log(facts, pid, priority, options="", waited=False):
     entries = [i[1] for i in facts["irq"]]
     lines = ["tone_well started with debug option", "#setIrqUsbAffinity# init"]
     lines += [f"#setIrqUsbAffinity# debug irqusb-->{e}" for e in entries]
     lines += [f"#setIrqUsbAffinity# debug usbaffinity-->{e} applied" for e in entries]
     lines += ["### Load network config start", "IP=10.0.2.20", "Netmask=255.255.255.0",
               "Broadcast=10.0.2.255", "DefaultRoute=10.0.2.2", "###setStaticIP start",
-              "#buildCommand (Config &config)# " + player_command(priority),
-              f"#setProcessAffinity# debug squeezelite pid-->{pid}",
+              "#buildCommand (Config &config)# " + player_command(priority, options)]
+    lines += [RANDOM_WAIT_LINE] if waited else []
+    lines += [f"#setProcessAffinity# debug squeezelite pid-->{pid}",
               f"#setScheduler# --> applying RR scheduler to squeezelite with priority {priority}"]
     return lines
 
@@ -539,23 +509,28 @@ def check_static_start(results, s, facts, disk, arch, kernel="standard", options
     check_machine(results, s, facts, kernel=kernel)
     results.check(s, "tonewell exit status 0", facts.get("tonewell-exit") == "0", repr(facts.get("tonewell-exit")))
     check_usb_irqs(results, s, facts)
-    check_tuned_player(results, s, facts, priority, player_command(priority, options), kernel, arch)
-    check_audio_interrupt(results, s, facts, arch, kernel)
+    check_tuned_player(results, s, facts, priority, player_command(priority, options))
+    check_audio_interrupt(results, s, facts, arch)
     if kernel == "real-time":
-        check_irq_thread(results, s, facts, kernel, arch)
+        check_irq_thread(results, s, facts)
     check_tuning_report(results, s, facts, "0")
     check_static_network(results, s, facts)
     check_settings_files(results, s, disk, STATIC_NETWORK_FILE, player_file(priority, options))
     check_no_leftovers(results, s, facts)
 
 
-def check_debug_log(results, s, disk, facts, priority):
+def check_debug_log(results, s, disk, facts, priority, options=""):
     log = read_disk_file(disk, "debug.log")
     pid = (facts.get("player-pids", "").split() or ["?"])[0]
-    expected = expected_debug_log(facts, pid, priority)
     if not results.check(s, "debug log written", log is not None, "no debug.log on the settings disk"):
         return
     got = log.split("\n")
+    # Whether the kernel's random numbers were ready depends on the machine;
+    # the wait line may stand only in its one place.
+    waited = RANDOM_WAIT_LINE in got
+    print(f"NOTE {s}: the start {'waited' if waited else 'did not wait'} for the kernel's random numbers",
+          flush=True)
+    expected = expected_debug_log(facts, pid, priority, options, waited)
     results.check(s, "debug log ends with a line feed", log.endswith("\n"), repr(log[-40:]))
     if got and got[-1] == "":
         got.pop()
@@ -626,6 +601,7 @@ def scenario_real_time(run):
                   repr(facts.get("dac-present")))
     check_static_start(results, s, facts, disk, run.arch, "real-time", WAIT_OPTION)
     check_thread_follows(results, s, facts)
+    check_debug_log(results, s, disk, facts, "45", WAIT_OPTION)
 
 
 def scenario_dhcp(run):
@@ -745,7 +721,7 @@ def main():
             arch = f.read().strip()
     except FileNotFoundError:
         arch = "amd64"
-    run = Run(image, arch, work, Results(known_scenarios(arch)))
+    run = Run(image, arch, work, Results())
     began = time.monotonic()
     queue = list(SCENARIOS)
     queue_lock = threading.Lock()
@@ -766,8 +742,6 @@ def main():
     for name, secs in run.timings:
         print(f"time {name}: {secs:.0f}s")
     print(f"time all machines: {time.monotonic() - began:.0f}s; console logs in {work}")
-    if run.results.known:
-        print(f"{run.results.known} known problems (KNOWN lines above)")
     print(f"{run.results.passed} passed, {run.results.failed} failed")
     return 1 if run.results.failed else 0
 
