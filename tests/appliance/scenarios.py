@@ -643,7 +643,7 @@ def scenario_late_dac(run):
     start it, without the waiting option."""
     s = "h late DAC"
     disk = run.disk("settings-late.img", {"network.conf": STATIC_NETWORK_FILE, "tone.conf": PLAYER_FILE})
-    facts, text = run.machine(s, disk, "late-dac.log", late_dac=True)
+    facts, text = run.machine(s, disk, "late-dac.log", late_dac=True, options=("--append", "appliance.player=ends"))
     results = run.results
     results.check(s, "the DAC appears after the start", facts.get("dac-present") == "yes",
                   repr(facts.get("dac-present")))
