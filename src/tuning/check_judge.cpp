@@ -11,8 +11,9 @@ bool onlyOn(const std::optional<std::vector<int>>& cpus, int cpu) {
   return cpus && *cpus == std::vector<int>{cpu};
 }
 
-// The player's own output thread may be FIFO; every other thread is RR.
-bool isRealTime(int policy) {
+// The policies a start leaves the player's threads under: RR, which it
+// gives, and FIFO, which the player gives its own output thread.
+bool hasStartPolicy(int policy) {
   return policy == SCHED_RR || policy == SCHED_FIFO;
 }
 
@@ -27,7 +28,7 @@ bool usbInterruptInPlace(const UsbInterrupt& interrupt) {
 }
 
 bool playerThreadInPlace(const PlayerThread& thread) {
-  return onlyOn(thread.cpus, kPlayerCpu) && isRealTime(thread.policy);
+  return onlyOn(thread.cpus, kPlayerCpu) && hasStartPolicy(thread.policy);
 }
 
 std::vector<std::string> tuningDifferences(const TuningState& state) {
@@ -51,7 +52,7 @@ std::vector<std::string> tuningDifferences(const TuningState& state) {
     else if (!onlyOn(thread.cpus, kPlayerCpu))
       differences.push_back(name + " on CPUs " + formatCpuList(*thread.cpus) + ", not " +
                             std::to_string(kPlayerCpu) + " only");
-    if (!isRealTime(thread.policy))
+    if (!hasStartPolicy(thread.policy))
       differences.push_back(name + " not real-time (" + policyName(thread.policy) + ")");
   }
   return differences;

@@ -138,7 +138,7 @@ std::string policyName(int policy) {
     case SCHED_RR: return "RR";
     case SCHED_BATCH: return "BATCH";
     case SCHED_IDLE: return "IDLE";
-    case 6: return "DEADLINE";  // SCHED_DEADLINE, which glibc's headers lack
+    case SCHED_DEADLINE: return "DEADLINE";
     default: return std::to_string(policy);
   }
 }

@@ -282,10 +282,6 @@ def answer_dialogues(m, results, scenario, options="", priorities=("",)):
             m.type_line(answer)
 
 
-RT_FIRST_START = "f rt first start"
-RT_LATER_START = "g rt later start, DAC plugged in after"
-
-
 def check_player(results, scenario, facts, command=None):
     pids = facts.get("player-pids", "").split()
     results.check(scenario, "the player is running", bool(pids), "no squeezelite process")
@@ -590,11 +586,11 @@ def scenario_real_time(run):
     results = run.results
     rt = ("--kernel", "rt")
 
-    s = RT_FIRST_START
+    s = "f rt first start"
     facts, _ = run.machine(s, disk, "rt-first-start.log", dialogue=True, options=rt, player_options=WAIT_OPTION)
     check_static_start(results, s, facts, disk, run.arch, "real-time", WAIT_OPTION)
 
-    s = RT_LATER_START
+    s = "g rt later start, DAC plugged in after"
     facts, text = run.machine(s, disk, "rt-later-start.log", options=rt, late_dac=True)
     no_prompt(results, s, text)
     results.check(s, "the DAC appears after the start", facts.get("dac-present") == "yes",
