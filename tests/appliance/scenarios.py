@@ -8,6 +8,10 @@ start, with and without the player's option that lets it wait.
 
 Usage: scenarios.py IMAGE_DIR WORK_DIR
 
+TONEWELL_SCENARIOS, when set, names the scenarios to run (words of the
+functions' names after "scenario_", for example "first_and_later dhcp");
+every scenario runs when it is unset.
+
 Prints one PASS/FAIL line per check and ends with "N passed, N failed",
 the format of the shell scripts' checks (scripts/lib/checks.sh). The exit
 status is 1 when any check failed.
@@ -719,7 +723,8 @@ def main():
         arch = "amd64"
     run = Run(image, arch, work, Results())
     began = time.monotonic()
-    queue = list(SCENARIOS)
+    wanted = os.environ.get("TONEWELL_SCENARIOS", "").split()
+    queue = [s for s in SCENARIOS if not wanted or s.__name__.removeprefix("scenario_") in wanted]
     queue_lock = threading.Lock()
 
     def worker():
