@@ -17,11 +17,19 @@
 #     --report FILE     the guest's report port (a virtio serial port named
 #                       appliance.report) written to FILE: the facts the test
 #                       harness parses travel there, apart from the console
+#     --board NAME      the machine: standard (the default, below), ohci (a PC
+#                       whose only USB host is a standalone OHCI controller,
+#                       the DAC on it), q35 (qemu's q35 PC with its own ICH9
+#                       USB, EHCI with UHCI companions: the full-speed DAC
+#                       lands on a companion), raspi3b (arm64 images: a
+#                       Raspberry Pi 3, the DAC behind its dwc2 controller,
+#                       the settings disk its SD card, the report port its
+#                       second serial port, the mini UART; no network card)
 #
 # qemu's own messages (its audio backend's warnings on a loaded host, for
 # example) go to this script's standard error, never to the console: the
 # caller keeps them apart from what the guest says.
-# The machine has an xHCI (id xhci) and an EHCI (id ehci) USB host controller
+# The standard machine has an xHCI (id xhci) and an EHCI (id ehci) USB host controller
 # and a USB audio device (id dac) on the xHCI bus, whose sound goes nowhere
 # (audiodev snd0 of driver none).
 # The settings disk (a raw ext2 image) is mounted in the guest at
@@ -31,13 +39,13 @@
 set -euo pipefail
 
 if [ $# -lt 2 ]; then
-  sed -n '2,32p' "$0" >&2
+  sed -n '2,/^set /{/^set /!p}' "$0" >&2
   exit 2
 fi
 IMAGE=$1
 DISK=$2
 shift 2
-cpus=4 mode=test limit=600 signal=off kernel=vmlinuz dac=on monitor=none extra="" report=""
+cpus=4 mode=test limit=600 signal=off kernel=vmlinuz dac=on monitor=none extra="" report="" board=standard
 while [ $# -gt 0 ]; do
   case "$1" in
     --cpus) cpus=$2; shift 2 ;;
@@ -50,6 +58,7 @@ while [ $# -gt 0 ]; do
     --append) extra="$extra $2"; shift 2 ;;
     --monitor) monitor="unix:$2,server=on,wait=off"; shift 2 ;;
     --report) report=$2; shift 2 ;;
+    --board) board=$2; shift 2 ;;
     *) echo "boot-vm: unknown option $1" >&2; exit 2 ;;
   esac
 done
@@ -61,11 +70,29 @@ case "$arch" in
   *) echo "boot-vm: unknown architecture $arch in $IMAGE/arch" >&2; exit 2 ;;
 esac
 
-usb=(-device "qemu-xhci,id=xhci" -device "usb-ehci,id=ehci" -audiodev "none,id=snd0")
-[ "$dac" = on ] && usb+=(-device "usb-audio,id=dac,bus=xhci.0,audiodev=snd0")
+usb=(-device "qemu-xhci,id=xhci" -device "usb-ehci,id=ehci") dac_bus=,bus=xhci.0
+net=(-nic "user,restrict=on,model=$nic")
+disk=(-drive "file=$DISK,format=raw,if=virtio")
 ports=()
 [ -n "$report" ] && ports=(-device "virtio-serial-pci,id=ports" -chardev "file,id=report,path=$report"
   -device "virtserialport,bus=ports.0,chardev=report,name=appliance.report")
+case "$board/$arch" in
+  standard/*) ;;
+  ohci/amd64) usb=(-device "pci-ohci,id=ohci") dac_bus=,bus=ohci.0 ;;
+  # The DAC goes to whichever bus takes a full-speed device: a companion.
+  q35/amd64) machine+=(-M q35) usb=(-usb) dac_bus="" ;;
+  raspi3b/arm64)
+    # The board's own USB host (dwc2), SD card and serial ports; no PCI bus.
+    machine=(qemu-system-aarch64 -M raspi3b -dtb "$IMAGE/bcm2837-rpi-3-b.dtb")
+    usb=() dac_bus="" net=() disk=(-drive "file=$DISK,format=raw,if=sd")
+    if [ -n "$report" ]; then
+      ports=(-chardev "file,id=report,path=$report" -serial chardev:report)
+      extra="$extra appliance.report=ttyS1"
+    fi ;;
+  *) echo "boot-vm: no board $board for $arch" >&2; exit 2 ;;
+esac
+usb+=(-audiodev "none,id=snd0")
+[ "$dac" = on ] && usb+=(-device "usb-audio,id=dac$dac_bus,audiodev=snd0")
 
 foreground=()
 [ "$signal" = on ] && foreground=(--foreground)
@@ -73,9 +100,7 @@ exec timeout "${foreground[@]}" -k 10 "$limit" \
   "${machine[@]}" -accel tcg -smp "$cpus" -m 1024 \
   -nographic -monitor "$monitor" \
   -chardev "stdio,id=console,signal=$signal" -serial chardev:console \
-  "${usb[@]}" "${ports[@]}" \
-  -nic "user,restrict=on,model=$nic" \
-  -drive "file=$DISK,format=raw,if=virtio" \
+  "${usb[@]}" "${ports[@]}" "${net[@]}" "${disk[@]}" \
   -kernel "$IMAGE/$kernel" -initrd "$IMAGE/initramfs.cpio" \
   -append "console=$console quiet loglevel=3 panic=-1 appliance.mode=$mode$extra" \
   -no-reboot

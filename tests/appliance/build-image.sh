@@ -53,9 +53,19 @@ GUEST="$HERE/guest"
 # a package's name to mean this architecture.
 case "$ARCH" in
   amd64)
-    TRIPLET=x86_64-linux-gnu ELF_MACHINE=62 QEMU_PACKAGE=qemu-system-x86 CONSOLE=ttyS0 NIC_MODULE=e1000 ;;
+    TRIPLET=x86_64-linux-gnu ELF_MACHINE=62 QEMU_PACKAGE=qemu-system-x86 CONSOLE=ttyS0 NIC_MODULE=e1000
+    # USB 1.1 hosts: a standalone OHCI controller, and the UHCI companions
+    # beside EHCI on Intel chipsets (qemu's q35); after EHCI, as the kernel
+    # wants companions to come.
+    BOARD_MODULES=(ohci_pci uhci_hcd) BOARD_DTB="" ;;
   arm64)
-    TRIPLET=aarch64-linux-gnu ELF_MACHINE=183 QEMU_PACKAGE=qemu-system-arm CONSOLE=ttyAMA0 NIC_MODULE=virtio_net ;;
+    TRIPLET=aarch64-linux-gnu ELF_MACHINE=183 QEMU_PACKAGE=qemu-system-arm CONSOLE=ttyAMA0 NIC_MODULE=virtio_net
+    # The Raspberry Pi 3 (qemu's raspi3b): its USB host (dwc2 with its
+    # PHY), its SD card's two host drivers (the card moves to the one its
+    # pins are set up for) and its mini UART (the report port there).
+    BOARD_MODULES=(phy_generic dwc2 mmc_block sdhci_iproc bcm2835 8250_bcm2835aux)
+    # The board's device tree, from the kernel package.
+    BOARD_DTB=broadcom/bcm2837-rpi-3-b.dtb ;;
   *) usage ;;
 esac
 if [ "$ARCH" = "$(dpkg --print-architecture)" ]; then PKG_ARCH=; else PKG_ARCH=:$ARCH; fi
@@ -63,7 +73,8 @@ HOST_PACKAGES=("$QEMU_PACKAGE" cpio kmod e2fsprogs binutils)
 # Drivers of the virtual machine: settings disk, the test harness's report
 # port (virtio serial), network card, USB host controllers and the USB audio
 # device on the xHCI bus; dependencies come along.
-MODULES=(virtio_pci virtio_blk virtio_console crc32c_generic ext4 "$NIC_MODULE" xhci_pci ehci_pci snd_usb_audio)
+MODULES=(virtio_pci virtio_blk virtio_console crc32c_generic ext4 "$NIC_MODULE" xhci_pci ehci_pci
+  "${BOARD_MODULES[@]}" snd_usb_audio)
 # The programs Tonewell runs beside busybox's applets, and their packages.
 PROGRAMS=(squeezelite ifconfig route pgrep pkill taskset chrt)
 PROGRAM_PACKAGES=(squeezelite busybox-static net-tools procps util-linux)
@@ -392,6 +403,9 @@ for flavour in "${KERNEL_FLAVOURS[@]}"; do
   cp "${KDIR[$flavour]}/boot/vmlinuz-${KVER[$flavour]}" "$OUT/vmlinuz${KERNEL_SUFFIX[$flavour]}"
   echo "${KVER[$flavour]}" > "$OUT/kernel-version${KERNEL_SUFFIX[$flavour]}"
 done
+if [ -n "$BOARD_DTB" ]; then
+  cp "${KDIR[standard]}/usr/lib/linux-image-${KVER[standard]}/$BOARD_DTB" "$OUT/"
+fi
 echo "$ARCH" > "$OUT/arch"
 rm -f "$OUT/host-files.txt"
 rm -rf "$STAGE" "$ROOT"

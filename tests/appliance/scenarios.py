@@ -393,10 +393,10 @@ def check_machine(results, scenario, facts, cpus="4", kernel="standard"):
     results.check(scenario, f"the player lists the USB DAC {DEVICE}", DEVICE in listed, f"listing: {listed}")
 
 
-def check_usb_irqs(results, scenario, facts, mask="4"):
+def check_usb_irqs(results, scenario, facts, mask="4", kinds=("ehci", "xhci")):
     irqs = facts["irq"]
-    kinds = {i[0] for i in irqs}
-    results.check(scenario, "ehci and xhci interrupts present", kinds == {"ehci", "xhci"}, f"irqs {irqs}")
+    found = {i[0] for i in irqs}
+    results.check(scenario, f"{' and '.join(kinds)} interrupts present", found == set(kinds), f"irqs {irqs}")
     bad = [i for i in irqs if i[2] != mask]
     results.check(scenario, f"every USB interrupt's smp_affinity reads {mask}", irqs and not bad, f"{bad}")
 
@@ -424,34 +424,42 @@ def busiest_line(growth):
     return (line, growth[line]) if sum(growth[line]) > 0 else (None, [])
 
 
-def dac_line(facts):
-    """The xHCI line that serves the DAC: of the xHCI host's vectors only the
-    first one fires (enumeration, then the audio stream), so the one that
-    counted most by the last reading."""
-    xhci = [i[1] for i in facts["irq"] if i[0] == "xhci"]
+def dac_line(facts, kind="xhci"):
+    """The line of the DAC's host controller kind that serves the DAC: of the
+    xHCI host's vectors only the first one fires (enumeration, then the audio
+    stream), of q35's UHCI companions only the DAC's, so the one that counted
+    most by the last reading."""
+    lines = [i[1] for i in facts["irq"] if i[0] == kind]
     last = readings(facts).get("2", {})
-    counted = [n for n in xhci if sum(last.get(n, [])) > 0]
+    counted = [n for n in lines if sum(last.get(n, [])) > 0]
     return max(counted, key=lambda n: sum(last[n])) if counted else None
 
 
 # Readings are 3 s apart and qemu's DAC asks for data a thousand times a second.
 BUSY = 100
+# From just before the start to the last reading, as the player's stream
+# begins and goes on (about 260 on qemu's OHCI, thousands on UHCI).
+USB11_BUSY = 100
 
 
-def check_audio_interrupt(results, scenario, facts, arch):
-    """While the player holds the DAC open, the DAC's interrupt is served on CPU 2 only."""
-    dac = dac_line(facts)
-    line, growth = busiest_line(count_growth(facts, "1", "2"))
-    busy = results.check(scenario, f"the DAC keeps its xHCI line {dac} busy while the player holds it open",
-                         line is not None and line == dac and sum(growth) >= BUSY,
+def check_audio_interrupt(results, scenario, facts, arch, kind="xhci", busy_at=BUSY, cpus=(2,), since="1"):
+    """While the player holds the DAC open, the DAC's interrupt is served on
+    `cpus` only: CPU 2, where it is steered, unless the board keeps it. The
+    growth is counted from the reading `since` to the last one."""
+    dac = dac_line(facts, kind)
+    line, growth = busiest_line(count_growth(facts, since, "2"))
+    busy = results.check(scenario, f"the DAC keeps its {kind} line {dac} busy while the player holds it open",
+                         line is not None and line == dac and sum(growth) >= busy_at,
                          f"busiest line {line}, growth per CPU {growth}")
     if busy:
         # x86 moves an MSI when it next fires, so one interrupt already on
         # its way may still land on the old CPU; the GIC moves it at once.
         stray = 1 if arch == "amd64" else 0
-        others = [g for cpu, g in enumerate(growth) if cpu != 2]
-        results.check(scenario, f"its count grows on CPU 2 and on no other (line {line}: {growth})",
-                      len(growth) > 2 and growth[2] >= BUSY and all(g <= stray for g in others), f"{growth}")
+        others = [g for cpu, g in enumerate(growth) if cpu not in cpus]
+        where = " and ".join(str(c) for c in cpus)
+        results.check(scenario, f"its count grows on CPU {where} and on no other (line {line}: {growth})",
+                      len(growth) > max(cpus) and sum(growth[c] for c in cpus) >= busy_at
+                      and all(g <= stray for g in others), f"{growth}")
     pids = facts.get("player-pids", "").split()
     # The kernel names the thread that opened the device; it is one of the player's.
     tids = {t[0] for t in facts["task"]}
@@ -501,8 +509,10 @@ def check_thread_follows(results, scenario, facts):
 POLICIES = {"SCHED_RR": "RR", "SCHED_FIFO": "FIFO", "SCHED_OTHER": "OTHER"}
 
 
-def check_tuning_report(results, scenario, facts, status):
-    """tonewell --check: its status, and its table as the guest's own /proc has it."""
+def check_tuning_report(results, scenario, facts, status, board=()):
+    """tonewell --check: its status, and its table as the guest's own /proc
+    has it; the lines in `board` are shown as the board's, whatever their
+    masks."""
     if not results.check(scenario, "tonewell --check ran", "check-exit" in facts):
         return
     results.check(scenario, f"tonewell --check exit status {status}", facts["check-exit"] == status,
@@ -510,7 +520,8 @@ def check_tuning_report(results, scenario, facts, status):
     rows = [line.split(None, 7) for line in facts["check-line"][1:-1]]
     irqs = sorted((r[1], r[3], r[6]) for r in rows if r[0] == "irq")
     # It says ok for a mask of 4 and differs otherwise.
-    expected = sorted((i[1], i[2], "ok" if i[2] == "4" else "differs") for i in facts["irq"])
+    expected = sorted((i[1], i[2], "board" if i[1] in board else "ok" if i[2] == "4" else "differs")
+                      for i in facts["irq"])
     results.check(scenario, "its USB interrupt rows are /proc's lines and masks", irqs == expected,
                   f"--check {irqs}, /proc {expected}")
     threads = sorted((r[1], r[3], r[4], r[5]) for r in rows if r[0] == "thread")
@@ -554,11 +565,11 @@ def no_prompt(results, scenario, text):
 RANDOM_WAIT_LINE = "#waitForRandomPool# kernel random numbers not ready, waiting"
 
 
-def expected_debug_log(facts, pid, priority, options="", waited=False):
+def expected_debug_log(facts, pid, priority, options="", waited=False, applied=" applied"):
     entries = [i[1] for i in facts["irq"]]
     lines = ["tone_well started with debug option", "#setIrqUsbAffinity# init"]
     lines += [f"#setIrqUsbAffinity# debug irqusb-->{e}" for e in entries]
-    lines += [f"#setIrqUsbAffinity# debug usbaffinity-->{e} applied" for e in entries]
+    lines += [f"#setIrqUsbAffinity# debug usbaffinity-->{e}{applied}" for e in entries]
     lines += ["### Load network config start", "IP=10.0.2.20", "Netmask=255.255.255.0",
               "Broadcast=10.0.2.255", "DefaultRoute=10.0.2.2", "###setStaticIP start",
               "#buildCommand (Config &config)# " + player_command(priority, options)]
@@ -583,7 +594,7 @@ def check_static_start(results, s, facts, disk, arch, kernel="standard", options
     check_no_leftovers(results, s, facts)
 
 
-def check_debug_log(results, s, disk, facts, priority, options=""):
+def check_debug_log(results, s, disk, facts, priority, options="", applied=" applied"):
     log = read_disk_file(disk, "debug.log")
     pid = (facts.get("player-pids", "").split() or ["?"])[0]
     if not results.check(s, "debug log written", log is not None, "no debug.log on the settings disk"):
@@ -594,7 +605,7 @@ def check_debug_log(results, s, disk, facts, priority, options=""):
     waited = RANDOM_WAIT_LINE in got
     print(f"NOTE {s}: the start {'waited' if waited else 'did not wait'} for the kernel's random numbers",
           flush=True)
-    expected = expected_debug_log(facts, pid, priority, options, waited)
+    expected = expected_debug_log(facts, pid, priority, options, waited, applied)
     results.check(s, "debug log ends with a line feed", log.endswith("\n"), repr(log[-40:]))
     if got and got[-1] == "":
         got.pop()
@@ -700,6 +711,14 @@ def scenario_two_cpus(run):
         main = [t for t in tasks if t[0] == facts["player-pids"].split()[0]]
         results.check(s, "player's main thread not real-time", main and main[0][2] == "SCHED_OTHER", f"{main}")
     check_tuning_report(results, s, facts, "1")
+    # Without a CPU 2 the kernel keeps its own choice of CPUs for each USB
+    # line, and the debug log says so.
+    log = read_disk_file(disk, "debug.log") or ""
+    applied = [line for line in log.splitlines() if "usbaffinity-->" in line]
+    # The kernel reads a mask naming CPU 2 as too large for a two-CPU machine.
+    refused = " not applied: Value too large for defined data type; mask reads 3"
+    results.check(s, f"the debug log says no USB mask was applied: '{refused}'",
+                  applied and all(line.endswith(refused) for line in applied), f"{applied}")
 
 
 def scenario_late_dac(run):
@@ -760,6 +779,76 @@ def scenario_priority_out_of_range(run):
     check_no_leftovers(results, s, facts)
 
 
+def check_dac_row(results, scenario, facts, kind):
+    """tonewell --check marks the line of the DAC's host controller, and no other."""
+    dac = dac_line(facts, kind)
+    rows = [line.split(None, 7) for line in facts["check-line"][1:-1]]
+    marked = sorted(r[1] for r in rows if r[0] == "irq" and len(r) == 8 and "(DAC hw:CARD=Audio)" in r[7])
+    results.check(scenario, f"tonewell --check marks the {kind} line {dac} as the DAC's", dac and marked == [dac],
+                  f"marked {marked}")
+
+
+def usb11_dac(run, s, board, kinds, log_name):
+    """A later start on a PC whose DAC sits behind a USB 1.1 host controller,
+    the last of `kinds`: its line is steered, and while the player holds the
+    DAC open it fires on CPU 2 only."""
+    disk = run.disk(f"settings-{board}.img", {"network.conf": DHCP_NETWORK_FILE, "tone.conf": PLAYER_FILE})
+    facts, text = run.machine(s, disk, log_name, options=("--board", board))
+    results = run.results
+    no_prompt(results, s, text)
+    check_machine(results, s, facts)
+    results.check(s, "tonewell exit status 0", facts.get("tonewell-exit") == "0", repr(facts.get("tonewell-exit")))
+    check_usb_irqs(results, s, facts, kinds=kinds)
+    check_tuned_player(results, s, facts)
+    # Counted from just before the start: qemu's OHCI controller fires
+    # mostly as the stream begins (a few hundred times) and then only now and
+    # then, so two readings 3 s apart may see one or two; the UHCI one fires
+    # hundreds of times a second throughout.
+    check_audio_interrupt(results, s, facts, run.arch, kinds[-1], busy_at=USB11_BUSY, since="boot")
+    check_dac_row(results, s, facts, kinds[-1])
+    check_tuning_report(results, s, facts, "0")
+
+
+def scenario_ohci(run):
+    usb11_dac(run, "l DAC behind OHCI", "ohci", ("ohci_hcd",), "ohci.log")
+
+
+def scenario_q35_uhci(run):
+    usb11_dac(run, "m DAC behind a UHCI companion (q35)", "q35", ("ehci", "uhci_hcd"), "q35-uhci.log")
+
+
+def scenario_raspi3b(run):
+    """A Raspberry Pi 3 (qemu's raspi3b): the DAC behind the board's dwc2
+    controller, whose interrupt the board routes to CPU 0 and will not let be
+    steered. First and later start; it has no network card, so the static
+    address changes nothing there."""
+    disk = run.disk("settings-raspi3b.img")
+    results = run.results
+    board = ("--board", "raspi3b")
+    refused = " not applied: Input/output error; mask reads f"
+    for s, log_name, dialogue in (("k Raspberry Pi 3 first start", "raspi3b-first.log", True),
+                                  ("k Raspberry Pi 3 later start", "raspi3b-later.log", False)):
+        facts, text = run.machine(s, disk, log_name, dialogue=dialogue, options=board)
+        if not dialogue:
+            no_prompt(results, s, text)
+        check_machine(results, s, facts)
+        results.check(s, "tonewell exit status 0", facts.get("tonewell-exit") == "0",
+                      repr(facts.get("tonewell-exit")))
+        # The kernel refuses the mask: it still reads f, every CPU.
+        check_usb_irqs(results, s, facts, mask="f", kinds=("dwc2_hsotg",))
+        check_tuned_player(results, s, facts)
+        check_audio_interrupt(results, s, facts, run.arch, "dwc2_hsotg", cpus=(0,))
+        check_dac_row(results, s, facts, "dwc2_hsotg")
+        dwc2 = [i[1] for i in facts["irq"]]
+        check_tuning_report(results, s, facts, "0", board=dwc2)
+        summary = (facts["check-line"] or [""])[-1]
+        why = [f"IRQ {n} fixed by the board on CPU 0 (off the player's CPU 3)" for n in dwc2]
+        results.check(s, f"tonewell --check says why: {why}", dwc2 and all(w in summary for w in why), summary)
+        check_debug_log(results, s, disk, facts, "45", applied=refused)
+        check_settings_files(results, s, disk, STATIC_NETWORK_FILE)
+        check_no_leftovers(results, s, facts)
+
+
 def guarded(scenario, run):
     """Runs one scenario; a harness error counts as a failed check."""
     try:
@@ -770,8 +859,11 @@ def guarded(scenario, run):
 
 # Each entry boots its machines one after the other; two entries run at a
 # time, the longest first.
-SCENARIOS = (scenario_first_and_later, scenario_real_time, scenario_late_dac_waiting, scenario_dhcp,
-             scenario_late_dac, scenario_two_cpus, scenario_priority_out_of_range)
+SCENARIOS = (scenario_first_and_later, scenario_real_time, scenario_raspi3b, scenario_late_dac_waiting,
+             scenario_dhcp, scenario_late_dac, scenario_two_cpus, scenario_priority_out_of_range, scenario_ohci,
+             scenario_q35_uhci)
+# The boards that only one architecture's image boots; the others boot both.
+ARCHITECTURES = {scenario_raspi3b: "arm64", scenario_ohci: "amd64", scenario_q35_uhci: "amd64"}
 
 
 def main():
@@ -788,7 +880,8 @@ def main():
     run = Run(image, arch, work, Results())
     began = time.monotonic()
     wanted = os.environ.get("TONEWELL_SCENARIOS", "").split()
-    queue = [s for s in SCENARIOS if not wanted or s.__name__.removeprefix("scenario_") in wanted]
+    queue = [s for s in SCENARIOS if (not wanted or s.__name__.removeprefix("scenario_") in wanted)
+             and ARCHITECTURES.get(s, arch) == arch]
     queue_lock = threading.Lock()
 
     def worker():

@@ -2,8 +2,12 @@
 # What the guest's scripts read of the machine, each written once; sourced
 # by them from /usr/libexec/appliance/common.sh.
 
+# The texts that name a USB host controller's driver in /proc/interrupts, in
+# the order the start-up program steers them.
+USB_KINDS='ehci xhci ohci_hcd uhci_hcd dwc2_hsotg dwc_otg musb-hdrc'
+
 # The USB host controllers' lines of /proc/interrupts.
-usb_lines() { grep -E 'ehci|xhci' /proc/interrupts; }
+usb_lines() { grep -E "$(echo "$USB_KINDS" | tr ' ' '|')" /proc/interrupts; }
 
 # Sets mask, policy and prio to thread $1's CPU mask and scheduling as
 # taskset and chrt report them; each is empty when unknown.
@@ -19,12 +23,22 @@ eth0_address() { ip -4 -o addr show dev eth0 2>/dev/null | awk '{print $4}' | xa
 default_gateway() { route -n | awk '$1 == "0.0.0.0" {print $2}' | xargs; }
 
 # The test harness's report port: the virtio serial port qemu names
-# appliance.report (boot-vm.sh --report). Prints its device; fails without it.
+# appliance.report (boot-vm.sh --report), or the serial port named by the
+# kernel command line's appliance.report word. Prints its device; fails
+# without it.
 report_port() {
   for port in /sys/class/virtio-ports/*; do
     [ "$(cat "$port/name" 2>/dev/null)" = appliance.report ] || continue
     echo "/dev/${port##*/}"
     return 0
+  done
+  # A board without PCI (the Raspberry Pi 3): the serial port that the
+  # kernel command line names.
+  read -r words < /proc/cmdline
+  for word in $words; do
+    case "$word" in
+      appliance.report=*) [ -c "/dev/${word#*=}" ] && echo "/dev/${word#*=}" && return 0 ;;
+    esac
   done
   return 1
 }
