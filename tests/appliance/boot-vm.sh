@@ -84,10 +84,12 @@ case "$board/$arch" in
   raspi3b/arm64)
     # The board's own USB host (dwc2), SD card and serial ports; no PCI bus.
     machine=(qemu-system-aarch64 -M raspi3b -dtb "$IMAGE/bcm2837-rpi-3-b.dtb")
+    # Its device tree calls the PL011 serial1: the kernel names it ttyAMA1.
+    console=ttyAMA1
     usb=() dac_bus="" net=() disk=(-drive "file=$DISK,format=raw,if=sd")
     if [ -n "$report" ]; then
       ports=(-chardev "file,id=report,path=$report" -serial chardev:report)
-      extra="$extra appliance.report=ttyS1"
+      extra="$extra appliance.report=bcm2835-aux-uart"
     fi ;;
   *) echo "boot-vm: no board $board for $arch" >&2; exit 2 ;;
 esac
