@@ -23,8 +23,8 @@
 #                       USB, EHCI with UHCI companions: the full-speed DAC
 #                       lands on a companion), raspi3b (arm64 images: a
 #                       Raspberry Pi 3, the DAC behind its dwc2 controller,
-#                       the settings disk its SD card, the report port its
-#                       second serial port, the mini UART; no network card)
+#                       the settings disk its SD card, the console its mini
+#                       UART, the report port its PL011; no network card)
 #
 # qemu's own messages (its audio backend's warnings on a loaded host, for
 # example) go to this script's standard error, never to the console: the
@@ -73,7 +73,7 @@ esac
 usb=(-device "qemu-xhci,id=xhci" -device "usb-ehci,id=ehci") dac_bus=,bus=xhci.0
 net=(-nic "user,restrict=on,model=$nic")
 disk=(-drive "file=$DISK,format=raw,if=virtio")
-ports=()
+ports=() serials=(-serial chardev:console)
 [ -n "$report" ] && ports=(-device "virtio-serial-pci,id=ports" -chardev "file,id=report,path=$report"
   -device "virtserialport,bus=ports.0,chardev=report,name=appliance.report")
 case "$board/$arch" in
@@ -84,12 +84,17 @@ case "$board/$arch" in
   raspi3b/arm64)
     # The board's own USB host (dwc2), SD card and serial ports; no PCI bus.
     machine=(qemu-system-aarch64 -M raspi3b -dtb "$IMAGE/bcm2837-rpi-3-b.dtb")
-    # Its device tree calls the PL011 serial1: the kernel names it ttyAMA1.
-    console=ttyAMA1
     usb=() dac_bus="" net=() disk=(-drive "file=$DISK,format=raw,if=sd")
+    # Its device tree gives the PL011 to the Bluetooth chip, so the kernel
+    # makes no terminal of it, only the console's output: the console job
+    # runs on the mini UART (ttyS1, qemu's second serial port), and the
+    # report port is the PL011 as /dev/console (the last console named).
+    console="ttyS1 console=ttyAMA0"
+    serials=(-serial null -serial chardev:console)
     if [ -n "$report" ]; then
-      ports=(-chardev "file,id=report,path=$report" -serial chardev:report)
-      extra="$extra appliance.report=bcm2835-aux-uart"
+      ports=(-chardev "file,id=report,path=$report")
+      serials=(-serial chardev:report -serial chardev:console)
+      extra="$extra appliance.report=console"
     fi ;;
   *) echo "boot-vm: no board $board for $arch" >&2; exit 2 ;;
 esac
@@ -101,7 +106,7 @@ foreground=()
 exec timeout "${foreground[@]}" -k 10 "$limit" \
   "${machine[@]}" -accel tcg -smp "$cpus" -m 1024 \
   -nographic -monitor "$monitor" \
-  -chardev "stdio,id=console,signal=$signal" -serial chardev:console \
+  -chardev "stdio,id=console,signal=$signal" "${serials[@]}" \
   "${usb[@]}" "${ports[@]}" "${net[@]}" "${disk[@]}" \
   -kernel "$IMAGE/$kernel" -initrd "$IMAGE/initramfs.cpio" \
   -append "console=$console quiet loglevel=3 panic=-1 appliance.mode=$mode$extra" \

@@ -23,8 +23,8 @@ eth0_address() { ip -4 -o addr show dev eth0 2>/dev/null | awk '{print $4}' | xa
 default_gateway() { route -n | awk '$1 == "0.0.0.0" {print $2}' | xargs; }
 
 # The test harness's report port: the virtio serial port qemu names
-# appliance.report (boot-vm.sh --report), or the serial port whose driver
-# the kernel command line's appliance.report word names. Prints its device; fails
+# appliance.report (boot-vm.sh --report), or the device that the kernel
+# command line's appliance.report word names. Prints its device; fails
 # without it.
 report_port() {
   for port in /sys/class/virtio-ports/*; do
@@ -32,17 +32,13 @@ report_port() {
     echo "/dev/${port##*/}"
     return 0
   done
-  # A board without PCI: the serial port whose driver the kernel command
-  # line names (appliance.report=bcm2835-aux-uart, the Raspberry Pi 3's mini
-  # UART), whatever number the kernel gave it.
+  # A board without PCI (the Raspberry Pi 3): the device that the kernel
+  # command line names.
   read -r words < /proc/cmdline
   for word in $words; do
-    case "$word" in appliance.report=*) ;; *) continue ;; esac
-    for tty in /sys/class/tty/*; do
-      [ "$(basename "$(readlink "$tty/device/driver")")" = "${word#*=}" ] || continue
-      echo "/dev/${tty##*/}"
-      return 0
-    done
+    case "$word" in
+      appliance.report=*) [ -c "/dev/${word#*=}" ] && echo "/dev/${word#*=}" && return 0 ;;
+    esac
   done
   return 1
 }
