@@ -34,6 +34,24 @@ bool namesUsbController(const std::string& line) {
   return line.find("ehci") != std::string::npos || line.find("xhci") != std::string::npos;
 }
 
+// Where the device names of an interrupts line begin, given where one of them
+// is: a line shared by several devices ends in their names, separated by
+// commas ("ehci_hcd:usb3, eth0"), and all of them are kept.
+size_t deviceNamesStart(const std::string& line, size_t within) {
+  const auto wordStart = [&line](size_t at) {
+    const size_t blank = line.find_last_of(" \t", at);
+    return blank == std::string::npos ? 0 : blank + 1;
+  };
+  size_t start = wordStart(within);
+  while (start > 0) {
+    const size_t before = line.find_last_not_of(" \t", start - 1);
+    if (before == std::string::npos || line[before] != ',')
+      break;
+    start = wordStart(before);
+  }
+  return start;
+}
+
 }  // namespace
 
 std::optional<std::vector<int>> parseCpuMask(const std::string& text) {
@@ -106,8 +124,7 @@ std::vector<UsbInterruptLine> parseUsbInterruptLines(std::istream& interrupts) {
     if (!isInterruptNumber(number) || !namesUsbController(line))
       continue;
     const size_t controller = std::min(line.find("ehci"), line.find("xhci"));
-    const size_t wordStart = line.find_last_of(" \t", controller);
-    lines.push_back({number, line.substr(wordStart == std::string::npos ? 0 : wordStart + 1)});
+    lines.push_back({number, line.substr(deviceNamesStart(line, controller))});
   }
   return lines;
 }

@@ -25,8 +25,8 @@ std::string formatCpuList(const std::vector<int>& cpus);
 std::string formatCpuMask(const std::vector<int>& cpus);
 
 // A USB host-controller line of /proc/interrupts: a numbered line that names
-// ehci or xhci. `device` runs from the word that names the controller to the
-// end of the line.
+// ehci or xhci. `device` holds the names of the line's devices, all of them on
+// a line shared with other devices ("ehci_hcd:usb3, eth0").
 struct UsbInterruptLine {
   std::string number;
   std::string device;

@@ -11,7 +11,7 @@
 
 struct UsbInterrupt {
   std::string number;                    // as /proc/interrupts gives it
-  std::string device;                    // the controller's name, e.g. ehci_hcd:usb3
+  std::string device;                    // the line's devices, e.g. ehci_hcd:usb3, eth0
   std::string mask;                      // smp_affinity as the kernel shows it
   std::optional<std::vector<int>> cpus;  // nothing when the mask is unreadable
 };

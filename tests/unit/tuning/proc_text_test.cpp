@@ -75,13 +75,15 @@ TEST(UsbInterruptLinesTest, SharedNamelessAndForeignLinesAreHandled) {
       " 16:  1  2  IO-APIC 16-fasteoi   uhci_hcd:usb1, ehci_hcd:usb2, xhci_hcd\n"
       "xhci without a number\n"
       " 17:  0  0  IO-APIC 17-fasteoi   snd_hda_intel\n"
-      " 45:  0  0  GICv3  78 Level     xhci-hcd:usb1\n");
+      " 45:  0  0  GICv3  78 Level     xhci-hcd:usb1\n"
+      " 11:  0  0  IO-APIC 11-fasteoi   ehci_hcd:usb3, eth0\n");
   const std::vector<UsbInterruptLine> lines = parseUsbInterruptLines(text);
-  ASSERT_EQ(lines.size(), 2u);
+  ASSERT_EQ(lines.size(), 3u);
   EXPECT_EQ(lines[0].number, "16");  // once, though it names both kinds
-  EXPECT_EQ(lines[0].device, "ehci_hcd:usb2, xhci_hcd");
+  EXPECT_EQ(lines[0].device, "uhci_hcd:usb1, ehci_hcd:usb2, xhci_hcd");
   EXPECT_EQ(lines[1].number, "45");
   EXPECT_EQ(lines[1].device, "xhci-hcd:usb1");
+  EXPECT_EQ(lines[2].device, "ehci_hcd:usb3, eth0");  // the network card's too
 }
 
 namespace {
