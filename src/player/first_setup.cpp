@@ -6,6 +6,7 @@
 
 #include "common/settings_line.h"
 #include "common/shell.h"
+#include "common/text.h"
 #include "common/whole_file.h"
 #include "player/device_listing.h"
 #include "player/player_command.h"
@@ -105,15 +106,9 @@ bool askQuestion(const PlayerQuestion& question, std::istream& in, std::ostream&
 }  // namespace
 
 std::string menuLine(size_t number, const std::string& deviceLine) {
-  std::string line = std::to_string(number) + " -" + deviceLine;
   // The listing is another program's output: a control character in it could
   // move the cursor or rewrite what the console shows.
-  for (char& c : line) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x20 || byte == 0x7f)
-      c = '?';
-  }
-  return line;
+  return printableText(std::to_string(number) + " -" + deviceLine);
 }
 
 void askPlayerSettings(const std::vector<std::string>& deviceLines, std::istream& in,

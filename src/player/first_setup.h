@@ -24,6 +24,6 @@ void firstSetup(Config& config);
 void askPlayerSettings(const std::vector<std::string>& deviceLines, std::istream& in,
                        std::ostream& out, Config& config);
 
-// The menu line offering `deviceLine` as choice `number`, with every control
-// character shown as "?".
+// The menu line offering `deviceLine` as choice `number`, as printableText
+// shows it.
 std::string menuLine(size_t number, const std::string& deviceLine);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "common/text.h"
 #include "tuning/check_judge.h"
 #include "tuning/proc_text.h"
 
@@ -43,14 +44,23 @@ std::vector<std::string> threadRow(const PlayerThread& thread) {
 }  // namespace
 
 std::string alignedTable(const std::vector<std::vector<std::string>>& rows) {
-  std::vector<size_t> widths;
+  // Names come from the kernel and from other programs (an interrupt's device,
+  // a thread's name): a control character in one could move the cursor or
+  // rewrite what the owner reads.
+  std::vector<std::vector<std::string>> shown;
   for (const auto& row : rows) {
+    shown.emplace_back();
+    for (const std::string& cell : row)
+      shown.back().push_back(printableText(cell));
+  }
+  std::vector<size_t> widths;
+  for (const auto& row : shown) {
     widths.resize(std::max(widths.size(), row.size()));
     for (size_t column = 0; column < row.size(); ++column)
       widths[column] = std::max(widths[column], row[column].size());
   }
   std::string table;
-  for (const auto& row : rows) {
+  for (const auto& row : shown) {
     std::string line;
     for (size_t column = 0; column < row.size(); ++column) {
       line += row[column];
@@ -75,5 +85,5 @@ std::string tuningReport(const TuningState& state) {
   for (const SettingsFile& file : state.settingsFiles)
     rows.push_back({"settings", kNone, kNone, kNone, kNone, kNone,
                     file.exists ? "present" : "absent", file.path});
-  return alignedTable(rows) + summaryLine(state, tuningDifferences(state)) + "\n";
+  return alignedTable(rows) + printableText(summaryLine(state, tuningDifferences(state))) + "\n";
 }

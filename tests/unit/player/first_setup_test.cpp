@@ -212,6 +212,11 @@ TEST(MenuLineTest, ControlCharactersNeverReachTheConsoleRaw) {
   EXPECT_EQ(menuLine(1, "  hw:CARD=A,DEV=0 - A\r\x1b[2J\tB\x7f"),
             "1 -  hw:CARD=A,DEV=0 - A??[2J?B?");
   EXPECT_EQ(menuLine(12, "  hw:0 - Caf\xc3\xa9"), "12 -  hw:0 - Caf\xc3\xa9");
+  EXPECT_EQ(menuLine(2,
+                     "  hw:0 - A\xc2\x9b"
+                     "2J B\x9b"
+                     "2J"),
+            "2 -  hw:0 - A?2J B?2J");
 }
 
 // What the dialogue stores, the loader reads back into the same settings and

@@ -137,6 +137,23 @@ TEST(ReportTest, DeparturesShowInTheirRows) {
             "no squeezelite process owned by root.\n");
 }
 
+// A thread may name itself anything, and a driver's name reaches
+// /proc/interrupts as it is: neither may move the cursor or rewrite the
+// console, whatever form the control takes.
+TEST(ReportTest, NamesFromTheMachineShowNoControlCharacter) {
+  TuningState state = tunedMachine();
+  state.usbInterrupts.resize(1);
+  state.usbInterrupts[0].device =
+      "ehci\xc2\x9b"
+      "2J\x1b]0;x\x07";
+  state.playerThreads.resize(1);
+  state.playerThreads[0].name = "squeeze\x9blite\r";
+  state.settingsFiles.clear();
+  const std::string report = tuningReport(state);
+  EXPECT_NE(report.find("ehci?2J?]0;x?\n"), std::string::npos) << report;
+  EXPECT_NE(report.find("squeeze?lite?\n"), std::string::npos) << report;
+}
+
 TEST(ReportTest, AlignedTableLeavesNoTrailingBlanks) {
   EXPECT_EQ(alignedTable({{"a", "bb", ""}, {"ccc", "d", "e"}}), "a    bb\nccc  d   e\n");
   EXPECT_EQ(alignedTable({}), "");
