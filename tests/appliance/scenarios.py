@@ -846,7 +846,12 @@ def scenario_raspi3b(run):
         summary = (facts["check-line"] or [""])[-1]
         why = [f"IRQ {n} fixed by the board on CPU 0 (off the player's CPU 3)" for n in dwc2]
         results.check(s, f"tonewell --check says why: {why}", dwc2 and all(w in summary for w in why), summary)
-        check_debug_log(results, s, disk, facts, "45", applied=refused)
+        if dialogue:
+            log = read_disk_file(disk, "debug.log") or ""
+            lines = [f"#setIrqUsbAffinity# debug usbaffinity-->{n}{refused}" for n in dwc2]
+            results.check(s, f"the debug log says {lines}", dwc2 and all(f"{l}\n" in log for l in lines), repr(log))
+        else:
+            check_debug_log(results, s, disk, facts, "45", applied=refused)
         check_settings_files(results, s, disk, STATIC_NETWORK_FILE)
         check_no_leftovers(results, s, facts)
 
