@@ -454,14 +454,18 @@ def check_audio_interrupt(results, scenario, facts, arch, kind="xhci", busy_at=B
     if busy:
         # x86 moves an MSI when it next fires, so one interrupt already on
         # its way may still land on the old CPU; the GIC moves it at once.
-        # Counted from before the steering, an IO-APIC line (moved as it
-        # fires, too) was seen to leave two there.
-        stray = (3 if since == "boot" else 1) if arch == "amd64" else 0
-        others = [g for cpu, g in enumerate(growth) if cpu not in cpus]
+        # Counted from before the steering (since="boot"), the other CPUs
+        # are judged from the first reading after the start on: an IO-APIC
+        # line moves as it fires, and what fired before it moved stays
+        # counted where it landed.
+        stray = 1 if arch == "amd64" else 0
+        settled = growth if since == "1" else count_growth(facts, "1", "2").get(line, [])
+        others = [g for cpu, g in enumerate(settled) if cpu not in cpus]
         where = " and ".join(str(c) for c in cpus)
-        results.check(scenario, f"its count grows on CPU {where} and on no other (line {line}: {growth})",
+        results.check(scenario, f"its count grows on CPU {where} and on no other (line {line}: {growth}"
+                      + ("" if since == "1" else f" from before the start, {settled} in the last 3 s") + ")",
                       len(growth) > max(cpus) and sum(growth[c] for c in cpus) >= busy_at
-                      and all(g <= stray for g in others), f"{growth}")
+                      and len(settled) > max(cpus) and all(g <= stray for g in others), f"{growth}, {settled}")
     pids = facts.get("player-pids", "").split()
     # The kernel names the thread that opened the device; it is one of the player's.
     tids = {t[0] for t in facts["task"]}
