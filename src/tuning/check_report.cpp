@@ -17,7 +17,8 @@ std::string verdict(bool inPlace) {
 std::vector<std::string> interruptRow(const UsbInterrupt& interrupt) {
   if (!interrupt.cpus)
     return {
-        "irq", interrupt.number, kUnknown, kUnknown, kNone, kNone, "unreadable", interrupt.device,
+        "irq", interrupt.number, kUnknown,         kUnknown, kNone, kNone,
+        kNone, "unreadable",     interrupt.device,
     };
   return {"irq",
           interrupt.number,
@@ -25,18 +26,20 @@ std::vector<std::string> interruptRow(const UsbInterrupt& interrupt) {
           interrupt.mask,
           kNone,
           kNone,
+          kNone,
           verdict(usbInterruptInPlace(interrupt)),
           interrupt.device};
 }
 
-std::vector<std::string> threadRow(const PlayerThread& thread) {
+std::vector<std::string> threadRow(const PlayerThread& thread, const PlayerAccount& account) {
   return {"thread",
           std::to_string(thread.id),
           thread.cpus ? formatCpuList(*thread.cpus) : kUnknown,
           thread.cpus ? formatCpuMask(*thread.cpus) : kUnknown,
           policyName(thread.policy),
           std::to_string(thread.priority),
-          verdict(playerThreadInPlace(thread)),
+          threadUser(thread, account),
+          verdict(playerThreadInPlace(thread, account)),
           thread.name};
 }
 
@@ -65,15 +68,16 @@ std::string alignedTable(const std::vector<std::vector<std::string>>& rows) {
 
 std::string tuningReport(const TuningState& state) {
   std::vector<std::vector<std::string>> rows = {
-      {"WHAT", "ID", "CPUS", "MASK", "POLICY", "PRIORITY", "STATE", "NAME"}};
+      {"WHAT", "ID", "CPUS", "MASK", "POLICY", "PRIORITY", "USER", "STATE", "NAME"}};
   for (const UsbInterrupt& interrupt : state.usbInterrupts)
     rows.push_back(interruptRow(interrupt));
   if (!state.player)
-    rows.push_back({"player", kNone, kNone, kNone, kNone, kNone, "absent", "squeezelite (root)"});
+    rows.push_back(
+        {"player", kNone, kNone, kNone, kNone, kNone, state.account.name, "absent", "squeezelite"});
   for (const PlayerThread& thread : state.playerThreads)
-    rows.push_back(threadRow(thread));
+    rows.push_back(threadRow(thread, state.account));
   for (const SettingsFile& file : state.settingsFiles)
-    rows.push_back({"settings", kNone, kNone, kNone, kNone, kNone,
+    rows.push_back({"settings", kNone, kNone, kNone, kNone, kNone, kNone,
                     file.exists ? "present" : "absent", file.path});
   return alignedTable(rows) + summaryLine(state, tuningDifferences(state)) + "\n";
 }
