@@ -29,11 +29,15 @@ inline constexpr int kNotPinned = 4;
 inline constexpr int kNotScheduled = 8;
 inline constexpr int kAccountNotTaken = -1;
 
-// The memory the player locks: its program, libraries and threads (measured
-// with Debian's player, rounded up with room for the decoders it sets up per
-// stream) and its two buffers, whose sizes the Buffer setting gives in kB
-// ("stream:output"; a part that is no number counts as the player's default).
-inline constexpr rlim_t kPlayerLockedBaseBytes = 64UL << 20;
+// The memory the player may lock. Its mlockall(MCL_CURRENT | MCL_FUTURE)
+// succeeds only when the limit covers the player's whole address space,
+// reserved parts included (the C library's per-thread malloc arenas), and
+// every later mapping must fit too. Debian's player 1.9.9 peaked at 321 MiB of
+// address space on a four-CPU PC with its default buffers; the base leaves
+// room above that, and the two buffers, whose sizes the Buffer setting gives
+// in kB ("stream:output"; a part that is no number counts as the player's
+// default), come on top.
+inline constexpr rlim_t kPlayerLockedBaseBytes = 512UL << 20;
 rlim_t playerMemlockBytes(const std::string& buffer);
 
 // The birth of a player of `account` with the configured `priority` and

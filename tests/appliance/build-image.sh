@@ -65,7 +65,7 @@ HOST_PACKAGES=("$QEMU_PACKAGE" cpio kmod e2fsprogs binutils)
 # along.
 MODULES=(virtio_pci virtio_blk crc32c_generic ext4 "$NIC_MODULE" xhci_pci ehci_pci snd_usb_audio)
 # The programs Tonewell runs beside busybox's applets, and their packages.
-PROGRAMS=(squeezelite ifconfig route pgrep pkill taskset chrt setpriv)
+PROGRAMS=(squeezelite ifconfig route pgrep pkill taskset chrt)
 PROGRAM_PACKAGES=(squeezelite busybox-static net-tools procps util-linux)
 PROGRAM_PACKAGES=("${PROGRAM_PACKAGES[@]/%/$PKG_ARCH}")
 # The kernels: Debian's standard one and its real-time one, by their
@@ -309,7 +309,7 @@ for prog in "${PROGRAMS[@]}"; do
 done
 copy_needed_libraries "${programs[@]}"
 applets=$(busybox_applets "$ROOT/usr/bin/busybox")
-for applet in sh init mount modprobe udhcpc poweroff uevent chgrp; do
+for applet in sh init mount modprobe udhcpc poweroff uevent chgrp su; do
   grep -qx "$applet" <<< "$applets" || { log "busybox applet $applet not found in its table"; exit 1; }
 done
 for applet in $applets; do
