@@ -8,6 +8,7 @@
 #include "app/usage.h"
 #include "common/append.h"
 #include "common/config.h"
+#include "common/whole_file.h"
 #include "network/network_dialogue.h"
 #include "network/network_loader.h"
 #include "network/static_ip.h"
@@ -27,6 +28,10 @@ int main(int argc, char** argv) {
     case RunMode::start: break;
   }
   debugLog(config, "tone_well started with debug option");
+  // A start killed while it stored a settings file leaves the new copy
+  // beside it under a hidden name; nothing ever reads it.
+  removeUnfinishedWrites(network.configFile);
+  removeUnfinishedWrites(config.configFile);
 
   setIrqUsbAffinity(config);
   greetOperator();

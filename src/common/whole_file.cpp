@@ -1,5 +1,6 @@
 #include "common/whole_file.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -22,6 +23,15 @@ std::string folderOf(const std::string& path) {
 std::string nameOf(const std::string& path) {
   const size_t slash = path.rfind('/');
   return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The names mkostemp gives for the pattern "." + name + ".XXXXXX".
+bool isNameWrittenBeside(const std::string& entry, const std::string& name) {
+  const std::string prefix = "." + name + ".";
+  const size_t suffix = 6;
+  return entry.size() == prefix.size() + suffix && entry.compare(0, prefix.size(), prefix) == 0 &&
+         entry.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789",
+                                 prefix.size()) == std::string::npos;
 }
 
 }  // namespace
@@ -63,4 +73,29 @@ bool replaceFile(const std::string& written, const std::string& path) {
 bool writeWholeFile(const std::string& path, const std::string& content) {
   const std::optional<std::string> written = writeFileBeside(path, content);
   return written && replaceFile(*written, path);
+}
+
+void removeUnfinishedWrites(const std::string& path) {
+  const int folder =
+      ::open(folderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (folder < 0)
+    return;
+  DIR* entries = ::fdopendir(folder);
+  if (entries == nullptr) {
+    (void)::close(folder);
+    return;
+  }
+  const std::string name = nameOf(path);
+  std::vector<std::string> leftovers;
+  while (const dirent* entry = ::readdir(entries)) {
+    struct stat st {};
+    // Looked at where it stands, never followed: only a file of ours goes.
+    if (isNameWrittenBeside(entry->d_name, name) &&
+        ::fstatat(folder, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
+        st.st_uid == ::geteuid())
+      leftovers.emplace_back(entry->d_name);
+  }
+  for (const std::string& leftover : leftovers)
+    (void)::unlinkat(folder, leftover.c_str(), 0);
+  (void)::closedir(entries);  // closes `folder` too
 }

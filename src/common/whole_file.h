@@ -20,3 +20,10 @@ bool replaceFile(const std::string& written, const std::string& path);
 // Both steps: afterwards `path` holds exactly `content`, or, on failure, what
 // it held before. Returns whether `path` was replaced.
 bool writeWholeFile(const std::string& path, const std::string& content);
+
+// Removes what an interrupted writing of `path` left behind: the regular files
+// of the caller's in `path`'s folder that bear the names writeFileBeside makes
+// for `path` (a dot, `path`'s name, a dot and six letters or digits). Nothing
+// else in the folder is touched, links and folders of those names included;
+// failures are ignored.
+void removeUnfinishedWrites(const std::string& path);

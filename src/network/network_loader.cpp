@@ -1,8 +1,9 @@
 #include "network/network_loader.h"
 
-#include <fstream>
+#include <sstream>
 
 #include "common/append.h"
+#include "common/settings_file.h"
 #include "common/settings_line.h"
 #include "network/network_settings.h"
 
@@ -18,10 +19,9 @@ std::vector<std::string> networkDebugLines(NetworkConfig& network) {
 }
 
 void loadNetworkCfg(NetworkConfig& network, Config& config) {
-  std::ifstream file(network.configFile);
+  std::istringstream file(readSettingsFile(network.configFile).value_or(""));
   debugLog(config, kLoadNetworkStartLine);
   readNetworkSettings(file, network);
-  file.close();
   for (const std::string& line : networkDebugLines(network))
     debugLog(config, line);
 }

@@ -11,7 +11,8 @@ inline constexpr const char* kLoadNetworkStartLine = "### Load network config st
 
 // Later starts: reads the file named by `network.configFile` into the four
 // settings of `network` (see readNetworkSettings). A file that cannot be
-// opened reads as empty and is not reported. With debugging on, logs
+// opened, or is not a regular file (readSettingsFile), reads as empty and is
+// not reported. With debugging on, logs
 // "### Load network config start" whether or not the file opened, then always
 // the four settings as they stand afterwards (networkDebugLines).
 void loadNetworkCfg(NetworkConfig& network, Config& config);

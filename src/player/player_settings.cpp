@@ -1,7 +1,8 @@
 #include "player/player_settings.h"
 
-#include <fstream>
+#include <sstream>
 
+#include "common/settings_file.h"
 #include "player/player_command.h"
 #include "tuning/launch.h"
 
@@ -32,9 +33,7 @@ void parsePlayerSettings(std::istream& in, Config& config) {
 }
 
 void readConfig(Config& config) {
-  {
-    std::ifstream file(config.configFile);
-    parsePlayerSettings(file, config);
-  }
+  std::istringstream file(readSettingsFile(config.configFile).value_or(""));
+  parsePlayerSettings(file, config);
   start(buildCommand(config), config);
 }

@@ -23,7 +23,8 @@ inline constexpr const char* kDefaultPriority = "45";
 
 // Later starts: reads the player settings file named by `configFile` into the
 // eight player settings, then builds the command line and starts the player.
-// A file that cannot be opened changes no setting; the player is started all
+// A file that cannot be opened, or is not a regular file (readSettingsFile),
+// changes no setting; the player is started all
 // the same. Writes nothing to the debug log.
 void readConfig(Config& config);
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "common/text.h"
 #include "tuning/check_judge.h"
 #include "tuning/proc_text.h"
 
@@ -14,12 +15,30 @@ std::string verdict(bool inPlace) {
   return inPlace ? "ok" : "differs";
 }
 
+// The handlers' names, and the sound cards of the line's controller: where
+// the audio path's interrupt lands.
+std::string interruptName(const UsbInterrupt& interrupt) {
+  std::string name = interrupt.device;
+  for (const std::string& card : interrupt.dacCards)
+    name += " (DAC hw:CARD=" + card + ")";
+  return name;
+}
+
 std::vector<std::string> interruptRow(const UsbInterrupt& interrupt) {
+  const std::string name = interruptName(interrupt);
+  // The board routes such a line itself: where it lands is what counts.
+  if (interrupt.fixedByBoard)
+    return {"irq",
+            interrupt.number,
+            interrupt.landsOn.empty() ? kUnknown : formatCpuList(interrupt.landsOn),
+            interrupt.cpus ? interrupt.mask : kUnknown,
+            kNone,
+            kNone,
+            kNone,
+            usbInterruptInPlace(interrupt) ? "board" : "differs",
+            name};
   if (!interrupt.cpus)
-    return {
-        "irq", interrupt.number, kUnknown,         kUnknown, kNone, kNone,
-        kNone, "unreadable",     interrupt.device,
-    };
+    return {"irq", interrupt.number, kUnknown, kUnknown, kNone, kNone, kNone, "unreadable", name};
   return {"irq",
           interrupt.number,
           formatCpuList(*interrupt.cpus),
@@ -28,7 +47,7 @@ std::vector<std::string> interruptRow(const UsbInterrupt& interrupt) {
           kNone,
           kNone,
           verdict(usbInterruptInPlace(interrupt)),
-          interrupt.device};
+          name};
 }
 
 std::vector<std::string> threadRow(const PlayerThread& thread, const PlayerAccount& account) {
@@ -46,14 +65,23 @@ std::vector<std::string> threadRow(const PlayerThread& thread, const PlayerAccou
 }  // namespace
 
 std::string alignedTable(const std::vector<std::vector<std::string>>& rows) {
-  std::vector<size_t> widths;
+  // Names come from the kernel and from other programs (an interrupt's device,
+  // a thread's name): a control character in one could move the cursor or
+  // rewrite what the owner reads.
+  std::vector<std::vector<std::string>> shown;
   for (const auto& row : rows) {
+    shown.emplace_back();
+    for (const std::string& cell : row)
+      shown.back().push_back(printableText(cell));
+  }
+  std::vector<size_t> widths;
+  for (const auto& row : shown) {
     widths.resize(std::max(widths.size(), row.size()));
     for (size_t column = 0; column < row.size(); ++column)
       widths[column] = std::max(widths[column], row[column].size());
   }
   std::string table;
-  for (const auto& row : rows) {
+  for (const auto& row : shown) {
     std::string line;
     for (size_t column = 0; column < row.size(); ++column) {
       line += row[column];
@@ -79,5 +107,5 @@ std::string tuningReport(const TuningState& state) {
   for (const SettingsFile& file : state.settingsFiles)
     rows.push_back({"settings", kNone, kNone, kNone, kNone, kNone, kNone,
                     file.exists ? "present" : "absent", file.path});
-  return alignedTable(rows) + summaryLine(state, tuningDifferences(state)) + "\n";
+  return alignedTable(rows) + printableText(summaryLine(state, tuningDifferences(state))) + "\n";
 }

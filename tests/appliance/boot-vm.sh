@@ -14,7 +14,13 @@
 #     --monitor SOCKET  qemu's monitor on a unix socket (device_add, device_del)
 #     --append WORD     one more word for the kernel command line (the console
 #                       job reads appliance.* words)
+#     --report FILE     the guest's report port (a virtio serial port named
+#                       appliance.report) written to FILE: the facts the test
+#                       harness parses travel there, apart from the console
 #
+# qemu's own messages (its audio backend's warnings on a loaded host, for
+# example) go to this script's standard error, never to the console: the
+# caller keeps them apart from what the guest says.
 # The machine has an xHCI (id xhci) and an EHCI (id ehci) USB host controller
 # and a USB audio device (id dac) on the xHCI bus, whose sound goes nowhere
 # (audiodev snd0 of driver none).
@@ -25,13 +31,13 @@
 set -euo pipefail
 
 if [ $# -lt 2 ]; then
-  sed -n '2,25p' "$0" >&2
+  sed -n '2,32p' "$0" >&2
   exit 2
 fi
 IMAGE=$1
 DISK=$2
 shift 2
-cpus=4 mode=test limit=600 signal=off kernel=vmlinuz dac=on monitor=none extra=
+cpus=4 mode=test limit=600 signal=off kernel=vmlinuz dac=on monitor=none extra="" report=""
 while [ $# -gt 0 ]; do
   case "$1" in
     --cpus) cpus=$2; shift 2 ;;
@@ -43,6 +49,7 @@ while [ $# -gt 0 ]; do
     --no-dac) dac=off; shift ;;
     --append) extra="$extra $2"; shift 2 ;;
     --monitor) monitor="unix:$2,server=on,wait=off"; shift 2 ;;
+    --report) report=$2; shift 2 ;;
     *) echo "boot-vm: unknown option $1" >&2; exit 2 ;;
   esac
 done
@@ -56,6 +63,9 @@ esac
 
 usb=(-device "qemu-xhci,id=xhci" -device "usb-ehci,id=ehci" -audiodev "none,id=snd0")
 [ "$dac" = on ] && usb+=(-device "usb-audio,id=dac,bus=xhci.0,audiodev=snd0")
+ports=()
+[ -n "$report" ] && ports=(-device "virtio-serial-pci,id=ports" -chardev "file,id=report,path=$report"
+  -device "virtserialport,bus=ports.0,chardev=report,name=appliance.report")
 
 foreground=()
 [ "$signal" = on ] && foreground=(--foreground)
@@ -63,7 +73,7 @@ exec timeout "${foreground[@]}" -k 10 "$limit" \
   "${machine[@]}" -accel tcg -smp "$cpus" -m 1024 \
   -nographic -monitor "$monitor" \
   -chardev "stdio,id=console,signal=$signal" -serial chardev:console \
-  "${usb[@]}" \
+  "${usb[@]}" "${ports[@]}" \
   -nic "user,restrict=on,model=$nic" \
   -drive "file=$DISK,format=raw,if=virtio" \
   -kernel "$IMAGE/$kernel" -initrd "$IMAGE/initramfs.cpio" \

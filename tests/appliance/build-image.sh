@@ -60,10 +60,10 @@ case "$ARCH" in
 esac
 if [ "$ARCH" = "$(dpkg --print-architecture)" ]; then PKG_ARCH=; else PKG_ARCH=:$ARCH; fi
 HOST_PACKAGES=("$QEMU_PACKAGE" cpio kmod e2fsprogs binutils)
-# Drivers of the virtual machine: settings disk, network card, USB host
-# controllers and the USB audio device on the xHCI bus; dependencies come
-# along.
-MODULES=(virtio_pci virtio_blk crc32c_generic ext4 "$NIC_MODULE" xhci_pci ehci_pci snd_usb_audio)
+# Drivers of the virtual machine: settings disk, the test harness's report
+# port (virtio serial), network card, USB host controllers and the USB audio
+# device on the xHCI bus; dependencies come along.
+MODULES=(virtio_pci virtio_blk virtio_console crc32c_generic ext4 "$NIC_MODULE" xhci_pci ehci_pci snd_usb_audio)
 # The programs Tonewell runs beside busybox's applets, and their packages.
 PROGRAMS=(squeezelite ifconfig route pgrep pkill taskset chrt)
 PROGRAM_PACKAGES=(squeezelite busybox-static net-tools procps util-linux)

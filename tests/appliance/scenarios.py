@@ -99,23 +99,42 @@ class Results:
 
 
 class Machine:
-    """One qemu run whose serial console is read and typed at like a terminal."""
+    """One qemu run whose serial console is read and typed at like a terminal,
+    and whose report port carries the guest's facts ("@@ " lines).
 
-    def __init__(self, image, disk, log_path, cpus=4, options=()):
+    Three logs beside log_path (NAME.log): NAME.log the console, NAME.report
+    the report port, NAME.qemu qemu's own messages. Only the console is
+    typed at and searched for prompts; facts are read from the report port
+    alone, so nothing the console or qemu prints can join or split them.
+
+    boot is the script that starts qemu (boot-vm.sh's options), limit its
+    hard limit in seconds (RUN_TIMEOUT unless given)."""
+
+    def __init__(self, image, disk, log_path, cpus=4, options=(), boot=BOOT, limit=None):
+        base = os.path.splitext(log_path)[0]
         self.log = open(log_path, "wb")
-        self.monitor = os.path.splitext(log_path)[0] + ".monitor"
-        if os.path.exists(self.monitor):
-            os.remove(self.monitor)
+        self.report_path = base + ".report"
+        self.qemu_log_path = base + ".qemu"
+        self.monitor = base + ".monitor"
+        for path in (self.monitor, self.report_path):
+            if os.path.exists(path):
+                os.remove(path)
+        open(self.report_path, "wb").close()
+        self.qemu_log = open(self.qemu_log_path, "wb")
         self.proc = subprocess.Popen(
-            [BOOT, image, disk, "--cpus", str(cpus), "--mode", "test", "--timeout", str(RUN_TIMEOUT),
-             "--monitor", self.monitor, *options],
-            stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, start_new_session=True)
+            [boot, image, disk, "--cpus", str(cpus), "--mode", "test", "--timeout", str(limit or RUN_TIMEOUT),
+             "--monitor", self.monitor, "--report", self.report_path, *options],
+            stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=self.qemu_log, start_new_session=True)
         self.started = time.monotonic()
         self.text = ""
         self.pos = 0
+        self.report = ""
+        self.report_pos = 0
         self.cond = threading.Condition()
         self.reader = threading.Thread(target=self._read, daemon=True)
         self.reader.start()
+        self.follower = threading.Thread(target=self._follow_report, daemon=True)
+        self.follower.start()
 
     def _read(self):
         while True:
@@ -130,8 +149,25 @@ class Machine:
         with self.cond:
             self.cond.notify_all()
 
+    def _follow_report(self):
+        """Reads what qemu appends to the report file until qemu has ended."""
+        with open(self.report_path, "rb") as f:
+            while True:
+                ended = self.proc.poll() is not None
+                chunk = f.read()
+                if chunk:
+                    with self.cond:
+                        self.report += chunk.decode("utf-8", "replace")
+                        self.cond.notify_all()
+                elif ended:
+                    break
+                else:
+                    time.sleep(0.1)
+        with self.cond:
+            self.cond.notify_all()
+
     def expect(self, needle, timeout):
-        """Waits for needle after the current position; moves past it."""
+        """Waits for needle on the console after the current position; moves past it."""
         deadline = time.monotonic() + timeout
         with self.cond:
             while True:
@@ -143,6 +179,29 @@ class Machine:
                 if left <= 0 or (not self.reader.is_alive() and self.proc.poll() is not None):
                     return False
                 self.cond.wait(min(left, 1.0))
+
+    def expect_fact(self, key, timeout):
+        """Waits for the whole report line "@@ KEY ..." after the last one
+        waited for; moves past it."""
+        deadline = time.monotonic() + timeout
+        with self.cond:
+            while True:
+                # Whether more can come, asked before looking: the follower
+                # adds all it read before it ends.
+                following = self.follower.is_alive()
+                end = self.report.rfind("\n") + 1
+                for line in self.report[self.report_pos:end].splitlines(keepends=True):
+                    self.report_pos += len(line)
+                    if line.startswith("@@ ") and line[3:].split(None, 1)[:1] == [key]:
+                        return True
+                left = deadline - time.monotonic()
+                if left <= 0 or not following:
+                    return False
+                self.cond.wait(min(left, 1.0))
+
+    def facts(self):
+        with self.cond:
+            return parse_facts(self.report)
 
     def since(self, start):
         with self.cond:
@@ -182,14 +241,18 @@ class Machine:
             os.killpg(self.proc.pid, signal.SIGKILL)
             self.proc.wait()
         self.reader.join(timeout=5)
+        self.follower.join(timeout=5)
         self.log.close()
+        self.qemu_log.close()
         return time.monotonic() - self.started
 
 
 def parse_facts(text):
+    """The facts of the report port's text: whole lines only (a line still
+    being written is left out), each "@@ KEY VALUE..."."""
     lists = ("irq", "task", "udhcpc", "irq-count", "irq-thread", "pcm-state")
     facts = {key: [] for key in lists + ("resolv", "tmp-file", "listed-device", "check-line")}
-    for line in text.splitlines():
+    for line in text[:text.rfind("\n") + 1].splitlines():
         if not line.startswith("@@ "):
             continue
         key, _, rest = line[3:].partition(" ")
@@ -239,18 +302,19 @@ def run_machine(image, disk, log_path, results, scenario, cpus=4, dialogue=False
     if late_dac:
         options = (*options, "--no-dac", "--append", "appliance.dac=late")
     m = Machine(image, disk, log_path, cpus, options)
-    booted = m.expect("@@ boot-ready", BOOT_TIMEOUT)
+    booted = m.expect_fact("boot-ready", BOOT_TIMEOUT)
     results.check(scenario, "machine boots to the console job", booted,
-                  f"no console job within {BOOT_TIMEOUT}s, see {log_path}")
+                  f"no console job within {BOOT_TIMEOUT}s, see {log_path} and {m.qemu_log_path}")
+    # The console from its beginning: what came before the console job holds
+    # no prompt, and the console may lag behind the report port.
     start = m.pos
     if booted and dialogue:
         answer_dialogues(m, results, scenario, player_options, priorities)
-    if booted and late_dac and m.expect("@@ plug-dac", RUN_TIMEOUT):
+    if booted and late_dac and m.expect_fact("plug-dac", RUN_TIMEOUT):
         m.monitor_command("device_add usb-audio,id=dac,bus=xhci.0,audiodev=snd0")
-    m.expect("@@ facts-end", RUN_TIMEOUT)
+    m.expect_fact("facts-end", RUN_TIMEOUT)
     seconds = m.finish(30)
-    text = m.since(0)
-    return parse_facts(text), m.since(start), seconds
+    return m.facts(), m.since(start), seconds
 
 
 def answer_dialogues(m, results, scenario, options="", priorities=("",)):

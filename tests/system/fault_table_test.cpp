@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <map>
@@ -42,12 +43,16 @@ const char kNotRealTime[] = " SCHED_OTHER\n 0\n";
 const char kRecordPolicy[] =
     "chrt -p $(pgrep -o squeezelite) 2>/dev/null | cut -d: -f2 > /stub/policy\n";
 
-// Every entry of a per-case folder: a file with its content, a folder as such.
+// Every entry of a per-case folder: a file with its content, a folder, a link
+// or anything else as such (a FIFO is never read).
 std::map<std::string, std::string> contents(const Sandbox& box, const std::string& folder) {
   std::map<std::string, std::string> entries;
   for (const auto& entry : fs::directory_iterator(box.dir() / folder)) {
     const std::string name = entry.path().filename().string();
-    entries[name] = entry.is_directory() ? "(folder)" : box.read(folder + "/" + name);
+    entries[name] = entry.is_symlink()        ? "(link)"
+                    : entry.is_directory()    ? "(folder)"
+                    : entry.is_regular_file() ? box.read(folder + "/" + name)
+                                              : "(other)";
   }
   return entries;
 }
@@ -95,6 +100,23 @@ void folderInPlaceOf(Sandbox& box, const std::string& relative) {
   fs::remove(box.dir() / relative);
   fs::create_directories(box.dir() / relative / "sub");
 }
+
+// A FIFO that nobody writes to, which a plain open for reading waits on for
+// ever.
+void fifoInPlaceOf(Sandbox& box, const std::string& relative) {
+  fs::remove(box.dir() / relative);
+  ASSERT_EQ(mkfifo((box.dir() / relative).c_str(), 0644), 0);
+}
+
+// A link of root's to a device that never ends.
+void endlessDeviceInPlaceOf(Sandbox& box, const std::string& relative) {
+  fs::remove(box.dir() / relative);
+  fs::create_symlink("/dev/zero", box.dir() / relative);
+}
+
+// The player's arguments when the player file could not be read.
+const std::string kNoPlayerSettingsArgs =
+    playerArgs({.playerName = "", .modelName = "", .alsaParams = "", .buffer = "", .priority = ""});
 
 // Binds the per-case `folder` read-only at `inside`, over what the sandbox
 // bound there before.
@@ -180,9 +202,19 @@ TEST(FaultTableTest, LaterStartWithFoldersOrToolsThatFail) {
        kDefaultPlayerArgs, nullptr, kRoundRobin45},
       {"player file is a folder",
        [](Sandbox& box, RunOptions&) { folderInPlaceOf(box, "config/tone.conf"); }, 0,
-       playerArgs(
-           {.playerName = "", .modelName = "", .alsaParams = "", .buffer = "", .priority = ""}),
-       nullptr, kNotRealTime},
+       kNoPlayerSettingsArgs, nullptr, kNotRealTime},
+      {"network file is a FIFO",
+       [](Sandbox& box, RunOptions&) { fifoInPlaceOf(box, "config/network.conf"); }, 0,
+       kDefaultPlayerArgs, nullptr, kRoundRobin45},
+      {"player file is a FIFO",
+       [](Sandbox& box, RunOptions&) { fifoInPlaceOf(box, "config/tone.conf"); }, 0,
+       kNoPlayerSettingsArgs, nullptr, kNotRealTime},
+      {"network file is a link to /dev/zero",
+       [](Sandbox& box, RunOptions&) { endlessDeviceInPlaceOf(box, "config/network.conf"); }, 0,
+       kDefaultPlayerArgs, nullptr, kRoundRobin45},
+      {"player file is a link to /dev/zero",
+       [](Sandbox& box, RunOptions&) { endlessDeviceInPlaceOf(box, "config/tone.conf"); }, 0,
+       kNoPlayerSettingsArgs, nullptr, kNotRealTime},
       // Only the static address needs /tmp; the interrupts and the player
       // do not depend on it.
       {"/tmp read-only",
@@ -418,6 +450,29 @@ TEST(FaultTableTest, ConsoleClosedDuringThePlayerDialogue) {
         << result.out;
     expectNothingLeftInTmp(box);
   }
+}
+
+// A start killed between writing a settings file and giving it its name
+// leaves the new copy under a hidden name beside it; the next start removes
+// such copies and nothing else.
+TEST(FaultTableTest, CopiesLeftByAKilledWriteAreRemovedByTheNextStart) {
+  Sandbox box;
+  box.prepareLaterStart();
+  const std::vector<std::string> leftovers = {".network.conf.Ab12Cd", ".network.conf.x9Y8z7",
+                                              ".tone.conf.QWERTY"};
+  for (const std::string& name : leftovers)
+    box.write("config/" + name, "IP=10.0.0.2\n");
+  box.write("config/.tone.conf.bak", "owner's\n");
+  box.write("config/tone.conf.Ab12Cd", "owner's\n");
+  fs::create_directory(box.dir() / "config/.tone.conf.Folder");
+  auto expected = contents(box, "config");
+  for (const std::string& name : leftovers)
+    expected.erase(name);
+
+  const RunResult result = box.run(debugRunWithPlayerCpu());
+  expectOrderlyEnd(result, 0);
+  EXPECT_EQ(contents(box, "config"), expected);
+  EXPECT_EQ(box.read("stub/squeezelite.args"), kDefaultPlayerArgs);
 }
 
 // Tonewell killed (SIGKILL, as by a power cut) while a dialogue waits for an

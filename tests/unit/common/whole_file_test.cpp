@@ -59,3 +59,31 @@ TEST_F(WholeFileTest, AFolderThatCannotTakeTheFileLeavesNothing) {
   EXPECT_TRUE(fs::is_directory(dir_ / "in-the-way"));
   EXPECT_EQ(entries(), 1u);
 }
+
+// What a start killed between writing and renaming leaves goes at the next
+// start; everything else in the folder stays, whatever its name or kind.
+TEST_F(WholeFileTest, LeftoversOfAnInterruptedWriteAreRemovedAndNothingElse) {
+  const fs::path file = dir_ / "network.conf";
+  std::ofstream(file) << "IP=DHCP\n";
+  std::vector<std::string> leftovers;
+  for (int kill = 0; kill < 3; ++kill)
+    leftovers.push_back(*writeFileBeside(file, "IP=10.0.0.2\n"));
+  const std::vector<std::string> kept = {
+      ".network.conf.abc", ".network.conf.abcdefg", ".network.conf.ab-def",
+      ".tone.conf.Ab12Cd", "network.conf.Ab12Cd",   ".network.conf.Ab12Cd~",
+  };
+  for (const std::string& name : kept)
+    std::ofstream(dir_ / name) << "owner's\n";
+  fs::create_directory(dir_ / ".network.conf.Folder");
+  fs::create_symlink(file, dir_ / ".network.conf.Link00");
+
+  removeUnfinishedWrites(file);
+  for (const std::string& leftover : leftovers)
+    EXPECT_FALSE(fs::exists(leftover)) << leftover;
+  EXPECT_EQ(readFile(file), "IP=DHCP\n");
+  for (const std::string& name : kept)
+    EXPECT_EQ(readFile(dir_ / name), "owner's\n") << name;
+  EXPECT_TRUE(fs::is_directory(dir_ / ".network.conf.Folder"));
+  EXPECT_TRUE(fs::is_symlink(dir_ / ".network.conf.Link00"));
+  EXPECT_EQ(entries(), 1 + kept.size() + 2);
+}

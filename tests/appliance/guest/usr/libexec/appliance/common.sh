@@ -18,6 +18,23 @@ read_scheduling() {
 eth0_address() { ip -4 -o addr show dev eth0 2>/dev/null | awk '{print $4}' | xargs; }
 default_gateway() { route -n | awk '$1 == "0.0.0.0" {print $2}' | xargs; }
 
+# The test harness's report port: the virtio serial port qemu names
+# appliance.report (boot-vm.sh --report). Prints its device; fails without it.
+report_port() {
+  for port in /sys/class/virtio-ports/*; do
+    [ "$(cat "$port/name" 2>/dev/null)" = appliance.report ] || continue
+    echo "/dev/${port##*/}"
+    return 0
+  done
+  return 1
+}
+
+# One fact for the test harness: "@@ KEY VALUE..." on file descriptor 3,
+# which the console job opens on the report port. Nothing else writes there,
+# so no kernel message, program output or qemu warning can join or split a
+# fact line.
+say() { echo "@@ $*" >&3; }
+
 # wait_until TRIES SECONDS COMMAND...: runs the command until it succeeds,
 # at most TRIES times, SECONDS apart; fails when it never did.
 wait_until() {

@@ -1,0 +1,58 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "player_cpu.h"
+#include "sandbox.h"
+
+// Text that comes from outside reaches the console only without control
+// characters: the player's device listing in the first start's menu, and the
+// kernel's interrupt names in --check. A control may come as C0, DEL, C1 in
+// UTF-8 (C2 9B is CSI) or as a raw C1 byte (9B); each shows as "?". Other
+// UTF-8, such as a DAC named in Japanese, is shown as it is.
+
+namespace {
+
+const char kJapanese[] = "\xe3\x82\xaa\xe3\x83\xbc\xe3\x83\x87\xe3\x82\xa3\xe3\x82\xaa";
+const std::string kHostile = std::string(kJapanese) +
+                             " \x1b[2J \xc2\x9b"
+                             "2J \x9b"
+                             "2J \x7f \xc2\x85.";
+const std::string kShown = std::string(kJapanese) + " ?[2J ?2J ?2J ? ?.";
+
+}  // namespace
+
+TEST(ConsoleTextTest, TextFromOutsideShowsNoControlCharacter) {
+  const struct {
+    const char* where;
+    std::string listing;
+    std::string interrupts;
+    std::vector<std::string> args;
+    std::string shown;
+  } cases[] = {
+      {"device menu",
+       "Output devices:\n  hw:CARD=DAC,DEV=0  - " + kHostile + "\n",
+       "",
+       {},
+       "1 -  hw:CARD=DAC,DEV=0  - " + kShown + "\n"},
+      {"--check",
+       "",
+       " 24:  0  PCI-MSI 1-edge  xhci_hcd " + kHostile + "\n",
+       {"--check"},
+       "xhci_hcd " + kShown + "\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.where);
+    Sandbox box;
+    box.write("config/network.conf", "IP=DHCP\n");
+    box.setListing(c.listing);
+    box.setInterrupts(c.interrupts);
+    RunOptions options{.args = c.args, .input = "1\n\n\n\n\n\n"};
+    withoutPlayerCpu(options);
+    const RunResult result = box.run(options);
+    ASSERT_FALSE(result.timedOut);
+    EXPECT_NE(result.out.find(c.shown), std::string::npos) << result.out;
+    for (const char* control : {"\x1b", "\x9b", "\x7f", "\xc2\x85"})
+      EXPECT_EQ(result.out.find(control), std::string::npos) << control[0];
+  }
+}
