@@ -51,6 +51,10 @@ std::string playerLookupCommand(uid_t uid);
 // playerLookupCommand lists; nothing when none runs.
 std::optional<pid_t> findPlayer(const PlayerAccount& account);
 
+// The console line of a start that finds a player already running (as
+// findPlayer finds it) and therefore changes nothing.
+std::string playerRunningLine(pid_t pid);
+
 // The console line shown when no player process is found after the start.
 std::string playerNotRunningLine(const std::string& settingsFile);
 

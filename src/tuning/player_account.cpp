@@ -81,10 +81,13 @@ std::optional<PlayerAccount> parseAccount(const std::string& name, const std::st
   return account;
 }
 
-PlayerAccount playerAccount() {
-  const std::optional<std::string> passwd = readText(kPasswdPath);
-  const std::optional<std::string> group = readText(kGroupPath);
-  if (!passwd)
-    return rootAccount();
-  return parseAccount(kPlayerAccountName, *passwd, group.value_or("")).value_or(rootAccount());
+const PlayerAccount& playerAccount() {
+  static const PlayerAccount account = [] {
+    const std::optional<std::string> passwd = readText(kPasswdPath);
+    const std::optional<std::string> group = readText(kGroupPath);
+    if (!passwd)
+      return rootAccount();
+    return parseAccount(kPlayerAccountName, *passwd, group.value_or("")).value_or(rootAccount());
+  }();
+  return account;
 }

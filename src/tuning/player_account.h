@@ -32,8 +32,9 @@ bool isRoot(const PlayerAccount& account);
 std::optional<PlayerAccount> parseAccount(const std::string& name, const std::string& passwd,
                                           const std::string& group);
 
-// The player account as the machine's account files give it, read once by
-// the caller; root when /etc/passwd or the account is missing (without
+// The player account as the machine's account files give it, read on the
+// first call and kept for the run, so that every stage means the same
+// account; root when /etc/passwd or the account is missing (without
 // /etc/group, the account has its primary group alone). The files are read
 // directly, without a name service, which a small image may lack.
-PlayerAccount playerAccount();
+const PlayerAccount& playerAccount();

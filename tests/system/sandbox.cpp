@@ -40,8 +40,10 @@ void writeAccountFiles(const fs::path& dir, AccountFiles accounts) {
   if (accounts == AccountFiles::withPlayer)
     passwd += "squeezelite:x:" + std::to_string(kSandboxPlayerUid) + ":" +
               std::to_string(kSandboxAudioGid) + "::/nonexistent:/usr/sbin/nologin\n";
-  spit(dir / "accounts/passwd", passwd);
-  spit(dir / "accounts/group", group);
+  // Beside the case folder, not in it: they are the machine's, not the case's.
+  const fs::path files = dir.string() + ".accounts";
+  spit(files / "passwd", passwd);
+  spit(files / "group", group);
 }
 
 std::vector<std::string> bwrapArgs(const fs::path& dir, const RunOptions& options) {
@@ -79,7 +81,7 @@ std::vector<std::string> bwrapArgs(const fs::path& dir, const RunOptions& option
   for (const auto& [name, value] : options.env)
     a.insert(a.end(), {"--setenv", name, value});
   for (const char* file : {"passwd", "group"})
-    a.insert(a.end(), {"--ro-bind", d + "/accounts/" + file, std::string("/etc/") + file});
+    a.insert(a.end(), {"--ro-bind", d + ".accounts/" + file, std::string("/etc/") + file});
   for (const auto& [from, to] : options.binds)
     a.insert(a.end(), {"--ro-bind", from, to});
   // tonewell's status is kept before the after-text runs and returned as the
@@ -190,12 +192,12 @@ Sandbox::Sandbox() {
   fs::permissions(dir_, fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
   spit(dir_ / "resolv.conf", "nameserver 198.51.100.1\n");
   spit(dir_ / "interrupts", "");
-  writeAccountFiles(dir_, AccountFiles::withPlayer);
 }
 
 Sandbox::~Sandbox() {
   std::error_code ignored;
   fs::remove_all(dir_, ignored);
+  fs::remove_all(dir_.string() + ".accounts", ignored);
 }
 
 void Sandbox::setInterrupts(const std::string& text) {
