@@ -95,10 +95,10 @@ int main() {
   std::printf("later start, %d runs in the sandbox\n", kRuns);
   std::printf("  time beyond the 1 s pause: median %.1f ms (min %.1f, max %.1f)\n",
               overheads[kRuns / 2] * 1e3, overheads.front() * 1e3, overheads.back() * 1e3);
-  std::printf("  beyond its commands and the pause, pairs side by side: median %.1f ms "
-              "(min %.1f, max %.1f)\n",
-              beyondCommands[kRuns / 2] * 1e3, beyondCommands.front() * 1e3,
-              beyondCommands.back() * 1e3);
+  std::printf(
+      "  beyond its commands and the pause, pairs side by side: median %.1f ms "
+      "(min %.1f, max %.1f)\n",
+      beyondCommands[kRuns / 2] * 1e3, beyondCommands.front() * 1e3, beyondCommands.back() * 1e3);
   std::printf("  of which Tonewell on a CPU: median %.1f ms (the rest: the shell commands)\n",
               ownCpu[kRuns / 2] * 1e3);
   std::printf("  peak resident memory:      %.2f MiB\n",

@@ -99,7 +99,7 @@ void setProcessAffinity(Config& config, const PlayerAccount& account) {
 void start(const std::string& command, Config& config) {
   // Before the player is born real-time on its CPU: see waitForRandomPool.
   waitForRandomPool(config);
-  const PlayerAccount account = playerAccount();
+  const PlayerAccount& account = playerAccount();
   if (isRoot(account))
     debugLog(config, kPlayerAsRootLine);
   const PlayerBirth birth = playerBirth(account, config.priority, config.buffer);
