@@ -529,9 +529,33 @@ def check_thread_follows(results, scenario, facts):
 
 
 POLICIES = {"SCHED_RR": "RR", "SCHED_FIFO": "FIFO", "SCHED_OTHER": "OTHER"}
+# The player's account in the image, its ids and its group audio.
+PLAYER_ACCOUNT, PLAYER_UID, AUDIO_GID = "squeezelite", "100", "29"
 
 
-def check_tuning_report(results, scenario, facts, status, board=()):
+def check_player_account(results, scenario, facts):
+    """The player runs as its account, without capabilities; with its ids it
+    cannot write the settings folder nor read the password file."""
+    results.check(scenario, f"the player's real, effective, saved and file system user is {PLAYER_UID}",
+                  facts.get("player-Uid") == " ".join([PLAYER_UID] * 4), repr(facts.get("player-Uid")))
+    results.check(scenario, f"its group ids are audio ({AUDIO_GID}), its groups audio alone",
+                  facts.get("player-Gid") == " ".join([AUDIO_GID] * 4) and facts.get("player-Groups") == AUDIO_GID,
+                  f"Gid {facts.get('player-Gid')!r}, Groups {facts.get('player-Groups')!r}")
+    results.check(scenario, "it has no effective capabilities", facts.get("player-CapEff") == "0000000000000000",
+                  repr(facts.get("player-CapEff")))
+    print(f"NOTE {scenario}: the player locked {facts.get('player-VmLck')} (peak size {facts.get('player-VmPeak')})",
+          flush=True)
+    results.check(scenario, "its memory is locked (mlockall within its limit)",
+                  facts.get("player-VmLck", "0 kB") != "0 kB", repr(facts.get("player-VmLck")))
+    runs = facts.get("player-account-runs") == "yes"
+    results.check(scenario, "with its ids, a command runs", runs, repr(facts.get("player-account-runs")))
+    results.check(scenario, "with its ids, /tonewell/config cannot be written",
+                  runs and facts.get("player-writes-config") == "no", repr(facts.get("player-writes-config")))
+    results.check(scenario, "with its ids, /etc/shadow cannot be read",
+                  runs and facts.get("player-reads-shadow") == "no", repr(facts.get("player-reads-shadow")))
+
+
+def check_tuning_report(results, scenario, facts, status, user=PLAYER_ACCOUNT, board=()):
     """tonewell --check: its status, and its table as the guest's own /proc
     has it; the lines in `board` are shown as the board's, whatever their
     masks."""
@@ -539,8 +563,8 @@ def check_tuning_report(results, scenario, facts, status, board=()):
         return
     results.check(scenario, f"tonewell --check exit status {status}", facts["check-exit"] == status,
                   f"{facts['check-exit']}: {facts['check-line'][-1:]}")
-    rows = [line.split(None, 7) for line in facts["check-line"][1:-1]]
-    irqs = sorted((r[1], r[3], r[6]) for r in rows if r[0] == "irq")
+    rows = [line.split(None, 8) for line in facts["check-line"][1:-1]]
+    irqs = sorted((r[1], r[3], r[7]) for r in rows if r[0] == "irq")
     # It says ok for a mask of 4 and differs otherwise.
     expected = sorted((i[1], i[2], "board" if i[1] in board else "ok" if i[2] == "4" else "differs")
                       for i in facts["irq"])
@@ -550,7 +574,10 @@ def check_tuning_report(results, scenario, facts, status, board=()):
     expected = sorted((t[0], t[1], POLICIES.get(t[2], t[2]), t[3]) for t in facts["task"])
     results.check(scenario, "its player thread rows are /proc's threads, masks, policies and priorities",
                   threads == expected, f"--check {threads}, /proc {expected}")
-    files = sorted((r[7], r[6]) for r in rows if r[0] == "settings")
+    users = {r[6] for r in rows if r[0] == "thread"}
+    results.check(scenario, f"its player thread rows name the player's user {user}", users <= {user},
+                  f"{users}")
+    files = sorted((r[8], r[7]) for r in rows if r[0] == "settings")
     results.check(scenario, "it finds both settings files",
                   files == [("/tonewell/config/network.conf", "present"), ("/tonewell/config/tone.conf", "present")],
                   f"{files}")
@@ -607,6 +634,7 @@ def check_static_start(results, s, facts, disk, arch, kernel="standard", options
     results.check(s, "tonewell exit status 0", facts.get("tonewell-exit") == "0", repr(facts.get("tonewell-exit")))
     check_usb_irqs(results, s, facts)
     check_tuned_player(results, s, facts, priority, player_command(priority, options, **player))
+    check_player_account(results, s, facts)
     check_audio_interrupt(results, s, facts, arch)
     if kernel == "real-time":
         check_irq_thread(results, s, facts)
@@ -808,6 +836,23 @@ def scenario_late_dac_waiting(run):
     check_static_start(results, s, facts, disk, run.arch, options=WAIT_OPTION)
 
 
+def scenario_no_account_files(run):
+    """An image built by hand without account files: the player runs as
+    root, is tuned all the same, and --check names it as a difference."""
+    s = "k no account files"
+    disk = run.disk("settings-no-accounts.img", {"network.conf": STATIC_NETWORK_FILE, "tone.conf": PLAYER_FILE})
+    facts, _ = run.machine(s, disk, "no-account-files.log", options=("--append", "appliance.accounts=none"))
+    results = run.results
+    results.check(s, "tonewell exit status 0", facts.get("tonewell-exit") == "0", repr(facts.get("tonewell-exit")))
+    check_tuned_player(results, s, facts)
+    results.check(s, "the player runs as root", facts.get("player-Uid") == "0 0 0 0", repr(facts.get("player-Uid")))
+    check_audio_interrupt(results, s, facts, run.arch)
+    check_tuning_report(results, s, facts, "1", user="root")
+    last = (facts["check-line"] or [""])[-1]
+    results.check(s, "its summary names 'player runs as root' as the one difference",
+                  last == "Tuning differs: player runs as root.", repr(last))
+
+
 def scenario_priority_out_of_range(run):
     """A priority written into the settings file by hand that the player refuses."""
     s = "j Priority=100 by hand"
@@ -830,8 +875,8 @@ def scenario_priority_out_of_range(run):
 def check_dac_row(results, scenario, facts, kind):
     """tonewell --check marks the line of the DAC's host controller, and no other."""
     dac = dac_line(facts, kind)
-    rows = [line.split(None, 7) for line in facts["check-line"][1:-1]]
-    marked = sorted(r[1] for r in rows if r[0] == "irq" and len(r) == 8 and "(DAC hw:CARD=Audio)" in r[7])
+    marked = sorted(line.split()[1] for line in facts["check-line"][1:-1]
+                    if line.startswith("irq ") and line.endswith("(DAC hw:CARD=Audio)"))
     results.check(scenario, f"tonewell --check marks the {kind} line {dac} as the DAC's", dac and marked == [dac],
                   f"marked {marked}")
 
@@ -913,8 +958,8 @@ def guarded(scenario, run):
 # Each entry boots its machines one after the other; two entries run at a
 # time, the longest first.
 SCENARIOS = (scenario_first_and_later, scenario_real_time, scenario_raspi3b, scenario_late_dac_waiting,
-             scenario_dhcp, scenario_late_dac, scenario_two_cpus, scenario_priority_out_of_range, scenario_ohci,
-             scenario_q35_uhci)
+             scenario_dhcp, scenario_late_dac, scenario_two_cpus, scenario_no_account_files,
+             scenario_priority_out_of_range, scenario_ohci, scenario_q35_uhci)
 # The boards that only one architecture's image boots; the others boot both.
 ARCHITECTURES = {scenario_raspi3b: "arm64", scenario_ohci: "amd64", scenario_q35_uhci: "amd64"}
 
