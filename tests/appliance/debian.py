@@ -241,9 +241,26 @@ def run(tier):
     s = "systemd player unmasked"
     found, _ = tier.boot(s, "systemd-unmasked.log", "unmasked")
     pairs = found.get("unmasked", [])
-    r.check(s, "the agent reported the boot", bool(pairs), f"sections {list(found)}")
-    for v in values(pairs, "unit-state") + values(pairs, "player-cgroup") + values(pairs, "journal"):
+    for v in values(pairs, "unit-state") + values(pairs, "journal"):
         print(f"NOTE {s}: {v}", flush=True)
+    # At boot both units are wanted and conflict: systemd keeps Tonewell's
+    # start and drops the player service's.
+    states = {v.split()[0]: v.split()[1:] for v in values(pairs, "unit-state")}
+    if r.check(s, "at boot Debian's player service stays inactive, tonewell.service starts",
+               states.get("squeezelite.service", [""])[0] == "inactive", f"{states}"):
+        tier.check_start(s, pairs)
+    s = "systemd player service started"
+    pairs = found.get("player-started", [])
+    for v in values(pairs, "unit-state") + values(pairs, "player-cgroup"):
+        print(f"NOTE {s}: {v}", flush=True)
+    # Started later (by hand, or by its package's upgrade), the player
+    # service stops tonewell.service and its tuned player.
+    states = {v.split()[0]: v.split()[1:] for v in values(pairs, "unit-state")}
+    players = [v.split() for v in values(pairs, "player-cgroup")]
+    r.check(s, "starting it stops tonewell.service", states.get("tonewell.service", [""])[0] == "inactive"
+            and states.get("squeezelite.service", [""])[0] == "active", f"{states}")
+    r.check(s, "the one player left is the service's, not Tonewell's",
+            len(players) == 1 and players[0][-1] == "/system.slice/squeezelite.service", f"{players}")
 
     s = "systemd apt purge"
     pairs = found.get("purge", [])
