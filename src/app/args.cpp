@@ -2,12 +2,9 @@
 
 #include <getopt.h>
 
-#include <string>
-#include <vector>
-
 #include "common/append.h"
 
-RunMode ProcessArgs(int argc, char** argv, Config& config) {
+RunMode ProcessArgs(int argc, char** argv, Config& config, std::vector<std::string>& debugLogs) {
   static const option kOptions[] = {
       {"debug", required_argument, nullptr, 'd'},
       {"help", no_argument, nullptr, 'h'},
@@ -15,17 +12,17 @@ RunMode ProcessArgs(int argc, char** argv, Config& config) {
       {"check", no_argument, nullptr, 'c'},
       {nullptr, 0, nullptr, 0},
   };
-  bool help = false, version = false, check = false;
-  std::vector<std::string> debugLogs;
+  bool help = false, version = false, check = false, understood = true;
+  std::vector<std::string> paths;
   int letter;
   // --check has no short form: 'c' is only the code the table gives it.
   while ((letter = getopt_long(argc, argv, "d:hV", kOptions, nullptr)) != -1) {
     switch (letter) {
-      case 'd': debugLogs.emplace_back(optarg); break;
+      case 'd': paths.emplace_back(optarg); break;
       case 'h': help = true; break;
       case 'V': version = true; break;
       case 'c': check = true; break;
-      default: break;  // getopt_long has already printed its diagnostic
+      default: understood = false; break;  // getopt_long has printed its diagnostic
     }
   }
   if (help)
@@ -34,15 +31,22 @@ RunMode ProcessArgs(int argc, char** argv, Config& config) {
     return RunMode::version;
   if (check)
     return RunMode::check;
+  // A start changes the machine: a line that says anything else than a start
+  // (a mistyped --check, a word meant for another program) starts nothing.
+  if (!understood || optind < argc)
+    return RunMode::refused;
 
-  // The logs are touched only once the whole line is known, so that a run that
-  // only answers a question leaves them as they were.
-  for (const std::string& path : debugLogs) {
-    // Each run's log holds only that run's lines. A log that cannot be created
-    // is not an error: its lines are later dropped silently.
-    emptyFile(path);
+  debugLogs = paths;
+  if (!paths.empty()) {
     config.debug = true;
-    config.debugFile = path;
+    config.debugFile = paths.back();
   }
   return RunMode::start;
+}
+
+void emptyDebugLogs(const std::vector<std::string>& debugLogs) {
+  // A log that cannot be created is not an error: its lines are later
+  // dropped silently.
+  for (const std::string& path : debugLogs)
+    emptyFile(path);
 }

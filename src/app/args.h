@@ -1,5 +1,8 @@
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "common/config.h"
 
 // What this run of the program does.
@@ -8,14 +11,20 @@ enum class RunMode {
   help,     // print the usage, touch nothing
   version,  // print the version, touch nothing
   check,    // report whether the tuning is in place, change nothing
+  refused,  // a command line that is not understood: change nothing
 };
 
 // Parses the command line into `config` and tells what the run does. --help
 // (-h) wins over --version (-V), which wins over --check; none of them
-// touches any file. Only a start takes --debug PATH (-d PATH): it creates or
-// empties the file at PATH, switches debugging on and makes PATH the debug
-// log; every such option empties its file, the last one receives the log.
-// Unknown options and a missing path are reported by the parser on stderr and
-// otherwise ignored, so that a typo in a boot line never keeps the appliance
-// from starting its player.
-RunMode ProcessArgs(int argc, char** argv, Config& config);
+// touches any file, whatever else the line holds. Otherwise an option that
+// does not exist, --debug without its path, or a word that is no option makes
+// the run `refused` (getopt_long has printed its diagnostic on stderr for the
+// first two), so that a typo such as -c or --chek for --check never starts
+// anything. A start takes --debug PATH (-d PATH): debugging is switched on
+// and the last PATH becomes the debug log. Every PATH given is added to
+// `debugLogs`, in order, for emptyDebugLogs. Touches no file.
+RunMode ProcessArgs(int argc, char** argv, Config& config, std::vector<std::string>& debugLogs);
+
+// Creates or empties every file of `debugLogs` (see emptyFile), so that each
+// run's log holds only that run's lines.
+void emptyDebugLogs(const std::vector<std::string>& debugLogs);

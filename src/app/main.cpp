@@ -2,6 +2,9 @@
 // boot, sets the appliance up and leaves the player running.
 
 #include <iostream>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "app/args.h"
 #include "app/console.h"
@@ -16,17 +19,28 @@
 #include "player/player_settings.h"
 #include "tuning/check.h"
 #include "tuning/irq_affinity.h"
+#include "tuning/launch.h"
 
 int main(int argc, char** argv) {
   Config config;
   NetworkConfig network;
+  std::vector<std::string> debugLogs;
   // Help, version and check answer without touching the machine.
-  switch (ProcessArgs(argc, argv, config)) {
+  switch (ProcessArgs(argc, argv, config, debugLogs)) {
     case RunMode::help: std::cout << usageText(); return 0;
     case RunMode::version: std::cout << versionText(); return 0;
     case RunMode::check: return checkTuning(std::cout);
+    case RunMode::refused: std::cerr << refusedText(); return 2;
     case RunMode::start: break;
   }
+  // At boot no player runs yet. One that does means the appliance is up: a
+  // start typed on it would take the network away and start a second player
+  // beside the first, so it changes nothing, not even the debug log.
+  if (const std::optional<pid_t> running = findPlayer()) {
+    std::cout << playerRunningLine(*running) << std::endl;
+    return 1;
+  }
+  emptyDebugLogs(debugLogs);
   debugLog(config, "tone_well started with debug option");
   // A start killed while it stored a settings file leaves the new copy
   // beside it under a hidden name; nothing ever reads it.

@@ -2,10 +2,21 @@
 
 #include "app/version.h"
 
+namespace {
+
+const char kSynopsis[] =
+    "Usage: tonewell [--debug PATH]\n"
+    "       tonewell --check\n"
+    "       tonewell --help | --version\n";
+
+}  // namespace
+
+std::string refusedText() {
+  return std::string(kSynopsis) + "Nothing was changed. See tonewell --help.\n";
+}
+
 std::string usageText() {
-  return "Usage: tonewell [--debug PATH]\n"
-         "       tonewell --check\n"
-         "       tonewell --help | --version\n"
+  return std::string(kSynopsis) +
          "\n"
          "Tonewell is the start-up program of a network-audio appliance. It runs once\n"
          "at every boot, as root, on the console, and changes the machine it runs on:\n"
@@ -28,8 +39,10 @@ std::string usageText() {
          "  -h, --help        show this help and exit\n"
          "  -V, --version     show the version and exit\n"
          "\n"
-         "Exit status of a start: 0 after a full run, 1 when no player could be found\n"
-         "or pinned to CPU 3. See tonewell(8).\n";
+         "A start on a running appliance (root's squeezelite already running) changes\n"
+         "nothing. Exit status of a start: 0 after a full run, 1 when no player could\n"
+         "be found or pinned to CPU 3, or one already ran; 2 for a command line that is\n"
+         "not understood, which starts nothing. See tonewell(8).\n";
 }
 
 std::string versionText() {

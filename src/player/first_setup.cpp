@@ -8,6 +8,7 @@
 #include "common/shell.h"
 #include "common/text.h"
 #include "common/whole_file.h"
+#include "player/answer_rules.h"
 #include "player/device_listing.h"
 #include "player/player_command.h"
 #include "player/player_settings.h"
@@ -45,15 +46,6 @@ bool readDeviceChoice(std::istream& in, std::ostream& out, int deviceCount, int&
   }
 }
 
-// A priority the system takes for a real-time policy: a whole number from 1
-// to 99, digits only.
-bool isPriority(const std::string& answer) {
-  if (answer.empty() || answer.size() > 2 ||
-      answer.find_first_not_of("0123456789") != std::string::npos)
-    return false;
-  return std::stoi(answer) >= 1;
-}
-
 // One question after the device choice. An empty answer takes `fallback`; a
 // non-empty answer that `accepts` refuses is answered with `whyAgain` and the
 // question comes again.
@@ -61,26 +53,33 @@ struct PlayerQuestion {
   const char* prompt;
   std::string* field;
   const char* fallback;
-  bool (*accepts)(const std::string& answer);
+  bool (*accepts)(const std::string& answer);  // see answer_rules.h
   const char* whyAgain;
 };
 
 std::vector<PlayerQuestion> playerQuestions(Config& config) {
   return {
       {"Write the server ip address (ip_address:port)[leave empty to autodiscover]:",
-       &config.server, "", nullptr, nullptr},
+       &config.server, "", isServerAddress,
+       "Please type an address or host name, optionally with :port (such as 192.168.1.10:3483), "
+       "or leave it empty to autodiscover."},
       {"Write ALSA parameters (buffer:period_count:sample_format:mmap) "
        "[leave empty to set default values 40:4::0]:",
-       &config.alsaParams, kDefaultAlsaParams, nullptr, nullptr},
+       &config.alsaParams, kDefaultAlsaParams, isAlsaParams,
+       "Please type up to four parts such as 40:4::0: numbers, a format of 16, 24, 24_3 or 32, "
+       "mmap 0 or 1, each may be empty; or leave it empty for 40:4::0."},
       {"Write squeezelite buffer parameters (stream:output)[kB] "
        "[leave empty to set default values 4096:3072]:",
-       &config.buffer, kDefaultBuffer, nullptr, nullptr},
+       &config.buffer, kDefaultBuffer, isBufferSizes,
+       "Please type two sizes in kB such as 4096:3072, or leave it empty for 4096:3072."},
       {"Write squeezelite process priority (1-99) [leave empty to set default value 45]:",
        &config.priority, kDefaultPriority, isPriority,
        "Please type a whole number from 1 to 99, or leave it empty for 45."},
       {"Write if you want additional squeezelite options (pay attention to the syntax!) "
        "[leave empty and press enter to skip]:",
-       &config.additionalOptions, "", nullptr, nullptr},
+       &config.additionalOptions, "", isAdditionalOptions,
+       "Please type at most 1000 characters without control characters, or leave it empty to "
+       "skip."},
   };
 }
 
@@ -93,7 +92,7 @@ bool askQuestion(const PlayerQuestion& question, std::istream& in, std::ostream&
   while (std::getline(in, answer)) {
     if (answer.empty())
       return true;
-    if (question.accepts == nullptr || question.accepts(answer)) {
+    if (question.accepts(answer)) {
       *question.field = answer;
       return true;
     }

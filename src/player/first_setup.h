@@ -15,8 +15,9 @@ void firstSetup(Config& config);
 // reads the device choice (0 for none; a rejected choice is answered with
 // "You have entered wrong input" and read again) and five answers from `in`,
 // one line each, and fills the eight player settings. Empty answers take the
-// defaults; a priority that is not a whole number from 1 to 99 is answered
-// with a line saying so and asked again. Once every question is answered,
+// defaults; an answer that its rule (answer_rules.h: server, ALSA parameters,
+// buffer sizes, priority, further options) refuses is answered with one line
+// saying what is wanted, and the question comes again. Once every question is answered,
 // the file named by `configFile` is written whole (playerSettingsText, see
 // writeWholeFile). End of `in` counts as the choice 0 at the device question
 // and as an empty answer later, so the dialogue always finishes, but then

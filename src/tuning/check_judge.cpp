@@ -2,6 +2,8 @@
 
 #include <sched.h>
 
+#include <algorithm>
+
 #include "tuning/cpu_layout.h"
 #include "tuning/proc_text.h"
 
@@ -21,9 +23,26 @@ std::string counted(size_t count, const std::string& thing) {
   return std::to_string(count) + " " + thing + (count == 1 ? "" : "s");
 }
 
+bool includes(const std::vector<int>& cpus, int cpu) {
+  return std::find(cpus.begin(), cpus.end(), cpu) != cpus.end();
+}
+
+// "CPU 0", "CPUs 0-3".
+std::string cpusNamed(const std::vector<int>& cpus) {
+  return (cpus.size() == 1 ? "CPU " : "CPUs ") + formatCpuList(cpus);
+}
+
+std::string fixedByTheBoard(const UsbInterrupt& interrupt) {
+  return "IRQ " + interrupt.number + " fixed by the board on " + cpusNamed(interrupt.landsOn);
+}
+
 }  // namespace
 
 bool usbInterruptInPlace(const UsbInterrupt& interrupt) {
+  // A line the board will not let go anywhere else is as good as steered
+  // while it stays off the player's CPU.
+  if (interrupt.fixedByBoard)
+    return !interrupt.landsOn.empty() && !includes(interrupt.landsOn, kPlayerCpu);
   return onlyOn(interrupt.cpus, kUsbIrqCpu);
 }
 
@@ -36,7 +55,14 @@ std::vector<std::string> tuningDifferences(const TuningState& state) {
   if (!state.interruptsReadable)
     differences.emplace_back("/proc/interrupts cannot be read");
   for (const UsbInterrupt& interrupt : state.usbInterrupts) {
-    if (!interrupt.cpus)
+    if (interrupt.fixedByBoard && interrupt.landsOn.empty())
+      differences.push_back("IRQ " + interrupt.number + " fixed by the board on CPUs unknown");
+    else if (interrupt.fixedByBoard && !usbInterruptInPlace(interrupt))
+      differences.push_back(fixedByTheBoard(interrupt) + ", the player's CPU " +
+                            std::to_string(kPlayerCpu) + " among them");
+    else if (interrupt.fixedByBoard)
+      continue;
+    else if (!interrupt.cpus)
       differences.push_back("IRQ " + interrupt.number + " has no readable CPU mask");
     else if (!usbInterruptInPlace(interrupt))
       differences.push_back("IRQ " + interrupt.number + " on CPUs " +
@@ -59,11 +85,21 @@ std::vector<std::string> tuningDifferences(const TuningState& state) {
 }
 
 std::string summaryLine(const TuningState& state, const std::vector<std::string>& differences) {
-  if (differences.empty())
-    return "Tuning in place: " + counted(state.usbInterrupts.size(), "USB interrupt") + " on CPU " +
-           std::to_string(kUsbIrqCpu) + " only, " +
+  if (differences.empty()) {
+    size_t steered = 0;
+    std::string fixed;  // each line the board keeps, and where
+    for (const UsbInterrupt& interrupt : state.usbInterrupts) {
+      if (!interrupt.fixedByBoard)
+        ++steered;
+      else
+        fixed += fixedByTheBoard(interrupt) + " (off the player's CPU " +
+                 std::to_string(kPlayerCpu) + "), ";
+    }
+    return "Tuning in place: " + counted(steered, "USB interrupt") + " on CPU " +
+           std::to_string(kUsbIrqCpu) + " only, " + fixed +
            counted(state.playerThreads.size(), "player thread") + " on CPU " +
            std::to_string(kPlayerCpu) + " only and real-time.";
+  }
   std::string line = "Tuning differs: ";
   for (size_t i = 0; i < differences.size(); ++i)
     line += (i == 0 ? "" : "; ") + differences[i];

@@ -15,11 +15,29 @@ std::string verdict(bool inPlace) {
   return inPlace ? "ok" : "differs";
 }
 
+// The handlers' names, and the sound cards of the line's controller: where
+// the audio path's interrupt lands.
+std::string interruptName(const UsbInterrupt& interrupt) {
+  std::string name = interrupt.device;
+  for (const std::string& card : interrupt.dacCards)
+    name += " (DAC hw:CARD=" + card + ")";
+  return name;
+}
+
 std::vector<std::string> interruptRow(const UsbInterrupt& interrupt) {
+  const std::string name = interruptName(interrupt);
+  // The board routes such a line itself: where it lands is what counts.
+  if (interrupt.fixedByBoard)
+    return {"irq",
+            interrupt.number,
+            interrupt.landsOn.empty() ? kUnknown : formatCpuList(interrupt.landsOn),
+            interrupt.cpus ? interrupt.mask : kUnknown,
+            kNone,
+            kNone,
+            usbInterruptInPlace(interrupt) ? "board" : "differs",
+            name};
   if (!interrupt.cpus)
-    return {
-        "irq", interrupt.number, kUnknown, kUnknown, kNone, kNone, "unreadable", interrupt.device,
-    };
+    return {"irq", interrupt.number, kUnknown, kUnknown, kNone, kNone, "unreadable", name};
   return {"irq",
           interrupt.number,
           formatCpuList(*interrupt.cpus),
@@ -27,7 +45,7 @@ std::vector<std::string> interruptRow(const UsbInterrupt& interrupt) {
           kNone,
           kNone,
           verdict(usbInterruptInPlace(interrupt)),
-          interrupt.device};
+          name};
 }
 
 std::vector<std::string> threadRow(const PlayerThread& thread) {

@@ -48,6 +48,11 @@ std::string playerNotRunningLine(const std::string& settingsFile) {
   return "Squeezelite is not running: check its settings in " + settingsFile;
 }
 
+std::string playerRunningLine(pid_t pid) {
+  return "Squeezelite is already running (process " + std::to_string(pid) +
+         "): nothing was changed.";
+}
+
 std::optional<pid_t> findPlayer() {
   // Read through a pipe, never a file in the shared /tmp, so that nobody can
   // hand root the process id of their choice.

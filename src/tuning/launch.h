@@ -35,6 +35,10 @@ std::string playerLookupCommand();
 // playerLookupCommand lists; nothing when none runs.
 std::optional<pid_t> findPlayer();
 
+// The console line of a start that finds a player already running (as
+// findPlayer finds it) and therefore changes nothing.
+std::string playerRunningLine(pid_t pid);
+
 // The console line shown when no player process is found after the start.
 std::string playerNotRunningLine(const std::string& settingsFile);
 

@@ -25,15 +25,29 @@ std::string formatCpuList(const std::vector<int>& cpus);
 std::string formatCpuMask(const std::vector<int>& cpus);
 
 // A USB host-controller line of /proc/interrupts: a numbered line that names
-// ehci or xhci. `device` runs from the word that names the controller to the
-// end of the line.
+// a kind of usbHostKinds().
 struct UsbInterruptLine {
   std::string number;
+  // The names of the line's handlers from the first that shares the line
+  // with a USB host controller to the end: "3f980000.usb, dwc2_hsotg:usb1".
   std::string device;
+  // How often it fired on each CPU, from CPU 0: the numbers after the colon.
+  std::vector<unsigned long long> counts;
+  // The interrupt controller's name, the first field after the counts.
+  std::string chip;
 };
 
 // Every USB host-controller line of /proc/interrupts, once each, in order.
 std::vector<UsbInterruptLine> parseUsbInterruptLines(std::istream& interrupts);
+
+// The CPUs on which a line has fired: those with a count above 0.
+std::vector<int> firedOn(const std::vector<unsigned long long>& counts);
+
+// True for an interrupt controller, by the name /proc/interrupts gives it,
+// that routes each of its lines to a CPU of its own choosing and refuses every
+// mask: the ARM controller of the BCM2835 to BCM2837 (Raspberry Pi 1 to 3,
+// Zero, Zero 2 W), which hands every peripheral's interrupt to CPU 0.
+bool chipRoutesItsLines(const std::string& chip);
 
 // What /proc/PID/task/TID/stat tells about a thread.
 struct TaskStat {

@@ -10,6 +10,7 @@
 #include "tuning/launch.h"
 #include "tuning/proc_text.h"
 #include "tuning/threads.h"
+#include "tuning/usb_sound.h"
 
 namespace {
 
@@ -23,9 +24,22 @@ std::string firstLineOf(const std::string& path) {
 std::vector<UsbInterrupt> readUsbInterrupts(std::istream& interrupts) {
   std::vector<UsbInterrupt> found;
   for (const UsbInterruptLine& line : parseUsbInterruptLines(interrupts)) {
-    const std::string mask = firstLineOf("/proc/irq/" + line.number + "/smp_affinity");
-    found.push_back({line.number, line.device, mask, parseCpuMask(mask)});
+    UsbInterrupt interrupt;
+    interrupt.number = line.number;
+    interrupt.device = line.device;
+    interrupt.mask = firstLineOf("/proc/irq/" + line.number + "/smp_affinity");
+    interrupt.cpus = parseCpuMask(interrupt.mask);
+    interrupt.fixedByBoard = chipRoutesItsLines(line.chip);
+    if (interrupt.fixedByBoard) {
+      // Such a controller's mask says nothing of where the line lands: its
+      // counts do.
+      interrupt.landsOn = firedOn(line.counts);
+      if (interrupt.landsOn.empty() && interrupt.cpus)
+        interrupt.landsOn = *interrupt.cpus;
+    }
+    found.push_back(interrupt);
   }
+  markDacLines(found, readUsbSoundCards("/proc/asound", "/sys"));
   return found;
 }
 

@@ -11,9 +11,15 @@
 
 struct UsbInterrupt {
   std::string number;                    // as /proc/interrupts gives it
-  std::string device;                    // the controller's name, e.g. ehci_hcd:usb3
+  std::string device;                    // the handlers' names, e.g. ehci_hcd:usb3
   std::string mask;                      // smp_affinity as the kernel shows it
   std::optional<std::vector<int>> cpus;  // nothing when the mask is unreadable
+  // Set when the board's interrupt controller routes the line itself and
+  // refuses every mask; then `landsOn` holds the CPUs it has fired on (the
+  // mask's CPUs while it has not fired yet; empty when neither is known).
+  bool fixedByBoard = false;
+  std::vector<int> landsOn;
+  std::vector<std::string> dacCards;  // the ids of the USB sound cards it serves
 };
 
 struct PlayerThread {

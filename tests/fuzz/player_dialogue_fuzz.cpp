@@ -10,6 +10,7 @@
 #include <string>
 
 #include "fuzz_folder.h"
+#include "player/answer_rules.h"
 #include "player/device_listing.h"
 #include "player/first_setup.h"
 #include "player/player_command.h"
@@ -29,6 +30,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (config.alsaParams.empty() || config.buffer.empty() || config.priority.empty() ||
       config.playerName != "Tonewell" ||
       (!config.output.empty() && !isAlsaDeviceName(config.output)))
+    std::abort();
+  // Every answer that reaches the command line is one its rule takes.
+  if ((!config.server.empty() && !isServerAddress(config.server)) ||
+      !isAlsaParams(config.alsaParams) || !isBufferSizes(config.buffer) ||
+      !isPriority(config.priority) || !isAdditionalOptions(config.additionalOptions))
     std::abort();
 
   std::ifstream file(config.configFile);

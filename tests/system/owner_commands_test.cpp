@@ -136,3 +136,94 @@ TEST(OwnerCommandsTest, CheckAgreesWithAStartAndNamesAnInterruptMoved) {
   EXPECT_EQ(row(moved, "irq", "25").at(6), "ok");
   EXPECT_EQ(splitLines(moved).back(), "Tuning differs: IRQ 24 on CPUs 0-3, not 2 only.");
 }
+
+// A command line a start does not understand (a mistyped --check, an option
+// that does not exist, a word) is refused with the usage: nothing is touched,
+// the debug log named on the line included.
+TEST(OwnerCommandsTest, ALineThatIsNotUnderstoodIsRefusedAndTouchesNothing) {
+  const struct {
+    std::vector<std::string> args;
+    const char* diagnostic;
+  } cases[] = {
+      {{"-c"}, "invalid option"},
+      {{"--chek"}, "unrecognized option"},
+      {{"-x"}, "invalid option"},
+      {{"--verbose"}, "unrecognized option"},
+      {{"-d"}, "requires an argument"},
+      {{"--debug"}, "requires an argument"},
+      {{"check"}, ""},
+      {{"stray", "-d", "/tmp/d.log", "word"}, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args.front());
+    Sandbox box;
+    box.prepareLaterStart();
+    box.setInterrupts(readFixture("proc-interrupts-4cpu-usb.txt"));
+    box.write("tmp/d.log", "from an earlier run\n");
+    const auto before = snapshot(box);
+
+    const RunResult result = box.run({.args = c.args});
+    ASSERT_FALSE(result.timedOut);
+    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(result.out, "");
+    EXPECT_NE(result.err.find(c.diagnostic), std::string::npos) << result.err;
+    EXPECT_NE(result.err.find(refusedText()), std::string::npos) << result.err;
+    EXPECT_EQ(snapshot(box), before);
+  }
+}
+
+// A start on a running appliance, where root's player already plays, says so
+// in one line and changes nothing: no interrupt, network, settings file,
+// debug log or second player. The player keeps running. A process of another
+// account named like the player does not count: it cannot keep a boot from
+// setting the appliance up.
+TEST(OwnerCommandsTest, AStartBesideRootsRunningPlayerChangesNothing) {
+  const struct {
+    const char* situation;
+    const char* startPlayer;  // shell text run before tonewell, as root
+    bool refused;
+  } cases[] = {
+      {"root's player", "/stub/own/squeezelite 1000 >/dev/null 2>&1 &", true},
+      {"another account's process named squeezelite",
+       "setpriv --reuid=65534 --regid=65534 --clear-groups /stub/own/squeezelite 1000 "
+       ">/dev/null 2>&1 &",
+       false},
+      {"root's process named squeezelite-x", "/stub/own/squeezelite-x 1000 >/dev/null 2>&1 &",
+       false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.situation);
+    Sandbox box;
+    box.write("config/network.conf", kStaticNetworkFile);
+    box.write("config/tone.conf", kDefaultPlayerFile);
+    box.setInterrupts(readFixture("proc-interrupts-4cpu-usb.txt"));
+    box.write("tmp/d.log", "from an earlier run\n");
+    fs::create_directories(box.dir() / "stub/own");
+    for (const char* name : {"squeezelite", "squeezelite-x"})
+      fs::copy_file("/bin/sleep", box.dir() / "stub/own" / name);
+    const auto before = snapshot(box);
+
+    RunOptions options{.args = {"-d", "/tmp/d.log"},
+                       // The process counts once it bears its name, after its exec.
+                       .before =
+                           std::string(c.startPlayer) +
+                           "running=$!; echo $running\n"
+                           "until grep -q squeezelite /proc/$running/comm; do sleep 0.05; done\n",
+                       .after = "kill -0 $running && echo still running\n"};
+    emulatePlayerCpu(options, true);
+    const RunResult result = box.run(options);
+    ASSERT_FALSE(result.timedOut);
+    const std::string running = result.out.substr(0, result.out.find('\n'));
+    if (c.refused) {
+      EXPECT_EQ(result.status, 1);
+      EXPECT_EQ(result.out, running + "\nSqueezelite is already running (process " + running +
+                                "): nothing was changed.\nstill running\n");
+      EXPECT_EQ(snapshot(box), before);
+    } else {
+      EXPECT_EQ(result.status, 0) << result.out << result.err;
+      EXPECT_NE(result.out.find("Squeezelite started!"), std::string::npos);
+      EXPECT_EQ(box.read("stub/squeezelite.args"), kDefaultPlayerArgs);
+      EXPECT_EQ(box.read("irq/24/smp_affinity"), "4\n");
+    }
+  }
+}

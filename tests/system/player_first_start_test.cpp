@@ -72,3 +72,37 @@ TEST(PlayerFirstStartTest, APriorityThePlayerWouldRefuseIsAskedAgainAndTheCorrec
   EXPECT_EQ(box.read("config/tone.conf"),
             playerFile({.output = "hw:CARD=Dummy,DEV=0", .priority = "50"}));
 }
+
+// Each answer that reaches the player's command line: the refused form is
+// answered with its reason line and the question again, and the player runs
+// with the corrected answer, which is also what is stored.
+TEST(PlayerFirstStartTest, AnAnswerThePlayerWouldRefuseIsAskedAgainAndTheCorrectionPlays) {
+  const struct {
+    const char* input;  // after the device choice
+    const char* reason;
+    PlayerSettings answered;
+  } cases[] = {
+      {"1.2.3.4;touch /tmp/pwned #\n192.168.1.20:3483\n\n\n\n\n",
+       "Please type an address or host name, optionally with :port",
+       {.output = "hw:CARD=Dummy,DEV=0", .server = "192.168.1.20:3483"}},
+      {"\n80:4:8:1\n80:4:16:1\n\n\n\n",
+       "Please type up to four parts such as 40:4::0",
+       {.output = "hw:CARD=Dummy,DEV=0", .alsaParams = "80:4:16:1"}},
+      {"\n\n4096 3072\n2048:1024\n\n\n",
+       "Please type two sizes in kB such as 4096:3072",
+       {.output = "hw:CARD=Dummy,DEV=0", .buffer = "2048:1024"}},
+      {"\n\n\n\n-C 5\t-r 48000\n-C 5 -r 48000\n",
+       "Please type at most 1000 characters without control characters",
+       {.output = "hw:CARD=Dummy,DEV=0", .additionalOptions = "-C 5 -r 48000"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.reason);
+    Sandbox box;
+    const RunResult result = firstStart(box, std::string("1\n") + c.input);
+    ASSERT_FALSE(result.timedOut);
+    EXPECT_NE(result.out.find(c.reason), std::string::npos) << result.out;
+    EXPECT_EQ(box.read("config/tone.conf"), playerFile(c.answered));
+    EXPECT_EQ(box.read("stub/squeezelite.args"), playerArgs(c.answered));
+    EXPECT_FALSE(box.exists("tmp/pwned"));
+  }
+}

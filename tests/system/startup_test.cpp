@@ -34,7 +34,7 @@ TEST(StartupTest, WithoutArgumentsGreetsAndWritesNoDebugLog) {
 TEST(StartupTest, EveryFormOfTheDebugOptionStartsAFreshLog) {
   const std::vector<std::vector<std::string>> forms = {
       {"--debug", "/tmp/d.log"}, {"--debug=/tmp/d.log"}, {"--deb", "/tmp/d.log"},
-      {"-d", "/tmp/d.log"},      {"-d/tmp/d.log"},       {"stray", "-d", "/tmp/d.log", "word"},
+      {"-d", "/tmp/d.log"},      {"-d/tmp/d.log"},
   };
   for (const auto& args : forms) {
     SCOPED_TRACE(args[0]);
@@ -58,28 +58,6 @@ TEST(StartupTest, TwoDebugOptionsEmptyBothAndLogToTheLast) {
   box.run({.args = {"-d", "/tmp/a.log", "--debug", "/tmp/b.log"}});
   EXPECT_EQ(box.read("tmp/a.log"), "");
   EXPECT_EQ(box.lines("tmp/b.log").front(), kFirstDebugLine);
-}
-
-TEST(StartupTest, BadOptionsAreReportedAndStartupGoesOn) {
-  const struct {
-    std::vector<std::string> args;
-    const char* diagnostic;
-  } cases[] = {
-      {{"-d"}, "requires an argument"},
-      {{"--debug"}, "requires an argument"},
-      {{"-x"}, "invalid option"},
-      {{"--verbose"}, "unrecognized option"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.args[0]);
-    Sandbox box;
-    box.prepareLaterStart();
-    const RunResult result = box.run({.args = c.args});
-    ASSERT_FALSE(result.timedOut);
-    EXPECT_NE(result.err.find(c.diagnostic), std::string::npos) << result.err;
-    EXPECT_NE(result.out.find(kGreeting), std::string::npos);
-    EXPECT_EQ(folder(box, "tmp"), std::vector<std::string>{});
-  }
 }
 
 TEST(StartupTest, EmptyDebugPathCreatesNothingAndStartupGoesOn) {

@@ -24,11 +24,13 @@ class ProcessArgsTest : public TempDirTest {
       argv.push_back(word.data());
     argv.push_back(nullptr);
     optind = 0;  // getopt starts over
-    return ProcessArgs(static_cast<int>(storage.size()), argv.data(), config_);
+    debugLogs_.clear();
+    return ProcessArgs(static_cast<int>(storage.size()), argv.data(), config_, debugLogs_);
   }
   std::string log() const { return readFile(dir_ / "d.log"); }
 
   Config config_;
+  std::vector<std::string> debugLogs_;
 };
 
 }  // namespace
@@ -56,20 +58,51 @@ TEST_F(ProcessArgsTest, QuestionsAreAnsweredWithoutTouchingTheDebugLog) {
     config_ = Config{};
     EXPECT_EQ(parse(c.words), c.mode);
     EXPECT_FALSE(config_.debug);
+    EXPECT_TRUE(debugLogs_.empty());
     EXPECT_EQ(log(), "earlier run\n");
   }
 }
 
-TEST_F(ProcessArgsTest, StartTakesTheDebugLogAndSurvivesUnknownOptions) {
-  EXPECT_EQ(parse({"-x", "--verbose", "-d", "LOG", "word", "-c"}), RunMode::start);
+// Parsing touches no file: the logs are emptied by emptyDebugLogs, once the
+// start knows it goes on.
+TEST_F(ProcessArgsTest, StartTakesTheDebugLogsAndTheLastReceivesTheLines) {
+  EXPECT_EQ(parse({"-d", "first.log", "--debug", "LOG"}), RunMode::start);
   EXPECT_TRUE(config_.debug);
   EXPECT_EQ(config_.debugFile, (dir_ / "d.log").string());
+  EXPECT_EQ(debugLogs_, (std::vector<std::string>{"first.log", (dir_ / "d.log").string()}));
+  EXPECT_EQ(log(), "earlier run\n");
+  emptyDebugLogs({(dir_ / "d.log").string()});
   EXPECT_EQ(log(), "");
 
   config_ = Config{};
   EXPECT_EQ(parse({}), RunMode::start);
   EXPECT_FALSE(config_.debug);
-  EXPECT_EQ(log(), "earlier run\n");
+  EXPECT_TRUE(debugLogs_.empty());
+}
+
+// Anything a start does not understand starts nothing: a mistyped --check
+// would otherwise take the network over.
+TEST_F(ProcessArgsTest, ALineThatIsNotUnderstoodStartsNothing) {
+  const std::vector<std::vector<std::string>> lines = {
+      {"-c"},
+      {"--chek"},
+      {"--checks"},
+      {"-x"},
+      {"--verbose"},
+      {"-d"},
+      {"--debug"},
+      {"check"},
+      {"-d", "LOG", "word"},
+      {"-x", "-d", "LOG"},
+  };
+  for (const auto& words : lines) {
+    SCOPED_TRACE(words[0] + (words.size() > 1 ? " " + words[1] : ""));
+    config_ = Config{};
+    EXPECT_EQ(parse(words), RunMode::refused);
+    EXPECT_FALSE(config_.debug);
+    EXPECT_TRUE(debugLogs_.empty());
+    EXPECT_EQ(log(), "earlier run\n");
+  }
 }
 
 TEST(UsageTest, HelpNamesEveryOptionAndWhatAStartChanges) {
@@ -81,6 +114,8 @@ TEST(UsageTest, HelpNamesEveryOptionAndWhatAStartChanges) {
     SCOPED_TRACE(part);
     EXPECT_NE(usage.find(part), std::string::npos);
   }
+  EXPECT_EQ(refusedText(), usage.substr(0, usage.find("\n\n") + 1) +
+                               "Nothing was changed. See tonewell --help.\n");
   EXPECT_EQ(versionText(), std::string("tonewell ") + kTonewellVersion + "\n");
   EXPECT_NE(std::string(kTonewellVersion).find('.'), std::string::npos);
 }

@@ -85,23 +85,64 @@ TEST_F(FirstSetupTest, StoresAnswersAsTypedAndRecordMatchesFile) {
   EXPECT_EQ(config_.additionalOptions, "-C 5 -r 44100");
 }
 
-TEST_F(FirstSetupTest, BlankAnswersAreNotEmptyAndShortOptionsAreHeldButNotWritten) {
+// A line of blanks is not an empty answer: it takes no default. Where it
+// would reach the player's command line as a value, it is refused; as further
+// options of two bytes or fewer it is held for this start but not stored.
+TEST_F(FirstSetupTest, BlankAnswersAreRefusedOrHeldButShortOptionsAreNotWritten) {
   const struct {
     const char* options;
     bool written;
   } cases[] = {{"", false}, {"x", false}, {"  ", false}, {"-C", false}, {"-C5", true}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.options);
-    answer(std::string("0\n  \n \n   \n1\n") + c.options + "\n");
-    EXPECT_EQ(config_.server, "  ");
-    EXPECT_EQ(config_.alsaParams, " ");
-    EXPECT_EQ(config_.buffer, "   ");
+    const std::string out = answer(std::string("0\n  \n\n \n\n   \n\n1\n") + c.options + "\n");
+    EXPECT_EQ(occurrences(out, "Please type"), 3u) << out;
+    EXPECT_EQ(config_.server, "");
+    EXPECT_EQ(config_.alsaParams, "40:4::0");
+    EXPECT_EQ(config_.buffer, "4096:3072");
     EXPECT_EQ(config_.priority, "1");
     EXPECT_EQ(config_.additionalOptions, c.options);
     const std::string stored =
-        "Output=\nPlayerName=Tonewell\nModelName=Tonewell\nServer=  \n"
-        "AlsaParams= \nBuffer=   \nPriority=1\n";
+        "Output=\nPlayerName=Tonewell\nModelName=Tonewell\nServer=\n"
+        "AlsaParams=40:4::0\nBuffer=4096:3072\nPriority=1\n";
     EXPECT_EQ(file(), c.written ? stored + "AdditionalOptions=" + c.options + "\n" : stored);
+  }
+}
+
+// Every answer that reaches the player's command line is checked: a refused
+// one is answered with one line and its question comes again, and only the
+// answer finally taken is stored.
+TEST_F(FirstSetupTest, AnAnswerThePlayerWouldRefuseIsAskedAgain) {
+  const struct {
+    size_t question;  // 0 server, 1 ALSA parameters, 2 buffer sizes, 3 priority, 4 options
+    std::string refused;
+    const char* taken;
+    const char* why;
+    const char* stored;  // the line the file holds afterwards
+  } cases[] = {
+      {0, "1.2.3.4;id>/tmp/pwned;sleep 0 #", "1.2.3.4", "Please type an address or host name",
+       "Server=1.2.3.4"},
+      {0, "lms:99999", "lms:9000", "Please type an address or host name", "Server=lms:9000"},
+      {1, "40:4:20:0", "40:4:24_3:0", "Please type up to four parts", "AlsaParams=40:4:24_3:0"},
+      {2, "4096 3072", "4096:2048", "Please type two sizes in kB", "Buffer=4096:2048"},
+      {3, "high", "50", "Please type a whole number from 1 to 99", "Priority=50"},
+      {4, std::string(200000, 'x'), "-C 5", "Please type at most 1000 characters",
+       "AdditionalOptions=-C 5"},
+      {4, "-n \x1b[2J", "-n Kitchen", "Please type at most 1000 characters",
+       "AdditionalOptions=-n Kitchen"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.stored);
+    std::vector<std::string> lines(5, "");
+    lines[c.question] = c.refused + "\n" + c.taken;
+    std::string input = "1\n";
+    for (const std::string& line : lines)
+      input += line + "\n";
+    const std::string out = answer(input);
+    EXPECT_EQ(occurrences(out, "Please type"), 1u) << out;
+    EXPECT_EQ(occurrences(out, c.why), 1u) << out;
+    EXPECT_NE(file().find(std::string("\n") + c.stored + "\n"), std::string::npos) << file();
+    EXPECT_EQ(file().find(c.refused), std::string::npos);
   }
 }
 
@@ -222,14 +263,14 @@ TEST(MenuLineTest, ControlCharactersNeverReachTheConsoleRaw) {
 // What the dialogue stores, the loader reads back into the same settings and
 // the same command line, even when a value holds another key's name.
 TEST_F(FirstSetupTest, StoredAnswersReadBackAsTheyWereGiven) {
-  answer("1\nOutputHost:3483\nAlsaParams=1\nBuffer\n7\n-V Output -o Server=x\n");
+  answer("1\nOutputHost:3483\n80:4::1\n2048:1024\n7\n-V Output -o Server=x\n");
   Config loaded;
   std::istringstream file(this->file());
   parsePlayerSettings(file, loaded);
   EXPECT_EQ(loaded.output, config_.output);
   EXPECT_EQ(loaded.server, "OutputHost:3483");
-  EXPECT_EQ(loaded.alsaParams, "AlsaParams=1");
-  EXPECT_EQ(loaded.buffer, "Buffer");
+  EXPECT_EQ(loaded.alsaParams, "80:4::1");
+  EXPECT_EQ(loaded.buffer, "2048:1024");
   EXPECT_EQ(loaded.priority, "7");
   EXPECT_EQ(loaded.additionalOptions, "-V Output -o Server=x");
   EXPECT_EQ(buildCommand(loaded), buildCommand(config_));

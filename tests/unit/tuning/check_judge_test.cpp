@@ -9,13 +9,33 @@ namespace {
 
 using Cpus = std::vector<int>;
 
+UsbInterrupt steerable(const std::string& number, const std::string& device,
+                       const std::string& mask, std::optional<Cpus> cpus) {
+  UsbInterrupt interrupt;
+  interrupt.number = number;
+  interrupt.device = device;
+  interrupt.mask = mask;
+  interrupt.cpus = std::move(cpus);
+  return interrupt;
+}
+
+// A line that the board's interrupt controller routes itself, as on the
+// Raspberry Pi 3: the mask reads every CPU, the line fires on `landsOn`.
+UsbInterrupt fixedByBoard(const std::string& number, const Cpus& landsOn) {
+  UsbInterrupt interrupt =
+      steerable(number, "3f980000.usb, dwc2_hsotg:usb1", "f", Cpus{0, 1, 2, 3});
+  interrupt.fixedByBoard = true;
+  interrupt.landsOn = landsOn;
+  return interrupt;
+}
+
 // A machine as a start leaves it: two USB interrupts on CPU 2, a player of
 // three threads on CPU 3, one of which made itself FIFO.
 TuningState tunedMachine() {
   TuningState state;
   state.interruptsReadable = true;
-  state.usbInterrupts = {{"11", "ehci_hcd:usb3", "4", Cpus{2}},
-                         {"24", "xhci_hcd", "00000000,00000004", Cpus{2}}};
+  state.usbInterrupts = {steerable("11", "ehci_hcd:usb3", "4", Cpus{2}),
+                         steerable("24", "xhci_hcd", "00000000,00000004", Cpus{2})};
   state.player = 812;
   state.playerThreads = {{812, "squeezelite", Cpus{3}, SCHED_RR, 45},
                          {813, "output", Cpus{3}, SCHED_FIFO, 10},
@@ -78,6 +98,17 @@ TEST(JudgeTest, EachDepartureIsNamed) {
          s.playerThreads[1].policy = SCHED_BATCH;
        },
        {"player thread 813 on CPUs 0-1, not 3 only", "player thread 813 not real-time (BATCH)"}},
+      {"a line the board keeps on the player CPU",
+       [](TuningState& s) { s.usbInterrupts.push_back(fixedByBoard("51", Cpus{3})); },
+       {"IRQ 51 fixed by the board on CPU 3, the player's CPU 3 among them"}},
+      {"a line the board spreads over every CPU",
+       [](TuningState& s) {
+         s.usbInterrupts.push_back(fixedByBoard("51", Cpus{0, 1, 2, 3}));
+       },
+       {"IRQ 51 fixed by the board on CPUs 0-3, the player's CPU 3 among them"}},
+      {"a line the board keeps where nothing tells",
+       [](TuningState& s) { s.usbInterrupts.push_back(fixedByBoard("51", Cpus{})); },
+       {"IRQ 51 fixed by the board on CPUs unknown"}},
       {"thread CPUs unreadable",
        [](TuningState& s) { s.playerThreads[0].cpus.reset(); },
        {"player thread 812 has no readable CPUs"}},
@@ -95,6 +126,21 @@ TEST(JudgeTest, NoUsbControllerIsNoDeparture) {
   state.usbInterrupts.clear();
   EXPECT_EQ(tuningDifferences(state), std::vector<std::string>{});
   EXPECT_EQ(summaryLine(state, {}).substr(0, 35), "Tuning in place: 0 USB interrupts o");
+}
+
+TEST(JudgeTest, ALineTheBoardKeepsOffThePlayerCpuIsInPlaceAndSaidSo) {
+  TuningState state = tunedMachine();
+  state.usbInterrupts = {fixedByBoard("51", Cpus{0})};
+  EXPECT_EQ(tuningDifferences(state), std::vector<std::string>{});
+  EXPECT_EQ(summaryLine(state, {}),
+            "Tuning in place: 0 USB interrupts on CPU 2 only, IRQ 51 fixed by the board on CPU 0 "
+            "(off the player's CPU 3), 3 player threads on CPU 3 only and real-time.");
+  state.usbInterrupts.push_back(fixedByBoard("52", Cpus{0, 1}));
+  state.usbInterrupts.push_back(tunedMachine().usbInterrupts[0]);
+  EXPECT_EQ(summaryLine(state, {}),
+            "Tuning in place: 1 USB interrupt on CPU 2 only, IRQ 51 fixed by the board on CPU 0 "
+            "(off the player's CPU 3), IRQ 52 fixed by the board on CPUs 0-1 (off the player's "
+            "CPU 3), 3 player threads on CPU 3 only and real-time.");
 }
 
 TEST(JudgeTest, SummaryNamesEveryDifference) {
@@ -122,7 +168,7 @@ TEST(ReportTest, TunedMachineGivesAnAlignedTableAndTheSummary) {
 
 TEST(ReportTest, DeparturesShowInTheirRows) {
   TuningState state = tunedMachine();
-  state.usbInterrupts[0] = {"11", "ehci_hcd:usb3", "", std::nullopt};
+  state.usbInterrupts[0] = steerable("11", "ehci_hcd:usb3", "", std::nullopt);
   state.usbInterrupts[1].cpus = Cpus{0, 1, 2, 3};
   state.usbInterrupts[1].mask = "f";
   state.player.reset();
@@ -135,6 +181,33 @@ TEST(ReportTest, DeparturesShowInTheirRows) {
             "player  -   -     -     -       -         absent      squeezelite (root)\n"
             "Tuning differs: IRQ 11 has no readable CPU mask; IRQ 24 on CPUs 0-3, not 2 only; "
             "no squeezelite process owned by root.\n");
+}
+
+TEST(ReportTest, TheDacsLineAndTheBoardsLinesAreShownAsSuch) {
+  TuningState state = tunedMachine();
+  state.usbInterrupts[0].device = "ehci_hcd:usb1, uhci_hcd:usb2";
+  state.usbInterrupts[0].dacCards = {"Audio"};
+  state.usbInterrupts.push_back(fixedByBoard("51", Cpus{0}));
+  state.usbInterrupts.back().dacCards = {"DAC", "Headset"};
+  state.usbInterrupts.push_back(fixedByBoard("52", Cpus{2, 3}));
+  state.usbInterrupts.push_back(fixedByBoard("53", Cpus{}));
+  state.usbInterrupts.back().cpus.reset();
+  state.playerThreads.resize(1);
+  state.settingsFiles.clear();
+  EXPECT_EQ(tuningReport(state),
+            "WHAT    ID   CPUS  MASK               POLICY  PRIORITY  STATE    NAME\n"
+            "irq     11   2     4                  -       -         ok       ehci_hcd:usb1, "
+            "uhci_hcd:usb2 (DAC hw:CARD=Audio)\n"
+            "irq     24   2     00000000,00000004  -       -         ok       xhci_hcd\n"
+            "irq     51   0     f                  -       -         board    3f980000.usb, "
+            "dwc2_hsotg:usb1 (DAC hw:CARD=DAC) (DAC hw:CARD=Headset)\n"
+            "irq     52   2-3   f                  -       -         differs  3f980000.usb, "
+            "dwc2_hsotg:usb1\n"
+            "irq     53   ?     ?                  -       -         differs  3f980000.usb, "
+            "dwc2_hsotg:usb1\n"
+            "thread  812  3     8                  RR      45        ok       squeezelite\n"
+            "Tuning differs: IRQ 52 fixed by the board on CPUs 2-3, the player's CPU 3 among "
+            "them; IRQ 53 fixed by the board on CPUs unknown.\n");
 }
 
 // A thread may name itself anything, and a driver's name reaches
