@@ -38,11 +38,12 @@ import scenarios as sc
 HERE = os.path.dirname(os.path.abspath(__file__))
 BOOT = os.path.join(HERE, "boot-debian.sh")
 
-# systemd under TCG boots in about 40 s on an idle two-core host; a loaded
-# one takes several times that.
-BOOT_TIMEOUT = 600      # qemu start to the agent's first report
-PROMPT_TIMEOUT = 180    # between two questions on tty1
-RUN_LIMIT = 1200        # hard limit of one boot
+# systemd under TCG boots in about 40 s on an idle two-core host; with the
+# host loaded twenty times over, a boot took up to 5 minutes to the agent's
+# first report and a whole boot with apt's purge more than 12.
+BOOT_TIMEOUT = 900      # qemu start to the agent's first report
+PROMPT_TIMEOUT = 300    # between two questions on tty1
+RUN_LIMIT = 1800        # hard limit of one boot
 UNIT_CGROUP = "/system.slice/tonewell.service"
 
 # qemu's key names for what an owner types here.
