@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "common/log_folder.h"
 #include "common/write_all.h"
 
 namespace {
@@ -12,8 +13,16 @@ namespace {
 // is accepted. O_NONBLOCK keeps a planted FIFO from stalling the open; the
 // checks that follow reject it anyway.
 int openOwnLog(const std::string& path) {
-  const int fd = ::open(path.c_str(),
-                        O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+  std::string name;
+  const int folder = openLogFolder(path, name);
+  if (folder < 0)
+    return -1;
+  const int fd =
+      isSettingsFileName(folder, name)
+          ? -1
+          : ::openat(folder, name.c_str(),
+                     O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+  (void)::close(folder);
   if (fd < 0)
     return -1;
   struct stat st {};

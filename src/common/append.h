@@ -6,11 +6,13 @@
 
 // The debug log is the one file written at a path that comes from outside,
 // often in a folder every account can write to. Both functions below write
-// only to a regular file that belongs to the caller and has no second name
-// (hard link); a symbolic link at the last component is never followed, a
-// FIFO never waited on. A missing file is created with mode 0600. Anything
-// else at the path is left alone and the call does nothing: like a log that
-// cannot be written, it fails silently.
+// only where no other account has a say (the folders and links on the way,
+// see openLogFolder), never at a settings file's name, and only to a regular
+// file that belongs to the caller and has no second name (hard link); a
+// symbolic link at the last component is never followed, a FIFO never waited
+// on. A missing file is created with mode 0600. Anything else at the path is
+// left alone and the call does nothing: like a log that cannot be written,
+// it fails silently.
 
 // Appends `line` and one line feed to the file at `path`. Opens and closes the
 // file on every call.

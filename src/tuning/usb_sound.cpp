@@ -17,17 +17,22 @@ std::string firstLine(const fs::path& path) {
   return line;
 }
 
-// The interrupts of the host controller device at `controller`: its legacy
-// line (irq, 0 when it has none) and its MSI vectors (msi_irqs/<n>).
+// The interrupts of the host controller device at `controller`: its MSI
+// vectors (msi_irqs/<n>) when it uses them, otherwise its legacy line (irq,
+// 0 when it has none). With MSI-X the irq file still names the legacy pin's
+// line, which the controller then never raises and which another device
+// (the network card on a PC) may be using.
 std::vector<std::string> controllerIrqs(const fs::path& controller) {
   std::vector<std::string> irqs;
-  const std::string legacy = firstLine(controller / "irq");
-  if (!legacy.empty() && legacy != "0" &&
-      legacy.find_first_not_of("0123456789") == std::string::npos)
-    irqs.push_back(legacy);
   std::error_code error;
   for (const auto& entry : fs::directory_iterator(controller / "msi_irqs", error))
     irqs.push_back(entry.path().filename().string());
+  if (irqs.empty()) {
+    const std::string legacy = firstLine(controller / "irq");
+    if (!legacy.empty() && legacy != "0" &&
+        legacy.find_first_not_of("0123456789") == std::string::npos)
+      irqs.push_back(legacy);
+  }
   std::sort(irqs.begin(), irqs.end());
   return irqs;
 }

@@ -38,7 +38,18 @@ NETWORK_ANSWERS = (
     ("Enter the Broadcast address:", "10.0.2.255"),
     ("Enter the default route:", "10.0.2.2"),
 )
-PRIORITY_REASON = "Please type a whole number from 1 to 99, or leave it empty for 45."
+# The reason lines of the player questions, in the order of PLAYER_PROMPTS:
+# each says what is wanted before its question comes again.
+PLAYER_REASONS = (
+    "Please type an address or host name, optionally with :port (such as 192.168.1.10:3483), "
+    "or leave it empty to autodiscover.",
+    "Please type up to four parts such as 40:4::0: numbers, a format of 16, 24, 24_3 or 32, "
+    "mmap 0 or 1, each may be empty; or leave it empty for 40:4::0.",
+    "Please type two sizes in kB such as 4096:3072, or leave it empty for 4096:3072.",
+    "Please type a whole number from 1 to 99, or leave it empty for 45.",
+    "Please type at most 1000 characters without control characters, or leave it empty to skip.",
+)
+RUNNING_LINE = "Squeezelite is already running (process {}): nothing was changed."
 NOT_RUNNING_LINE = "Squeezelite is not running: check its settings in /tonewell/config/tone.conf"
 DEVICE_PROMPT = "Select one output device: [type 0 if you want to add it manually later]"
 PLAYER_PROMPTS = (
@@ -57,15 +68,21 @@ DHCP_NETWORK_FILE = "IP=DHCP\n"
 
 
 
-def player_file(priority="45", options=""):
+def player_file(priority="45", options="", alsa="40:4::0", buffer="4096:3072"):
     return (f"Output={DEVICE}\nPlayerName=Tonewell\nModelName=Tonewell\nServer=\n"
-            f"AlsaParams=40:4::0\nBuffer=4096:3072\nPriority={priority}\n"
+            f"AlsaParams={alsa}\nBuffer={buffer}\nPriority={priority}\n"
             + (f"AdditionalOptions={options}\n" if options else ""))
 
 
-def player_command(priority="45", options=""):
-    return (f"squeezelite -z -D -n Tonewell -M Tonewell -a 40:4::0 -b 4096:3072 -p {priority} "
+def player_command(priority="45", options="", alsa="40:4::0", buffer="4096:3072"):
+    return (f"squeezelite -z -D -n Tonewell -M Tonewell -a {alsa} -b {buffer} -p {priority} "
             f"-o {DEVICE}" + (f" {options}" if options else ""))
+
+
+# What the operator types at the player questions, one tuple a question in the
+# order of PLAYER_PROMPTS: every answer but the last of a tuple is refused.
+def player_answers(server=("",), alsa=("",), buffer=("",), priority=("",), options=("",)):
+    return (server, alsa, buffer, priority, options)
 
 
 PLAYER_FILE = player_file()
@@ -296,7 +313,7 @@ def read_disk_file(disk, name):
 
 
 def run_machine(image, disk, log_path, results, scenario, cpus=4, dialogue=False, options=(),
-                late_dac=False, player_options="", priorities=("",)):
+                late_dac=False, answers=player_answers()):
     """Boots, answers the dialogues when asked to, plugs the DAC in when the
     guest asks for it, and returns (facts, console text, seconds)."""
     if late_dac:
@@ -309,7 +326,7 @@ def run_machine(image, disk, log_path, results, scenario, cpus=4, dialogue=False
     # no prompt, and the console may lag behind the report port.
     start = m.pos
     if booted and dialogue:
-        answer_dialogues(m, results, scenario, player_options, priorities)
+        answer_dialogues(m, results, scenario, answers)
     if booted and late_dac and m.expect_fact("plug-dac", RUN_TIMEOUT):
         m.monitor_command("device_add usb-audio,id=dac,bus=xhci.0,audiodev=snd0")
     m.expect_fact("facts-end", RUN_TIMEOUT)
@@ -317,9 +334,9 @@ def run_machine(image, disk, log_path, results, scenario, cpus=4, dialogue=False
     return m.facts(), m.since(start), seconds
 
 
-def answer_dialogues(m, results, scenario, options="", priorities=("",)):
-    """Answers both dialogues; priorities are the answers typed at the
-    priority question, each but the last one refused with a reason line."""
+def answer_dialogues(m, results, scenario, answers):
+    """Answers both dialogues; `answers` as player_answers gives them, each
+    refused answer followed by its reason line and the question again."""
     for prompt, answer in NETWORK_ANSWERS:
         if not results.check(scenario, f"prompt '{prompt[:40]}'", m.expect(prompt, PROMPT_TIMEOUT)):
             break
@@ -338,13 +355,12 @@ def answer_dialogues(m, results, scenario, options="", priorities=("",)):
             choice = entry.group(1)
     results.check(scenario, f"the menu offers the USB DAC {DEVICE}", choice is not None, f"menu: {menu!r}")
     m.type_line(choice or "1")
-    answers = [[""], [""], [""], list(priorities), [options]]
-    for prompt, typed in zip(PLAYER_PROMPTS, answers):
+    for prompt, reason, typed in zip(PLAYER_PROMPTS, PLAYER_REASONS, answers):
         if not results.check(scenario, f"prompt '{prompt[:40]}'", m.expect(prompt, PROMPT_TIMEOUT)):
             break
         for n, answer in enumerate(typed):
             if n > 0:
-                asked = m.expect(PRIORITY_REASON, PROMPT_TIMEOUT) and m.expect(prompt, PROMPT_TIMEOUT)
+                asked = m.expect(reason, PROMPT_TIMEOUT) and m.expect(prompt, PROMPT_TIMEOUT)
                 results.check(scenario, f"'{typed[n - 1]}' refused with the reason line, the question asked again",
                               asked)
             m.type_line(answer)
@@ -554,36 +570,36 @@ def no_prompt(results, scenario, text):
 RANDOM_WAIT_LINE = "#waitForRandomPool# kernel random numbers not ready, waiting"
 
 
-def expected_debug_log(facts, pid, priority, options="", waited=False):
+def expected_debug_log(facts, pid, priority, options="", waited=False, **player):
     entries = [i[1] for i in facts["irq"]]
     lines = ["tone_well started with debug option", "#setIrqUsbAffinity# init"]
     lines += [f"#setIrqUsbAffinity# debug irqusb-->{e}" for e in entries]
     lines += [f"#setIrqUsbAffinity# debug usbaffinity-->{e} applied" for e in entries]
     lines += ["### Load network config start", "IP=10.0.2.20", "Netmask=255.255.255.0",
               "Broadcast=10.0.2.255", "DefaultRoute=10.0.2.2", "###setStaticIP start",
-              "#buildCommand (Config &config)# " + player_command(priority, options)]
+              "#buildCommand (Config &config)# " + player_command(priority, options, **player)]
     lines += [RANDOM_WAIT_LINE] if waited else []
     lines += [f"#setProcessAffinity# debug squeezelite pid-->{pid}",
               f"#setScheduler# --> applying RR scheduler to squeezelite with priority {priority}"]
     return lines
 
 
-def check_static_start(results, s, facts, disk, arch, kernel="standard", options="", priority="45"):
+def check_static_start(results, s, facts, disk, arch, kernel="standard", options="", priority="45", **player):
     """What every start with the static settings must show, first or later."""
     check_machine(results, s, facts, kernel=kernel)
     results.check(s, "tonewell exit status 0", facts.get("tonewell-exit") == "0", repr(facts.get("tonewell-exit")))
     check_usb_irqs(results, s, facts)
-    check_tuned_player(results, s, facts, priority, player_command(priority, options))
+    check_tuned_player(results, s, facts, priority, player_command(priority, options, **player))
     check_audio_interrupt(results, s, facts, arch)
     if kernel == "real-time":
         check_irq_thread(results, s, facts)
     check_tuning_report(results, s, facts, "0")
     check_static_network(results, s, facts)
-    check_settings_files(results, s, disk, STATIC_NETWORK_FILE, player_file(priority, options))
+    check_settings_files(results, s, disk, STATIC_NETWORK_FILE, player_file(priority, options, **player))
     check_no_leftovers(results, s, facts)
 
 
-def check_debug_log(results, s, disk, facts, priority, options=""):
+def check_debug_log(results, s, disk, facts, priority, options="", **player):
     log = read_disk_file(disk, "debug.log")
     pid = (facts.get("player-pids", "").split() or ["?"])[0]
     if not results.check(s, "debug log written", log is not None, "no debug.log on the settings disk"):
@@ -594,7 +610,7 @@ def check_debug_log(results, s, disk, facts, priority, options=""):
     waited = RANDOM_WAIT_LINE in got
     print(f"NOTE {s}: the start {'waited' if waited else 'did not wait'} for the kernel's random numbers",
           flush=True)
-    expected = expected_debug_log(facts, pid, priority, options, waited)
+    expected = expected_debug_log(facts, pid, priority, options, waited, **player)
     results.check(s, "debug log ends with a line feed", log.endswith("\n"), repr(log[-40:]))
     if got and got[-1] == "":
         got.pop()
@@ -631,18 +647,43 @@ def scenario_first_and_later(run):
     results = run.results
 
     s = "a first start"
-    # A word at the priority question is refused; the number that follows plays.
-    facts, _ = run.machine(s, disk, "first-start.log", dialogue=True, priorities=("high", "50"))
-    check_static_start(results, s, facts, disk, run.arch, priority="50")
+    # Each answer that reaches the player's command line is first given in a
+    # form the player would refuse (or the shell would run), then corrected:
+    # the corrections are what plays.
+    answers = player_answers(server=("10.0.2.2;touch /tmp/pwned #", ""),
+                             alsa=("40:4:20:0", "80:4:16:0"),
+                             buffer=("4096 3072", "2048:1536"),
+                             priority=("high", "50"),
+                             options=("-C\t5", ""))
+    played = dict(priority="50", alsa="80:4:16:0", buffer="2048:1536")
+    facts, _ = run.machine(s, disk, "first-start.log", dialogue=True, answers=answers)
+    check_static_start(results, s, facts, disk, run.arch, **played)
 
     s = "b later start"
     # The later start also shows where the DAC's interrupt lands before
-    # Tonewell has run.
-    facts, text = run.machine(s, disk, "later-start.log", options=("--append", "appliance.before=dac"))
+    # Tonewell has run; once it has, a second tonewell is started on the
+    # running appliance and must change nothing.
+    facts, text = run.machine(s, disk, "later-start.log",
+                              options=("--append", "appliance.before=dac", "--append", "appliance.again=yes"))
     no_prompt(results, s, text)
-    check_static_start(results, s, facts, disk, run.arch, priority="50")
+    check_static_start(results, s, facts, disk, run.arch, **played)
     check_untuned_interrupt(results, s, facts)
-    check_debug_log(results, "e debug log", disk, facts, "50")
+    check_second_start(results, s, facts, text)
+    # The log is the first start's: the second one did not touch it.
+    check_debug_log(results, "e debug log", disk, facts, **played)
+
+
+def check_second_start(results, s, facts, text):
+    """A second tonewell on the running appliance: status 1, its one line, the
+    same player before and after it (one player, tuned: check_static_start)."""
+    before = facts.get("player-before-again", "")
+    results.check(s, "a player ran before the second tonewell", bool(before.split()), repr(before))
+    results.check(s, "the second tonewell exit status 1", facts.get("again-exit") == "1",
+                  repr(facts.get("again-exit")))
+    line = RUNNING_LINE.format(before)
+    results.check(s, f"the second tonewell says '{line}'", line in text, "not on the console")
+    results.check(s, "the player that ran before it still runs, alone", facts.get("player-pids", "") == before,
+                  f"before {before!r}, after {facts.get('player-pids')!r}")
 
 
 def scenario_real_time(run):
@@ -655,7 +696,8 @@ def scenario_real_time(run):
     rt = ("--kernel", "rt")
 
     s = "f rt first start"
-    facts, _ = run.machine(s, disk, "rt-first-start.log", dialogue=True, options=rt, player_options=WAIT_OPTION)
+    facts, _ = run.machine(s, disk, "rt-first-start.log", dialogue=True, options=rt,
+                           answers=player_answers(options=(WAIT_OPTION,)))
     check_static_start(results, s, facts, disk, run.arch, "real-time", WAIT_OPTION)
 
     s = "g rt later start, DAC plugged in after"

@@ -70,14 +70,16 @@ const char kInspect[] =
     "pgrep -u 65534 squeezelite > /stub/impostors\n"
     "find /tmp -mindepth 1 -user 0 ! -path /tmp/tonewell.log > /stub/root-in-tmp\n";
 
+// `attack` runs as the attacker, then `rootAfter` as root.
 RunResult firstStartAgainst(Sandbox& box, const std::string& attack,
-                            const std::vector<std::string>& args) {
+                            const std::vector<std::string>& args,
+                            const std::string& rootAfter = "") {
   box.setListing(readFixture("player-listing-dummy-card.txt"));
   box.setInterrupts(kInterrupts);
   box.write("stub/victim", "precious\n");
   RunOptions options{.args = args,
                      .input = kAnswers,
-                     .before = asAttacker(attack),
+                     .before = asAttacker(attack) + rootAfter + "\n",
                      .after = kInspect,
                      .timeoutSeconds = 20};
   emulatePlayerCpu(options, true);
@@ -138,4 +140,53 @@ TEST(AttackTableTest, ProcessesNamedLikeThePlayerKeepTheirCpusAndScheduling) {
   expectNothingGained(box, result);
   EXPECT_EQ(box.lines("stub/impostors").size(), 2u);
   EXPECT_EQ(box.read("stub/impostor.policy"), " SCHED_OTHER\n 0\n SCHED_OTHER\n 0\n");
+}
+
+// The debug log is written only where no other account has a say over the
+// path: no folder on the way that another account owns or may write to
+// without the sticky bit, no link on the way but root's, and never at a
+// settings file's name. Anywhere else it is silently not written, and the
+// start goes on as usual.
+TEST(AttackTableTest, ADebugLogIsWrittenOnlyWhereNoOtherAccountHasASay) {
+  const struct {
+    const char* situation;
+    const char* attack;     // as the attacker
+    const char* rootAfter;  // then as root
+    const char* log;        // the path given to --debug
+    const char* written;    // per-case path of the log when it is written
+  } cases[] = {
+      {"the attacker's link in /tmp to the settings folder", "ln -s /tonewell/config /tmp/tonewell",
+       "", "/tmp/tonewell/tone.conf", nullptr},
+      {"the same link, the network file", "ln -s /tonewell/config /tmp/tonewell", "",
+       "/tmp/tonewell/network.conf", nullptr},
+      {"the attacker's link in /tmp to a folder of root's", "ln -s /stub/logs /tmp/logs",
+       "mkdir /stub/logs", "/tmp/logs/d.log", nullptr},
+      {"the attacker's folder", "mkdir /tmp/theirs", "", "/tmp/theirs/d.log", nullptr},
+      {"root's folder every account may write to, not sticky", "", "mkdir -m 777 /stub/open",
+       "/stub/open/d.log", nullptr},
+      {"root's folder the attacker's group may write to", "",
+       "mkdir -m 775 /stub/group && chgrp 65534 /stub/group", "/stub/group/d.log", nullptr},
+      {"the player settings file's name", "", "", "/tonewell/config/tone.conf", nullptr},
+      {"the network settings file's name, through ..", "", "",
+       "/tmp/../tonewell/config/network.conf", nullptr},
+      {"root's own link to a folder of root's", "",
+       "mkdir /stub/logs && ln -s ../stub/logs /stub/link", "/stub/link/d.log", "stub/logs/d.log"},
+      {"a folder of root's beside the settings files", "", "", "/tonewell/config/debug.log",
+       "config/debug.log"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.situation);
+    Sandbox box;
+    const RunResult result = firstStartAgainst(box, c.attack, {"-d", c.log}, c.rootAfter);
+    expectNothingGained(box, result);
+    if (c.written) {
+      EXPECT_EQ(box.lines(c.written).at(0), "tone_well started with debug option");
+    }
+    for (const char* unwritten : {"tmp/theirs/d.log", "stub/logs/d.log", "stub/open/d.log",
+                                  "stub/group/d.log", "config/debug.log"}) {
+      if (!c.written || std::string(c.written) != unwritten) {
+        EXPECT_FALSE(box.exists(unwritten)) << unwritten;
+      }
+    }
+  }
 }

@@ -33,11 +33,12 @@ class UsbSoundTest : public TempDirTest {
 }  // namespace
 
 TEST_F(UsbSoundTest, EachUsbCardWithItsControllersInterrupts) {
-  // A UHCI companion with a legacy line; an xHCI controller with MSI vectors.
+  // A UHCI companion with a legacy line; an xHCI controller with MSI-X
+  // vectors, whose irq file still names the unused legacy pin's line.
   controller("pci0000:00/0000:00:1d.0", 2);
   put("sys/devices/pci0000:00/0000:00:1d.0/irq", "16\n");
   controller("pci0000:00/0000:00:04.0", 3);
-  put("sys/devices/pci0000:00/0000:00:04.0/irq", "0\n");
+  put("sys/devices/pci0000:00/0000:00:04.0/irq", "11\n");
   for (const char* vector : {"24", "25"})
     put(std::string("sys/devices/pci0000:00/0000:00:04.0/msi_irqs/") + vector, "msix\n");
   // A platform controller (dwc2) has no irq file.
