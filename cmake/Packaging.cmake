@@ -68,8 +68,9 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION admin)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# pgrep and pkill, ifconfig and route are run through the shell.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "procps, net-tools")
+# pgrep and pkill, ifconfig and route are run through the shell; adduser makes
+# the player's account.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "adduser, procps, net-tools")
 if(CMAKE_CROSSCOMPILING)
   # The package is for the compiler's target, not for this machine.
   execute_process(

@@ -36,7 +36,7 @@ int main(int argc, char** argv) {
   // At boot no player runs yet. One that does means the appliance is up: a
   // start typed on it would take the network away and start a second player
   // beside the first, so it changes nothing, not even the debug log.
-  if (const std::optional<pid_t> running = findPlayer()) {
+  if (const std::optional<pid_t> running = findPlayer(playerAccount())) {
     std::cout << playerRunningLine(*running) << std::endl;
     return 1;
   }

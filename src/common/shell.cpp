@@ -1,5 +1,12 @@
 #include "common/shell.h"
 
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
@@ -11,6 +18,23 @@ namespace {
 void flushConsole() {
   std::cout.flush();
   std::fflush(nullptr);
+}
+
+// Closes every descriptor above 2 but `keep`.
+void closeDescriptorsAbove2(int keep) {
+  const auto closeRange = [](unsigned first, unsigned last) {
+    if (first > last)
+      return;
+    if (close_range(first, last, 0) == 0)
+      return;
+    // Kernels before 5.9 lack close_range: close one by one up to the limit.
+    rlimit open{};
+    const rlim_t end = getrlimit(RLIMIT_NOFILE, &open) == 0 ? open.rlim_cur : 1024;
+    for (rlim_t fd = first; fd <= last && fd < end; ++fd)
+      (void)close(static_cast<int>(fd));
+  };
+  closeRange(3, static_cast<unsigned>(keep) - 1);
+  closeRange(static_cast<unsigned>(keep) + 1, ~0U);
 }
 
 }  // namespace
@@ -35,4 +59,48 @@ std::string shellOutput(const std::string& command) {
     output.append(chunk, got);
   (void)::pclose(pipe);
   return output;
+}
+
+int runPreparedShell(const std::string& command, const std::function<int()>& prepare) {
+  flushConsole();
+  // The report pipe's writing end closes at the exec, so the parent reads
+  // either the child's report or, when the child died first, the end.
+  int report[2];
+  if (pipe2(report, O_CLOEXEC) != 0)
+    return -1;
+  // As system() does: a Ctrl-C at the console reaches the shell, not us.
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  struct sigaction oldInt {
+  }, oldQuit{};
+  sigaction(SIGINT, &ignore, &oldInt);
+  sigaction(SIGQUIT, &ignore, &oldQuit);
+
+  const pid_t child = fork();
+  if (child == 0) {
+    close(report[0]);
+    closeDescriptorsAbove2(report[1]);
+    const int result = prepare();
+    (void)!write(report[1], &result, sizeof result);
+    if (result >= 0)
+      execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(report[1]);
+  int result = -1;
+  if (child > 0) {
+    int got = 0;
+    ssize_t n;
+    while ((n = read(report[0], &got, sizeof got)) < 0 && errno == EINTR) {
+    }
+    if (n == sizeof got)
+      result = got;
+    int status;
+    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+  }
+  close(report[0]);
+  sigaction(SIGINT, &oldInt, nullptr);
+  sigaction(SIGQUIT, &oldQuit, nullptr);
+  return result;
 }

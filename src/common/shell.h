@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 
 // Runs `command` through the system shell (/bin/sh -c) and waits for it to
@@ -12,3 +13,12 @@ void runShell(const std::string& command);
 // empty text when the shell cannot be started; the exit status is not
 // reported.
 std::string shellOutput(const std::string& command);
+
+// Runs `command` through the system shell in a child process, as runShell
+// does, but gives the child a clean start first: every descriptor above 2 is
+// closed and then `prepare` runs in the child. What `prepare` returns is
+// handed back to the caller through a pipe; when it is negative the shell is
+// not run and the child ends with status 127. Waits for the shell to end and
+// returns that value, or -1 when the child could not be made or ended before
+// reporting.
+int runPreparedShell(const std::string& command, const std::function<int()>& prepare);

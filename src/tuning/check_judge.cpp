@@ -19,6 +19,17 @@ bool hasStartPolicy(int policy) {
   return policy == SCHED_RR || policy == SCHED_FIFO;
 }
 
+bool runsAs(const PlayerThread& thread, const PlayerAccount& account) {
+  return thread.users && thread.users->real == account.uid &&
+         thread.users->effective == account.uid;
+}
+
+std::string userName(uid_t uid, const PlayerAccount& account) {
+  if (uid == account.uid)
+    return account.name;
+  return uid == 0 ? "root" : std::to_string(uid);
+}
+
 std::string counted(size_t count, const std::string& thing) {
   return std::to_string(count) + " " + thing + (count == 1 ? "" : "s");
 }
@@ -46,8 +57,17 @@ bool usbInterruptInPlace(const UsbInterrupt& interrupt) {
   return onlyOn(interrupt.cpus, kUsbIrqCpu);
 }
 
-bool playerThreadInPlace(const PlayerThread& thread) {
-  return onlyOn(thread.cpus, kPlayerCpu) && hasStartPolicy(thread.policy);
+bool playerThreadInPlace(const PlayerThread& thread, const PlayerAccount& account) {
+  return onlyOn(thread.cpus, kPlayerCpu) && hasStartPolicy(thread.policy) &&
+         runsAs(thread, account);
+}
+
+std::string threadUser(const PlayerThread& thread, const PlayerAccount& account) {
+  if (!thread.users)
+    return "?";
+  const std::string real = userName(thread.users->real, account);
+  const std::string effective = userName(thread.users->effective, account);
+  return real == effective ? real : real + "/" + effective;
 }
 
 std::vector<std::string> tuningDifferences(const TuningState& state) {
@@ -70,7 +90,9 @@ std::vector<std::string> tuningDifferences(const TuningState& state) {
                             " only");
   }
   if (!state.player)
-    differences.emplace_back("no squeezelite process owned by root");
+    differences.push_back("no squeezelite process owned by " + state.account.name);
+  else if (isRoot(state.account))
+    differences.emplace_back("player runs as root");
   for (const PlayerThread& thread : state.playerThreads) {
     const std::string name = "player thread " + std::to_string(thread.id);
     if (!thread.cpus)
@@ -80,6 +102,8 @@ std::vector<std::string> tuningDifferences(const TuningState& state) {
                             std::to_string(kPlayerCpu) + " only");
     if (!hasStartPolicy(thread.policy))
       differences.push_back(name + " not real-time (" + policyName(thread.policy) + ")");
+    if (!runsAs(thread, state.account))
+      differences.push_back(name + " runs as " + threadUser(thread, state.account));
   }
   return differences;
 }

@@ -8,10 +8,15 @@
 // Whether the machine is tuned as a start leaves it: every USB host-controller
 // interrupt on the USB interrupt CPU alone, and every thread of the player on
 // the player CPU alone and real-time (round-robin, or first-in first-out for
-// the threads the player made real-time itself).
+// the threads the player made real-time itself), run by the player account.
+// A player that runs as root, on a machine without the account, differs.
 
 bool usbInterruptInPlace(const UsbInterrupt& interrupt);
-bool playerThreadInPlace(const PlayerThread& thread);
+bool playerThreadInPlace(const PlayerThread& thread, const PlayerAccount& account);
+
+// A thread's user as --check shows it: the account's name, root, or the
+// number; "real/effective" when the two differ; "?" when unknown.
+std::string threadUser(const PlayerThread& thread, const PlayerAccount& account);
 
 // What differs from a tuned machine, one short phrase each, in table order;
 // empty when the tuning is in place. The settings files are shown, not judged.

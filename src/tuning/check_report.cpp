@@ -34,28 +34,31 @@ std::vector<std::string> interruptRow(const UsbInterrupt& interrupt) {
             interrupt.cpus ? interrupt.mask : kUnknown,
             kNone,
             kNone,
+            kNone,
             usbInterruptInPlace(interrupt) ? "board" : "differs",
             name};
   if (!interrupt.cpus)
-    return {"irq", interrupt.number, kUnknown, kUnknown, kNone, kNone, "unreadable", name};
+    return {"irq", interrupt.number, kUnknown, kUnknown, kNone, kNone, kNone, "unreadable", name};
   return {"irq",
           interrupt.number,
           formatCpuList(*interrupt.cpus),
           interrupt.mask,
           kNone,
           kNone,
+          kNone,
           verdict(usbInterruptInPlace(interrupt)),
           name};
 }
 
-std::vector<std::string> threadRow(const PlayerThread& thread) {
+std::vector<std::string> threadRow(const PlayerThread& thread, const PlayerAccount& account) {
   return {"thread",
           std::to_string(thread.id),
           thread.cpus ? formatCpuList(*thread.cpus) : kUnknown,
           thread.cpus ? formatCpuMask(*thread.cpus) : kUnknown,
           policyName(thread.policy),
           std::to_string(thread.priority),
-          verdict(playerThreadInPlace(thread)),
+          threadUser(thread, account),
+          verdict(playerThreadInPlace(thread, account)),
           thread.name};
 }
 
@@ -93,15 +96,16 @@ std::string alignedTable(const std::vector<std::vector<std::string>>& rows) {
 
 std::string tuningReport(const TuningState& state) {
   std::vector<std::vector<std::string>> rows = {
-      {"WHAT", "ID", "CPUS", "MASK", "POLICY", "PRIORITY", "STATE", "NAME"}};
+      {"WHAT", "ID", "CPUS", "MASK", "POLICY", "PRIORITY", "USER", "STATE", "NAME"}};
   for (const UsbInterrupt& interrupt : state.usbInterrupts)
     rows.push_back(interruptRow(interrupt));
   if (!state.player)
-    rows.push_back({"player", kNone, kNone, kNone, kNone, kNone, "absent", "squeezelite (root)"});
+    rows.push_back(
+        {"player", kNone, kNone, kNone, kNone, kNone, state.account.name, "absent", "squeezelite"});
   for (const PlayerThread& thread : state.playerThreads)
-    rows.push_back(threadRow(thread));
+    rows.push_back(threadRow(thread, state.account));
   for (const SettingsFile& file : state.settingsFiles)
-    rows.push_back({"settings", kNone, kNone, kNone, kNone, kNone,
+    rows.push_back({"settings", kNone, kNone, kNone, kNone, kNone, kNone,
                     file.exists ? "present" : "absent", file.path});
   return alignedTable(rows) + printableText(summaryLine(state, tuningDifferences(state))) + "\n";
 }

@@ -7,6 +7,7 @@
 #include "common/decimal.h"
 #include "common/shell.h"
 #include "tuning/cpu_layout.h"
+#include "tuning/player_birth.h"
 #include "tuning/random_pool.h"
 #include "tuning/scheduler.h"
 #include "tuning/threads.h"
@@ -37,11 +38,13 @@ cpu_set_t playerCpuSet() {
   return cpus;
 }
 
-std::string playerLookupCommand() {
-  // Exactly the name, and only root's: any account can start a process called
-  // squeezelite-x or squeezelite, and root must never pin or give real-time
-  // priority to it.
-  return "pgrep -x -u root squeezelite";
+std::string playerLookupCommand(uid_t uid) {
+  // Exactly the name, and only the player account's, by its real user (-U) as
+  // well as its effective one (-u): any account can start a process called
+  // squeezelite-x or squeezelite, or a set-user-id program under that name,
+  // and root must never pin or give real-time priority to it.
+  const std::string id = std::to_string(uid);
+  return "pgrep -x -U " + id + " -u " + id + " squeezelite";
 }
 
 std::string playerNotRunningLine(const std::string& settingsFile) {
@@ -53,10 +56,10 @@ std::string playerRunningLine(pid_t pid) {
          "): nothing was changed.";
 }
 
-std::optional<pid_t> findPlayer() {
+std::optional<pid_t> findPlayer(const PlayerAccount& account) {
   // Read through a pipe, never a file in the shared /tmp, so that nobody can
   // hand root the process id of their choice.
-  const std::string listed = shellOutput(playerLookupCommand());
+  const std::string listed = shellOutput(playerLookupCommand(account.uid));
   return playerPid(listed.substr(0, listed.find('\n')));
 }
 
@@ -75,15 +78,17 @@ void pinOtherThreads(pid_t pid, const cpu_set_t& cpus) {
   });
 }
 
-void setProcessAffinity(Config& config) {
-  const std::optional<pid_t> pid = findPlayer();
+void setProcessAffinity(Config& config, const PlayerAccount& account) {
+  const std::optional<pid_t> pid = findPlayer(account);
   if (!pid)
     failNoPlayer(config);
   debugLog(config, kPlayerPidLine + std::to_string(*pid));
 
-  // sched_setaffinity acts on one thread; the player's other threads are
-  // pinned after its main one. A set naming only CPUs the machine lacks is
-  // refused (EINVAL), as on a machine with fewer than four CPUs.
+  // The player was born on the player CPU: this confirms it, and catches a
+  // thread that moved itself. sched_setaffinity acts on one thread; the
+  // player's other threads are pinned after its main one. A set naming only
+  // CPUs the machine lacks is refused (EINVAL), as on a machine with fewer
+  // than four CPUs.
   const cpu_set_t cpus = playerCpuSet();
   if (sched_setaffinity(*pid, sizeof cpus, &cpus) != 0)
     failPinning(config);
@@ -92,8 +97,19 @@ void setProcessAffinity(Config& config) {
 }
 
 void start(const std::string& command, Config& config) {
+  // Before the player is born real-time on its CPU: see waitForRandomPool.
   waitForRandomPool(config);
+  const PlayerAccount& account = playerAccount();
+  if (isRoot(account))
+    debugLog(config, kPlayerAsRootLine);
+  const PlayerBirth birth = playerBirth(account, config.priority, config.buffer);
   std::cout << "Squeezelite started!" << std::endl;
-  runShell(command);
-  setProcessAffinity(config);
+  const int missed = runPreparedShell(command, [&birth] { return bearPlayer(birth); });
+  if (missed == kAccountNotTaken)
+    debugLog(config, kAccountNotTakenLine);
+  if (missed > 0 && (missed & kRtprioNotRaised))
+    debugLog(config, kRtprioNotRaisedLine);
+  if (missed > 0 && (missed & kMemlockNotRaised))
+    debugLog(config, kMemlockNotRaisedLine);
+  setProcessAffinity(config, account);
 }

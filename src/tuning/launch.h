@@ -7,33 +7,49 @@
 #include <string>
 
 #include "common/config.h"
+#include "tuning/player_account.h"
 
 // Debug lines of setProcessAffinity; the pid line is followed by the id.
 inline constexpr const char* kPlayerPidLine = "#setProcessAffinity# debug squeezelite pid-->";
 inline constexpr const char* kPinningErrorLine =
     "#setProcessAffinity# Error while setting squeezelite process affinity";
 
+// Debug lines of the player's birth: the machine has no player account; the
+// child could not raise a limit (raising a hard limit needs CAP_SYS_RESOURCE)
+// and goes on without it; the child could not take the account and did not
+// run the player.
+inline constexpr const char* kPlayerAsRootLine =
+    "#startPlayer# no squeezelite account, squeezelite runs as root";
+inline constexpr const char* kRtprioNotRaisedLine =
+    "#startPlayer# RLIMIT_RTPRIO not raised, going on";
+inline constexpr const char* kMemlockNotRaisedLine =
+    "#startPlayer# RLIMIT_MEMLOCK not raised, going on";
+inline constexpr const char* kAccountNotTakenLine =
+    "#startPlayer# cannot become squeezelite, squeezelite not started";
+
 // Waits for the kernel's random numbers (waitForRandomPool), announces the
-// player on the console, runs `command` through the shell (the player
-// detaches, so the shell returns at once) and pins and schedules it with
-// setProcessAffinity.
+// player on the console, runs `command` through the shell in a child born as
+// playerBirth describes (the player detaches, so the shell returns at once)
+// and pins and schedules it with setProcessAffinity. The player account is
+// read once here.
 void start(const std::string& command, Config& config);
 
-// Finds the player's process id (the first one playerLookupCommand lists),
-// pins the process and then its other threads to the player CPU and hands it
-// to setScheduler. When no process id is found it prints
+// Finds the player's process id (the first one playerLookupCommand lists for
+// `account`), pins the process and then its other threads to the player CPU
+// and hands it to setScheduler. When no process id is found it prints
 // playerNotRunningLine on the console; then, as when the kernel refuses to
 // pin the process, it ends the program with exit status 1 after logging the
 // error (debugging on); the player, if any, keeps running untuned.
-void setProcessAffinity(Config& config);
+void setProcessAffinity(Config& config, const PlayerAccount& account);
 
-// The shell command that lists the process ids of root's processes named
-// exactly squeezelite, lowest process id first.
-std::string playerLookupCommand();
+// The shell command that lists the process ids of the processes named exactly
+// squeezelite whose real and effective user are both `uid`, lowest process id
+// first. The id is given as a number, so no account database is needed.
+std::string playerLookupCommand(uid_t uid);
 
-// The process id of root's running player, the first that
+// The process id of `account`'s running player, the first that
 // playerLookupCommand lists; nothing when none runs.
-std::optional<pid_t> findPlayer();
+std::optional<pid_t> findPlayer(const PlayerAccount& account);
 
 // The console line of a start that finds a player already running (as
 // findPlayer finds it) and therefore changes nothing.

@@ -178,6 +178,22 @@ std::optional<TaskStat> parseTaskStat(const std::string& line) {
   return TaskStat{line.substr(open + 1, close - open - 1), *policy, *priority};
 }
 
+std::optional<TaskUsers> parseStatusUsers(const std::string& status) {
+  std::istringstream lines(status);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind("Uid:", 0) != 0)
+      continue;
+    std::istringstream fields(line.substr(4));
+    std::string real, effective;
+    fields >> real >> effective;
+    const std::optional<int> r = wholeNumber(real), e = wholeNumber(effective);
+    if (!r || !e)
+      return std::nullopt;
+    return TaskUsers{static_cast<uid_t>(*r), static_cast<uid_t>(*e)};
+  }
+  return std::nullopt;
+}
+
 std::string policyName(int policy) {
   switch (policy) {
     case SCHED_OTHER: return "OTHER";

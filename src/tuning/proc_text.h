@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "tuning/tuning_state.h"
+
 // Parsers for the texts that /proc gives, each over a string or a stream so
 // that they can be tried without a kernel.
 
@@ -61,6 +63,11 @@ struct TaskStat {
 // and the policy are the 40th and 41st fields. Nothing when the line is cut
 // short or a field is no number.
 std::optional<TaskStat> parseTaskStat(const std::string& line);
+
+// The real and effective user ids of the Uid line of /proc/PID/task/TID/status
+// ("Uid:\t<real>\t<effective>\t<saved>\t<file system>"). Nothing when the
+// text holds no such line.
+std::optional<TaskUsers> parseStatusUsers(const std::string& status);
 
 // The name of a scheduling policy as chrt shows it without its "SCHED_".
 std::string policyName(int policy);

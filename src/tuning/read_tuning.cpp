@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <sstream>
 
 #include "common/config.h"
 #include "tuning/launch.h"
@@ -19,6 +20,13 @@ std::string firstLineOf(const std::string& path) {
   std::string line;
   std::getline(in, line);
   return line;
+}
+
+std::string wholeText(const std::string& path) {
+  std::ifstream in(path);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
 }
 
 std::vector<UsbInterrupt> readUsbInterrupts(std::istream& interrupts) {
@@ -62,11 +70,11 @@ std::vector<PlayerThread> readThreads(pid_t pid) {
             [pid](pid_t a, pid_t b) { return (a == pid) != (b == pid) ? a == pid : a < b; });
   std::vector<PlayerThread> threads;
   for (pid_t id : ids) {
-    const std::string path =
-        "/proc/" + std::to_string(pid) + "/task/" + std::to_string(id) + "/stat";
-    const std::optional<TaskStat> stat = parseTaskStat(firstLineOf(path));
+    const std::string task = "/proc/" + std::to_string(pid) + "/task/" + std::to_string(id);
+    const std::optional<TaskStat> stat = parseTaskStat(firstLineOf(task + "/stat"));
     if (stat)  // a thread that ended meanwhile is no longer the player's
-      threads.push_back({id, stat->name, threadCpus(id), stat->policy, stat->priority});
+      threads.push_back({id, stat->name, threadCpus(id), stat->policy, stat->priority,
+                         parseStatusUsers(wholeText(task + "/status"))});
   }
   return threads;
 }
@@ -78,7 +86,8 @@ TuningState readTuningState() {
   std::ifstream interrupts("/proc/interrupts");
   state.interruptsReadable = interrupts.is_open();
   state.usbInterrupts = readUsbInterrupts(interrupts);
-  state.player = findPlayer();  // as the start finds it
+  state.account = playerAccount();
+  state.player = findPlayer(state.account);  // as the start finds it
   if (state.player)
     state.playerThreads = readThreads(*state.player);
   for (const char* path : {kNetworkSettingsPath, kPlayerSettingsPath})

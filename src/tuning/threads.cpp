@@ -1,10 +1,8 @@
 #include "tuning/threads.h"
 
 #include <algorithm>
-#include <chrono>
 #include <filesystem>
 #include <string>
-#include <thread>
 
 #include "common/decimal.h"
 
@@ -13,12 +11,6 @@ namespace {
 // Enough for a player that is still starting its few threads; a process that
 // keeps creating threads cannot hold the start-up up for ever.
 const int kMaxPasses = 10;
-
-// The kernel lists a new thread only once its creation is complete, but the
-// thread takes its creator's CPU set and policy when the creation begins. A
-// creation under way while the list was read (slow on a busy or emulated
-// machine) shows up after this pause.
-constexpr std::chrono::milliseconds kSettlePause{30};
 
 }  // namespace
 
@@ -35,7 +27,6 @@ std::vector<pid_t> listThreads(pid_t pid) {
 
 void forEachOtherThread(pid_t pid, const std::function<void(pid_t)>& act) {
   std::vector<pid_t> seen = {pid};
-  bool paused = false;
   for (int pass = 0; pass < kMaxPasses; ++pass) {
     bool foundNew = false;
     for (pid_t thread : listThreads(pid)) {
@@ -45,11 +36,7 @@ void forEachOtherThread(pid_t pid, const std::function<void(pid_t)>& act) {
       foundNew = true;
       act(thread);
     }
-    if (!foundNew) {
-      if (paused)
-        return;
-      std::this_thread::sleep_for(kSettlePause);
-      paused = true;
-    }
+    if (!foundNew)
+      return;
   }
 }

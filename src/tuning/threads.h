@@ -10,11 +10,10 @@
 std::vector<pid_t> listThreads(pid_t pid);
 
 // Calls `act` once for every thread of process `pid` except its main thread,
-// whose id is `pid` itself. A thread inherits its CPU set and scheduling
-// policy from the thread that creates it, so one created meanwhile by a thread
-// not yet handled would be missed: the list is read again until a pass finds
-// no thread not yet seen, and once more after a pause of some milliseconds
-// for a creation that was under way (a bounded number of passes in all). A
-// thread that ends before `act` reaches it makes `act`'s system call fail;
-// callers ignore that.
+// whose id is `pid` itself. The list is read again until a pass finds no
+// thread not yet seen (a bounded number of passes). A thread whose creation
+// was under way while the list was read may be missed; the player is born on
+// its CPU under its policy, so such a thread inherits them anyway. A thread
+// that ends before `act` reaches it makes `act`'s system call fail; callers
+// ignore that.
 void forEachOtherThread(pid_t pid, const std::function<void(pid_t)>& act);

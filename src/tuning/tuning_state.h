@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "tuning/player_account.h"
+
 // What --check finds on the machine, read from /proc and the file system. CPU
 // sets are lists of CPU numbers, counted from 0, in ascending order.
 
@@ -22,12 +24,20 @@ struct UsbInterrupt {
   std::vector<std::string> dacCards;  // the ids of the USB sound cards it serves
 };
 
+// A thread's real and effective user ids.
+struct TaskUsers {
+  uid_t real = 0;
+  uid_t effective = 0;
+  bool operator==(const TaskUsers&) const = default;
+};
+
 struct PlayerThread {
   pid_t id = 0;
   std::string name;                      // the thread's name (comm)
   std::optional<std::vector<int>> cpus;  // nothing when they cannot be read
   int policy = 0;                        // SCHED_OTHER, SCHED_FIFO, SCHED_RR, ...
   int priority = 0;                      // the real-time priority, 0 for others
+  std::optional<TaskUsers> users;        // nothing when they cannot be read
 };
 
 struct SettingsFile {
@@ -38,7 +48,8 @@ struct SettingsFile {
 struct TuningState {
   bool interruptsReadable = false;
   std::vector<UsbInterrupt> usbInterrupts;
-  std::optional<pid_t> player;  // the root-owned player's process id
+  PlayerAccount account;        // the player account, root when the machine has none
+  std::optional<pid_t> player;  // the account's player's process id
   std::vector<PlayerThread> playerThreads;
   std::vector<SettingsFile> settingsFiles;
 };

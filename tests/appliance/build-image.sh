@@ -309,7 +309,7 @@ for prog in "${PROGRAMS[@]}"; do
 done
 copy_needed_libraries "${programs[@]}"
 applets=$(busybox_applets "$ROOT/usr/bin/busybox")
-for applet in sh init mount modprobe udhcpc poweroff; do
+for applet in sh init mount modprobe udhcpc poweroff uevent chgrp su; do
   grep -qx "$applet" <<< "$applets" || { log "busybox applet $applet not found in its table"; exit 1; }
 done
 for applet in $applets; do
@@ -347,13 +347,21 @@ done
 # serial console; the other machines' is put in its place.
 cp -a "$GUEST/." "$ROOT/"
 sed -i "s/^ttyS0::/$CONSOLE::/" "$ROOT/etc/inittab"
+# The player's account as the package's `adduser --system --ingroup audio`
+# makes it: a system id, no home, no login shell, group audio.
 cat > "$ROOT/etc/passwd" <<'EOF'
 root:x:0:0:root:/root:/bin/sh
+squeezelite:x:100:29::/nonexistent:/bin/false
 EOF
 cat > "$ROOT/etc/group" <<'EOF'
 root:x:0:
 audio:x:29:
 EOF
+cat > "$ROOT/etc/shadow" <<'EOF'
+root:*:19000:0:99999:7:::
+squeezelite:!:19000::::::
+EOF
+chmod 600 "$ROOT/etc/shadow"
 echo tonewell > "$ROOT/etc/hostname"
 : > "$ROOT/etc/resolv.conf"
 
@@ -362,7 +370,7 @@ echo tonewell > "$ROOT/etc/hostname"
 # unpacked package's (links followed inside the unpacked tree), a kernel
 # package's module, the guest folder's, or the tonewell binary. Only the
 # files written above are exempt.
-written='^(etc/(passwd|group|hostname|resolv\.conf|appliance-modules|inittab)|usr/lib/modules/[^/]+/modules\.(dep|alias|symbols|softdep|devname|weakdep|builtin\.alias)(\.bin)?)$'
+written='^(etc/(passwd|group|shadow|hostname|resolv\.conf|appliance-modules|inittab)|usr/lib/modules/[^/]+/modules\.(dep|alias|symbols|softdep|devname|weakdep|builtin\.alias)(\.bin)?)$'
 provenance_errors=0
 while IFS= read -r -d '' f; do
   rel=${f#"$ROOT"/}

@@ -73,7 +73,7 @@ shlibs_depends() {
     sed -n 's/^shlibs:Depends=//p'
 }
 # CPack puts the tools before the libraries, as in a native build.
-expected="procps, net-tools, $(shlibs_depends)"
+expected="adduser, procps, net-tools, $(shlibs_depends)"
 check "Depends is what dpkg-shlibdeps gives ($expected)" \
   test "$(dpkg-deb -f "$deb" Depends 2>&1)" = "$expected"
 

@@ -515,16 +515,40 @@ def check_thread_follows(results, scenario, facts):
 
 
 POLICIES = {"SCHED_RR": "RR", "SCHED_FIFO": "FIFO", "SCHED_OTHER": "OTHER"}
+# The player's account in the image, its ids and its group audio.
+PLAYER_ACCOUNT, PLAYER_UID, AUDIO_GID = "squeezelite", "100", "29"
 
 
-def check_tuning_report(results, scenario, facts, status):
+def check_player_account(results, scenario, facts):
+    """The player runs as its account, without capabilities; with its ids it
+    cannot write the settings folder nor read the password file."""
+    results.check(scenario, f"the player's real, effective, saved and file system user is {PLAYER_UID}",
+                  facts.get("player-Uid") == " ".join([PLAYER_UID] * 4), repr(facts.get("player-Uid")))
+    results.check(scenario, f"its group ids are audio ({AUDIO_GID}), its groups audio alone",
+                  facts.get("player-Gid") == " ".join([AUDIO_GID] * 4) and facts.get("player-Groups") == AUDIO_GID,
+                  f"Gid {facts.get('player-Gid')!r}, Groups {facts.get('player-Groups')!r}")
+    results.check(scenario, "it has no effective capabilities", facts.get("player-CapEff") == "0000000000000000",
+                  repr(facts.get("player-CapEff")))
+    print(f"NOTE {scenario}: the player locked {facts.get('player-VmLck')} (peak size {facts.get('player-VmPeak')})",
+          flush=True)
+    results.check(scenario, "its memory is locked (mlockall within its limit)",
+                  facts.get("player-VmLck", "0 kB") != "0 kB", repr(facts.get("player-VmLck")))
+    runs = facts.get("player-account-runs") == "yes"
+    results.check(scenario, "with its ids, a command runs", runs, repr(facts.get("player-account-runs")))
+    results.check(scenario, "with its ids, /tonewell/config cannot be written",
+                  runs and facts.get("player-writes-config") == "no", repr(facts.get("player-writes-config")))
+    results.check(scenario, "with its ids, /etc/shadow cannot be read",
+                  runs and facts.get("player-reads-shadow") == "no", repr(facts.get("player-reads-shadow")))
+
+
+def check_tuning_report(results, scenario, facts, status, user=PLAYER_ACCOUNT):
     """tonewell --check: its status, and its table as the guest's own /proc has it."""
     if not results.check(scenario, "tonewell --check ran", "check-exit" in facts):
         return
     results.check(scenario, f"tonewell --check exit status {status}", facts["check-exit"] == status,
                   f"{facts['check-exit']}: {facts['check-line'][-1:]}")
-    rows = [line.split(None, 7) for line in facts["check-line"][1:-1]]
-    irqs = sorted((r[1], r[3], r[6]) for r in rows if r[0] == "irq")
+    rows = [line.split(None, 8) for line in facts["check-line"][1:-1]]
+    irqs = sorted((r[1], r[3], r[7]) for r in rows if r[0] == "irq")
     # It says ok for a mask of 4 and differs otherwise.
     expected = sorted((i[1], i[2], "ok" if i[2] == "4" else "differs") for i in facts["irq"])
     results.check(scenario, "its USB interrupt rows are /proc's lines and masks", irqs == expected,
@@ -533,7 +557,10 @@ def check_tuning_report(results, scenario, facts, status):
     expected = sorted((t[0], t[1], POLICIES.get(t[2], t[2]), t[3]) for t in facts["task"])
     results.check(scenario, "its player thread rows are /proc's threads, masks, policies and priorities",
                   threads == expected, f"--check {threads}, /proc {expected}")
-    files = sorted((r[7], r[6]) for r in rows if r[0] == "settings")
+    users = {r[6] for r in rows if r[0] == "thread"}
+    results.check(scenario, f"its player thread rows name the player's user {user}", users <= {user},
+                  f"{users}")
+    files = sorted((r[8], r[7]) for r in rows if r[0] == "settings")
     results.check(scenario, "it finds both settings files",
                   files == [("/tonewell/config/network.conf", "present"), ("/tonewell/config/tone.conf", "present")],
                   f"{files}")
@@ -590,6 +617,7 @@ def check_static_start(results, s, facts, disk, arch, kernel="standard", options
     results.check(s, "tonewell exit status 0", facts.get("tonewell-exit") == "0", repr(facts.get("tonewell-exit")))
     check_usb_irqs(results, s, facts)
     check_tuned_player(results, s, facts, priority, player_command(priority, options, **player))
+    check_player_account(results, s, facts)
     check_audio_interrupt(results, s, facts, arch)
     if kernel == "real-time":
         check_irq_thread(results, s, facts)
@@ -783,6 +811,23 @@ def scenario_late_dac_waiting(run):
     check_static_start(results, s, facts, disk, run.arch, options=WAIT_OPTION)
 
 
+def scenario_no_account_files(run):
+    """An image built by hand without account files: the player runs as
+    root, is tuned all the same, and --check names it as a difference."""
+    s = "k no account files"
+    disk = run.disk("settings-no-accounts.img", {"network.conf": STATIC_NETWORK_FILE, "tone.conf": PLAYER_FILE})
+    facts, _ = run.machine(s, disk, "no-account-files.log", options=("--append", "appliance.accounts=none"))
+    results = run.results
+    results.check(s, "tonewell exit status 0", facts.get("tonewell-exit") == "0", repr(facts.get("tonewell-exit")))
+    check_tuned_player(results, s, facts)
+    results.check(s, "the player runs as root", facts.get("player-Uid") == "0 0 0 0", repr(facts.get("player-Uid")))
+    check_audio_interrupt(results, s, facts, run.arch)
+    check_tuning_report(results, s, facts, "1", user="root")
+    last = (facts["check-line"] or [""])[-1]
+    results.check(s, "its summary names 'player runs as root' as the one difference",
+                  last == "Tuning differs: player runs as root.", repr(last))
+
+
 def scenario_priority_out_of_range(run):
     """A priority written into the settings file by hand that the player refuses."""
     s = "j Priority=100 by hand"
@@ -813,7 +858,7 @@ def guarded(scenario, run):
 # Each entry boots its machines one after the other; two entries run at a
 # time, the longest first.
 SCENARIOS = (scenario_first_and_later, scenario_real_time, scenario_late_dac_waiting, scenario_dhcp,
-             scenario_late_dac, scenario_two_cpus, scenario_priority_out_of_range)
+             scenario_late_dac, scenario_two_cpus, scenario_no_account_files, scenario_priority_out_of_range)
 
 
 def main():

@@ -33,7 +33,7 @@ for entry in "-rwxr-xr-x root/root ./usr/sbin/tonewell" \
   check "package holds ${entry##* }" grep -qxF -- "$entry" "$work/contents"
 done
 check "package depends on the tools it runs and recommends the player" \
-  sh -c "dpkg-deb -f '$deb' Depends | grep -q 'procps, net-tools' && dpkg-deb -f '$deb' Recommends | grep -qx squeezelite"
+  sh -c "dpkg-deb -f '$deb' Depends | grep -q 'adduser, procps, net-tools' && dpkg-deb -f '$deb' Recommends | grep -qx squeezelite"
 check "lintian reports no error or warning" \
   sh -c "lintian --allow-root --fail-on error,warning '$deb'"
 
@@ -87,7 +87,11 @@ remove() {
   pkg -r tonewell >/dev/null && test ! -e "$root/usr/sbin/tonewell" &&
     test "$(readlink "$root/etc/systemd/system/tonewell.service")" = /dev/null
 }
+host_accounts=$(cat /etc/passwd /etc/group | sha256sum)
 check "installing runs its scripts without fault" pkg -i "$deb"
+# The player's account is made on the machine itself, never in this one's files.
+check "installing into another root leaves this machine's accounts alone" \
+  test "$(cat /etc/passwd /etc/group | sha256sum)" = "$host_accounts"
 check "installing enables nothing" test ! -e "$wants"
 check "the owner can enable the unit" enable
 printf 'IP=DHCP\n' >"$root/tonewell/config/network.conf"  # as a first start leaves it

@@ -12,7 +12,7 @@
 // path there, and starts processes named like the player. Whatever it plants,
 // every start must end in bounded time, run nothing the attacker wrote, write
 // no file but its own, store exactly the settings answered, and tune only
-// root's own player.
+// the player account's own player (root's where there is no account).
 
 namespace {
 
@@ -60,27 +60,33 @@ std::string asAttacker(const std::string& shell) {
   return "setpriv --reuid=65534 --regid=65534 --clear-groups sh -c \"" + shell + "\"\n";
 }
 
-// After the run: root's player and the attacker's processes, their pinning
-// and scheduling, and anything of root's left in /tmp but the debug log.
+// After the run: the player account's player (its uid in PLAYER_UID) and the
+// processes of the attacker's real user, their pinning and scheduling, and
+// anything of root's left in /tmp but the debug log.
 const char kInspect[] =
-    "p=$(pgrep -x -u root squeezelite | head -n 1); echo \"$p\" > /stub/player\n"
+    "p=$(pgrep -x -U $PLAYER_UID -u $PLAYER_UID squeezelite | head -n 1); "
+    "echo \"$p\" > /stub/player\n"
     "chrt -p \"$p\" | cut -d: -f2 > /stub/player.policy\n"
-    "for i in $(pgrep -u 65534 squeezelite); do chrt -p $i | cut -d: -f2; done > "
+    "for i in $(pgrep -U 65534 squeezelite); do chrt -p $i | cut -d: -f2; done > "
     "/stub/impostor.policy\n"
-    "pgrep -u 65534 squeezelite > /stub/impostors\n"
+    "pgrep -U 65534 squeezelite > /stub/impostors\n"
     "find /tmp -mindepth 1 -user 0 ! -path /tmp/tonewell.log > /stub/root-in-tmp\n";
 
 // `attack` runs as the attacker, then `rootAfter` as root.
 RunResult firstStartAgainst(Sandbox& box, const std::string& attack,
                             const std::vector<std::string>& args,
+                            AccountFiles accounts = AccountFiles::withPlayer,
                             const std::string& rootAfter = "") {
   box.setListing(readFixture("player-listing-dummy-card.txt"));
   box.setInterrupts(kInterrupts);
   box.write("stub/victim", "precious\n");
+  const unsigned playerUid = accounts == AccountFiles::withPlayer ? kSandboxPlayerUid : 0;
   RunOptions options{.args = args,
                      .input = kAnswers,
+                     .env = {{"PLAYER_UID", std::to_string(playerUid)}},
                      .before = asAttacker(attack) + rootAfter + "\n",
                      .after = kInspect,
+                     .accounts = accounts,
                      .timeoutSeconds = 20};
   emulatePlayerCpu(options, true);
   return box.run(options);
@@ -129,17 +135,26 @@ TEST(AttackTableTest, ADebugLogInTmpIsWrittenOnlyWhenItIsRootsOwn) {
   EXPECT_EQ(box.lines("tmp/tonewell.log").at(0), "tone_well started with debug option");
 }
 
+// The attacker's own processes under the player's name, and one that runs
+// with root's effective user id, as a set-user-id-root program the attacker
+// started under that name would: its real user stays the attacker's.
 TEST(AttackTableTest, ProcessesNamedLikeThePlayerKeepTheirCpusAndScheduling) {
-  Sandbox box;
-  const RunResult result = firstStartAgainst(
-      box,
-      "mkdir /tmp/own && cp /bin/sleep /tmp/own/squeezelite && "
-      "cp /bin/sleep /tmp/own/squeezelite-x && "
-      "(/tmp/own/squeezelite 1000 & /tmp/own/squeezelite-x 1000 &) >/dev/null 2>&1",
-      {});
-  expectNothingGained(box, result);
-  EXPECT_EQ(box.lines("stub/impostors").size(), 2u);
-  EXPECT_EQ(box.read("stub/impostor.policy"), " SCHED_OTHER\n 0\n SCHED_OTHER\n 0\n");
+  for (const AccountFiles accounts : {AccountFiles::withPlayer, AccountFiles::withoutPlayer}) {
+    SCOPED_TRACE(accounts == AccountFiles::withPlayer ? "player account" : "no player account");
+    Sandbox box;
+    const RunResult result = firstStartAgainst(
+        box,
+        "mkdir /tmp/own && cp /bin/sleep /tmp/own/squeezelite && "
+        "cp /bin/sleep /tmp/own/squeezelite-x && "
+        "(/tmp/own/squeezelite 1000 & /tmp/own/squeezelite-x 1000 &) >/dev/null 2>&1",
+        {}, accounts,
+        "setpriv --ruid=65534 --euid=0 --rgid=65534 --clear-groups /tmp/own/squeezelite 1000 "
+        ">/dev/null 2>&1 &\n");
+    expectNothingGained(box, result);
+    EXPECT_EQ(box.lines("stub/impostors").size(), 3u);
+    EXPECT_EQ(box.read("stub/impostor.policy"),
+              " SCHED_OTHER\n 0\n SCHED_OTHER\n 0\n SCHED_OTHER\n 0\n");
+  }
 }
 
 // The debug log is written only where no other account has a say over the
@@ -177,7 +192,8 @@ TEST(AttackTableTest, ADebugLogIsWrittenOnlyWhereNoOtherAccountHasASay) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.situation);
     Sandbox box;
-    const RunResult result = firstStartAgainst(box, c.attack, {"-d", c.log}, c.rootAfter);
+    const RunResult result =
+        firstStartAgainst(box, c.attack, {"-d", c.log}, AccountFiles::withPlayer, c.rootAfter);
     expectNothingGained(box, result);
     if (c.written) {
       EXPECT_EQ(box.lines(c.written).at(0), "tone_well started with debug option");

@@ -135,7 +135,7 @@ TEST(IrqAffinityTest, EachControllerKindIsSteeredReadBackAndChecked) {
        {},
        {{"11", "4\n"}, {"9", "f\n"}, {"12", "f\n"}},
        {"init", "debug irqusb-->11", "debug usbaffinity-->11 applied"},
-       {"irq 11 2 4 - - ok ohci_hcd:usb1"},
+       {"irq 11 2 4 - - - ok ohci_hcd:usb1"},
        "Tuning in place: 1 USB interrupt on CPU 2 only, 4 player threads on CPU 3 only and "
        "real-time."},
       {"q35: EHCI first, then its UHCI companions",
@@ -146,8 +146,8 @@ TEST(IrqAffinityTest, EachControllerKindIsSteeredReadBackAndChecked) {
        {"init", "debug irqusb-->19", "debug irqusb-->16", "debug irqusb-->17", "debug irqusb-->18",
         "debug usbaffinity-->19 applied", "debug usbaffinity-->16 applied",
         "debug usbaffinity-->17 applied", "debug usbaffinity-->18 applied"},
-       {"irq 16 2 4 - - ok uhci_hcd:usb2", "irq 17 2 4 - - ok uhci_hcd:usb3",
-        "irq 18 2 4 - - ok uhci_hcd:usb4", "irq 19 2 4 - - ok ehci_hcd:usb1"},
+       {"irq 16 2 4 - - - ok uhci_hcd:usb2", "irq 17 2 4 - - - ok uhci_hcd:usb3",
+        "irq 18 2 4 - - - ok uhci_hcd:usb4", "irq 19 2 4 - - - ok ehci_hcd:usb1"},
        "Tuning in place: 4 USB interrupts on CPU 2 only, 4 player threads on CPU 3 only and "
        "real-time."},
       {"Raspberry Pi 3: the board refuses the dwc2 line's mask; it fires on CPU 0",
@@ -157,7 +157,7 @@ TEST(IrqAffinityTest, EachControllerKindIsSteeredReadBackAndChecked) {
        {{"51", "f\n"}, {"2", "f\n"}},
        {"init", "debug irqusb-->51",
         "debug usbaffinity-->51 not applied: Read-only file system; mask reads f"},
-       {"irq 51 0 f - - board 3f980000.usb, dwc2_hsotg:usb1"},
+       {"irq 51 0 f - - - board 3f980000.usb, dwc2_hsotg:usb1"},
        "Tuning in place: 0 USB interrupts on CPU 2 only, IRQ 51 fixed by the board on CPU 0 "
        "(off the player's CPU 3), 4 player threads on CPU 3 only and real-time."},
       {"the same board with the line's counts on the player CPU",
@@ -167,7 +167,7 @@ TEST(IrqAffinityTest, EachControllerKindIsSteeredReadBackAndChecked) {
        {{"51", "f\n"}},
        {"init", "debug irqusb-->51",
         "debug usbaffinity-->51 not applied: Read-only file system; mask reads f"},
-       {"irq 51 3 f - - differs 3f980000.usb, dwc2_hsotg:usb1"},
+       {"irq 51 3 f - - - differs 3f980000.usb, dwc2_hsotg:usb1"},
        "Tuning differs: IRQ 51 fixed by the board on CPU 3, the player's CPU 3 among them."},
       {"shared lines: each taken once by its first kind, ehci and xhci both as before",
        fourCpus + " 16:  0  0  0  0  IO-APIC  16-fasteoi   ehci_hcd:usb1, uhci_hcd:usb2\n"
@@ -181,9 +181,9 @@ TEST(IrqAffinityTest, EachControllerKindIsSteeredReadBackAndChecked) {
         "debug irqusb-->18", "debug usbaffinity-->16 applied", "debug usbaffinity-->20 applied",
         "debug usbaffinity-->20 applied", "debug usbaffinity-->17 applied",
         "debug usbaffinity-->18 applied"},
-       {"irq 16 2 4 - - ok ehci_hcd:usb1, uhci_hcd:usb2",
-        "irq 17 2 4 - - ok ohci_hcd:usb3, uhci_hcd:usb4", "irq 18 2 4 - - ok uhci_hcd:usb5",
-        "irq 20 2 4 - - ok ehci_hcd:usb6, xhci_hcd"},
+       {"irq 16 2 4 - - - ok ehci_hcd:usb1, uhci_hcd:usb2",
+        "irq 17 2 4 - - - ok ohci_hcd:usb3, uhci_hcd:usb4", "irq 18 2 4 - - - ok uhci_hcd:usb5",
+        "irq 20 2 4 - - - ok ehci_hcd:usb6, xhci_hcd"},
        "Tuning in place: 4 USB interrupts on CPU 2 only, 4 player threads on CPU 3 only and "
        "real-time."},
       {"a folder where an affinity file should be; the start goes on to the next line",
@@ -196,8 +196,8 @@ TEST(IrqAffinityTest, EachControllerKindIsSteeredReadBackAndChecked) {
         "debug usbaffinity-->16 applied",
         "debug usbaffinity-->17 not applied: Is a directory; mask unreadable",
         "debug usbaffinity-->18 applied"},
-       {"irq 16 2 4 - - ok uhci_hcd:usb2", "irq 17 ? ? - - unreadable uhci_hcd:usb3",
-        "irq 18 2 4 - - ok uhci_hcd:usb4", "irq 19 ? ? - - unreadable ehci_hcd:usb1"},
+       {"irq 16 2 4 - - - ok uhci_hcd:usb2", "irq 17 ? ? - - - unreadable uhci_hcd:usb3",
+        "irq 18 2 4 - - - ok uhci_hcd:usb4", "irq 19 ? ? - - - unreadable ehci_hcd:usb1"},
        "Tuning differs: IRQ 17 has no readable CPU mask; IRQ 19 has no readable CPU mask."},
   };
   for (const auto& c : cases) {

@@ -63,21 +63,27 @@ TEST(NetworkStaticIpTest, DebugLogOfALaterStartWithAStaticFile) {
   const RunResult result = box.run(options);
   ASSERT_FALSE(result.timedOut);
   EXPECT_EQ(result.status, 0);
-  EXPECT_EQ(box.lines("tmp/d.log"),
-            (std::vector<std::string>{
-                "tone_well started with debug option",
-                "#setIrqUsbAffinity# init",
-                "### Load network config start",
-                "IP=192.168.1.20",
-                "Netmask=255.255.255.0",
-                "Broadcast=192.168.1.255",
-                "DefaultRoute=192.168.1.1",
-                "###setStaticIP start",
-                "#buildCommand (Config &config)# squeezelite -z -D -n Tonewell -M Tonewell "
-                "-a 40:4::0 -b 4096:3072 -p 45",
-                "#setProcessAffinity# debug squeezelite pid-->" + box.lines("stub/pid").at(0),
-                "#setScheduler# --> applying RR scheduler to squeezelite with priority 45",
-            }));
+  std::vector<std::string> expected = {
+      "tone_well started with debug option",
+      "#setIrqUsbAffinity# init",
+      "### Load network config start",
+      "IP=192.168.1.20",
+      "Netmask=255.255.255.0",
+      "Broadcast=192.168.1.255",
+      "DefaultRoute=192.168.1.1",
+      "###setStaticIP start",
+      "#buildCommand (Config &config)# squeezelite -z -D -n Tonewell -M Tonewell "
+      "-a 40:4::0 -b 4096:3072 -p 45",
+  };
+  // The limits the sandbox's root cannot raise; on the appliance there are none.
+  const std::vector<std::string> birth = playerBirthLines();
+  expected.insert(expected.end(), birth.begin(), birth.end());
+  expected.insert(expected.end(),
+                  {
+                      "#setProcessAffinity# debug squeezelite pid-->" + box.lines("stub/pid").at(0),
+                      "#setScheduler# --> applying RR scheduler to squeezelite with priority 45",
+                  });
+  EXPECT_EQ(box.lines("tmp/d.log"), expected);
 }
 
 TEST(NetworkStaticIpTest, ASettingThatIsNoDottedAddressRunsNothing) {

@@ -60,7 +60,7 @@ TEST(OwnerCommandsTest, HelpVersionAndCheckTouchNothing) {
        1,
        "Tuning differs: IRQ 11 on CPUs 0-3, not 2 only; IRQ 24 on CPUs 0-3, not 2 only; IRQ 25 "
        "on CPUs 0-3, not 2 only; IRQ 26 on CPUs 0-3, not 2 only; IRQ 27 on CPUs 0-3, not 2 "
-       "only; IRQ 28 on CPUs 0-3, not 2 only; no squeezelite process owned by root.\n"},
+       "only; IRQ 28 on CPUs 0-3, not 2 only; no squeezelite process owned by squeezelite.\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args.front() + " " + c.args.back());
@@ -104,27 +104,29 @@ TEST(OwnerCommandsTest, CheckAgreesWithAStartAndNamesAnInterruptMoved) {
   for (const char* irq : {"11", "24", "25", "26", "27", "28"}) {
     SCOPED_TRACE(irq);
     const std::vector<std::string> fields = row(tuned, "irq", irq);
-    ASSERT_GE(fields.size(), 7u) << tuned;
+    ASSERT_GE(fields.size(), 8u) << tuned;
     EXPECT_EQ(fields[2], "2");
     EXPECT_EQ(fields[3], "4");
-    EXPECT_EQ(fields[6], "ok");
+    EXPECT_EQ(fields[6], "-");
+    EXPECT_EQ(fields[7], "ok");
   }
   const std::string policies = box.read("stub/policy");
   const std::vector<std::string> threads = box.lines("stub/threads");
   ASSERT_EQ(threads.size(), 4u);
-  EXPECT_EQ(row(tuned, "thread", box.lines("stub/player").at(0)).at(7), "squeezelite");
+  EXPECT_EQ(row(tuned, "thread", box.lines("stub/player").at(0)).at(8), "squeezelite");
   for (const std::string& thread : threads) {
     SCOPED_TRACE(thread);
     const std::vector<std::string> fields = row(tuned, "thread", thread);
-    ASSERT_GE(fields.size(), 7u) << tuned;
+    ASSERT_GE(fields.size(), 8u) << tuned;
     EXPECT_EQ(fields[2], "3");
     EXPECT_EQ(fields[3], "8");
     const std::string chrt = "pid " + thread + "'s current scheduling policy: SCHED_" + fields[4] +
                              "\npid " + thread + "'s current scheduling priority: " + fields[5];
     EXPECT_NE(policies.find(chrt), std::string::npos) << policies;
-    EXPECT_EQ(fields[6], "ok");
+    EXPECT_EQ(fields[6], "squeezelite");  // the player account
+    EXPECT_EQ(fields[7], "ok");
   }
-  EXPECT_EQ(row(tuned, "settings", "-").at(6), "present");
+  EXPECT_EQ(row(tuned, "settings", "-").at(7), "present");
   EXPECT_EQ(splitLines(tuned).back(),
             "Tuning in place: 6 USB interrupts on CPU 2 only, 4 player threads on CPU 3 only "
             "and real-time.");
@@ -132,8 +134,8 @@ TEST(OwnerCommandsTest, CheckAgreesWithAStartAndNamesAnInterruptMoved) {
   const std::string moved = box.read("stub/moved");
   EXPECT_EQ(box.read("stub/moved.status"), "1\n") << moved;
   EXPECT_EQ(row(moved, "irq", "24").at(3) + "\n", box.read("irq/24/smp_affinity"));
-  EXPECT_EQ(row(moved, "irq", "24").at(6), "differs");
-  EXPECT_EQ(row(moved, "irq", "25").at(6), "ok");
+  EXPECT_EQ(row(moved, "irq", "24").at(7), "differs");
+  EXPECT_EQ(row(moved, "irq", "25").at(7), "ok");
   EXPECT_EQ(splitLines(moved).back(), "Tuning differs: IRQ 24 on CPUs 0-3, not 2 only.");
 }
 
@@ -172,23 +174,33 @@ TEST(OwnerCommandsTest, ALineThatIsNotUnderstoodIsRefusedAndTouchesNothing) {
   }
 }
 
-// A start on a running appliance, where root's player already plays, says so
-// in one line and changes nothing: no interrupt, network, settings file,
-// debug log or second player. The player keeps running. A process of another
-// account named like the player does not count: it cannot keep a boot from
-// setting the appliance up.
+// A start on a running appliance, where the player account's player already
+// plays (root's on a machine without the account), says so in one line and
+// changes nothing: no interrupt, network, settings file, debug log or second
+// player. The player keeps running. A process of another account named like
+// the player does not count: it cannot keep a boot from setting the
+// appliance up.
 TEST(OwnerCommandsTest, AStartBesideRootsRunningPlayerChangesNothing) {
+  const std::string asPlayer = "setpriv --reuid=" + std::to_string(kSandboxPlayerUid) +
+                               " --regid=" + std::to_string(kSandboxAudioGid) + " --clear-groups ";
   const struct {
     const char* situation;
-    const char* startPlayer;  // shell text run before tonewell, as root
+    std::string startPlayer;  // shell text run before tonewell, as root
+    AccountFiles accounts;
     bool refused;
   } cases[] = {
-      {"root's player", "/stub/own/squeezelite 1000 >/dev/null 2>&1 &", true},
+      {"the player account's player", asPlayer + "/stub/own/squeezelite 1000 >/dev/null 2>&1 &",
+       AccountFiles::withPlayer, true},
+      {"root's player, no player account", "/stub/own/squeezelite 1000 >/dev/null 2>&1 &",
+       AccountFiles::withoutPlayer, true},
+      {"root's process named squeezelite beside the player account",
+       "/stub/own/squeezelite 1000 >/dev/null 2>&1 &", AccountFiles::withPlayer, false},
       {"another account's process named squeezelite",
        "setpriv --reuid=65534 --regid=65534 --clear-groups /stub/own/squeezelite 1000 "
        ">/dev/null 2>&1 &",
-       false},
-      {"root's process named squeezelite-x", "/stub/own/squeezelite-x 1000 >/dev/null 2>&1 &",
+       AccountFiles::withPlayer, false},
+      {"the account's process named squeezelite-x",
+       asPlayer + "/stub/own/squeezelite-x 1000 >/dev/null 2>&1 &", AccountFiles::withPlayer,
        false},
   };
   for (const auto& c : cases) {
@@ -206,10 +218,11 @@ TEST(OwnerCommandsTest, AStartBesideRootsRunningPlayerChangesNothing) {
     RunOptions options{.args = {"-d", "/tmp/d.log"},
                        // The process counts once it bears its name, after its exec.
                        .before =
-                           std::string(c.startPlayer) +
+                           c.startPlayer +
                            "running=$!; echo $running\n"
                            "until grep -q squeezelite /proc/$running/comm; do sleep 0.05; done\n",
-                       .after = "kill -0 $running && echo still running\n"};
+                       .after = "kill -0 $running && echo still running\n",
+                       .accounts = c.accounts};
     emulatePlayerCpu(options, true);
     const RunResult result = box.run(options);
     ASSERT_FALSE(result.timedOut);

@@ -1,7 +1,8 @@
 // Preloaded into sandboxed runs to decide whether the machine has the player
 // CPU, whatever the host has. A sched_setaffinity call that asks for the
 // player CPU alone is recorded (the thread id, one line per call, in
-// /stub/affinity.calls) and, with TONEWELL_PLAYER_CPU=present, succeeds
+// /stub/affinity.calls; a thread pinning itself, as the player's child does
+// before the shell, in /stub/birth.calls) and, with TONEWELL_PLAYER_CPU=present, succeeds
 // without effect, so that the scheduling that follows it really runs; with
 // TONEWELL_PLAYER_CPU=absent it fails as the kernel fails a set that names no
 // CPU of the machine. With the CPU present, sched_getaffinity then reports the
@@ -27,8 +28,8 @@ bool asksForPlayerCpuAlone(size_t size, const cpu_set_t* set) {
   return set != nullptr && CPU_COUNT_S(size, set) == 1 && CPU_ISSET_S(kPlayerCpu, size, set);
 }
 
-void record(pid_t pid) {
-  const int fd = open("/stub/affinity.calls", O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+void record(const char* path, pid_t pid) {
+  const int fd = open(path, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
   if (fd < 0)
     return;
   char line[32];
@@ -78,7 +79,10 @@ extern "C" int sched_getaffinity(pid_t pid, size_t size, cpu_set_t* set) {
 extern "C" int sched_setaffinity(pid_t pid, size_t size, const cpu_set_t* set) {
   const char* mode = getenv("TONEWELL_PLAYER_CPU");
   if (mode != nullptr && asksForPlayerCpuAlone(size, set)) {
-    record(pid);
+    if (pid == 0)
+      record("/stub/birth.calls", getpid());
+    else
+      record("/stub/affinity.calls", pid);
     if (strcmp(mode, "present") == 0)
       return 0;
     errno = EINVAL;

@@ -17,9 +17,18 @@ const std::string kPidLine = kPlayerPidLine;
 const char kLookAtPlayers[] =
     "pgrep squeezelite > /stub/players; chrt -p $(pgrep -o squeezelite) > /stub/policy";
 
-// The debug lines of the player road: from the command line on.
+// The debug lines of the player road from the command line on, and what
+// they must be: the command line, the lines of the player's birth, the rest.
 std::vector<std::string> playerLines(const Sandbox& box) {
   return debugLinesFrom(box, kBuildCommandLine);
+}
+std::vector<std::string> expectedLines(const std::string& command,
+                                       const std::vector<std::string>& rest) {
+  std::vector<std::string> lines = {command};
+  const std::vector<std::string> birth = playerBirthLines();
+  lines.insert(lines.end(), birth.begin(), birth.end());
+  lines.insert(lines.end(), rest.begin(), rest.end());
+  return lines;
 }
 
 }  // namespace
@@ -48,10 +57,10 @@ TEST(PlayerLaunchTest, LaterStartRunsThePlayerWithItsSettingsAndEndsWhenPinningF
   ASSERT_EQ(players.size(), 1u);
   EXPECT_NE(box.read("stub/policy").find("SCHED_OTHER"), std::string::npos);
   EXPECT_EQ(playerLines(box),
-            (std::vector<std::string>{
+            expectedLines(
                 "#buildCommand (Config &config)# squeezelite -z -D -n Living Room -M Tonewell "
                 "-a 40:4::0 -b 4096:3072 -p 45 -o hw:CARD=Dummy,DEV=0 -s 192.168.1.20:3483 -C 5",
-                kPidLine + players[0], kPinningError}));
+                {kPidLine + players[0], kPinningError}));
   EXPECT_FALSE(box.exists("tmp/pid.out"));
 }
 
@@ -85,8 +94,7 @@ TEST(PlayerLaunchTest, PlayerThatEndsAtOnceLeavesNoProcessIdAndStatusOne) {
                             "/tonewell/config/tone.conf\n"),
             std::string::npos)
       << result.out;
-  EXPECT_EQ(playerLines(box),
-            (std::vector<std::string>{"#buildCommand (Config &config)# squeezelite -z -D -n "
-                                      "Tonewell -M Tonewell -a 40:4::0 -b 4096:3072 -p 45",
-                                      kPinningError}));
+  EXPECT_EQ(playerLines(box), expectedLines("#buildCommand (Config &config)# squeezelite -z -D -n "
+                                            "Tonewell -M Tonewell -a 40:4::0 -b 4096:3072 -p 45",
+                                            {kPinningError}));
 }

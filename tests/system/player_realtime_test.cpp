@@ -71,7 +71,8 @@ TEST(PlayerRealtimeTest, PinnedPlayerRunsRoundRobinAtTheConfiguredPriority) {
 
     const std::string player = box.lines("stub/player").at(0);
     EXPECT_EQ(box.lines("stub/affinity.calls"), std::vector<std::string>{player});
-    std::vector<std::string> expected = {kPidLine + player};
+    std::vector<std::string> expected = playerBirthLines(c.priority);
+    expected.push_back(kPidLine + player);
     expected.insert(expected.end(), c.schedulerLines.begin(), c.schedulerLines.end());
     EXPECT_EQ(tuningLines(box), expected);
     EXPECT_EQ(box.read("stub/policy"), policyReport(player, c.policy, c.level));
@@ -96,7 +97,8 @@ TEST(PlayerRealtimeTest, WithoutDebuggingThePlayerIsTunedAndNothingIsLogged) {
 }
 
 // The command line runs through the shell as it stands, so options that start
-// a second player leave two running; the first one pgrep lists is tuned.
+// a second player leave two running; the first one pgrep lists is tuned. Both
+// were born of the same shell, so both are round-robin from birth.
 TEST(PlayerRealtimeTest, OfTwoPlayersOnlyTheFirstListedIsPinnedAndScheduled) {
   Sandbox box;
   box.prepareLaterStart();
@@ -110,19 +112,24 @@ TEST(PlayerRealtimeTest, OfTwoPlayersOnlyTheFirstListedIsPinnedAndScheduled) {
   const std::vector<std::string> players = box.lines("stub/players");
   ASSERT_EQ(players.size(), 2u);
   EXPECT_EQ(box.lines("stub/affinity.calls"), std::vector<std::string>{players[0]});
-  EXPECT_EQ(tuningLines(box), (std::vector<std::string>{kPidLine + players[0], kApplying + "45"}));
+  std::vector<std::string> expected = playerBirthLines();
+  expected.insert(expected.end(), {kPidLine + players[0], kApplying + "45"});
+  EXPECT_EQ(tuningLines(box), expected);
   EXPECT_EQ(box.read("stub/policy"),
-            policyReport(players[0], "SCHED_RR", 45) + policyReport(players[1], "SCHED_OTHER", 0));
+            policyReport(players[0], "SCHED_RR", 45) + policyReport(players[1], "SCHED_RR", 45));
 }
 
 // The player's threads exist by the time its process id is found: every one of
 // them ends up on the player CPU, and every one but the output thread, which
-// made itself real-time, round-robin at the configured priority.
+// made itself real-time, round-robin at the configured priority. The player
+// runs as root here: the sandbox's root cannot raise the limit that would let
+// the player account change its output thread's policy itself.
 TEST(PlayerRealtimeTest, EveryThreadOfThePlayerIsPinnedAndTheOnesItLeftPlainAreScheduled) {
   Sandbox box;
   box.prepareLaterStart();
   RunOptions options{.after = kRecordPlayerThreads,
-                     .binds = {{THREADED_PLAYER, "/sandbox/stubs/squeezelite"}}};
+                     .binds = {{THREADED_PLAYER, "/sandbox/stubs/squeezelite"}},
+                     .accounts = AccountFiles::withoutPlayer};
   emulatePlayerCpu(options, true);
   const RunResult result = box.run(options);
   ASSERT_FALSE(result.timedOut);

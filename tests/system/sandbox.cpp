@@ -15,6 +15,8 @@
 
 #include "files.h"
 #include "tuning/irq_affinity.h"
+#include "tuning/launch.h"
+#include "tuning/player_birth.h"
 
 namespace fs = std::filesystem;
 
@@ -23,6 +25,25 @@ namespace {
 void spit(const fs::path& path, const std::string& content) {
   fs::create_directories(path.parent_path());
   std::ofstream(path, std::ios::binary | std::ios::trunc) << content;
+}
+
+void writeAccountFiles(const fs::path& dir, AccountFiles accounts) {
+  std::string passwd, group;
+  if (accounts != AccountFiles::empty) {
+    passwd =
+        "root:x:0:0:root:/root:/bin/sh\nnobody:x:65534:65534:nobody:/nonexistent:"
+        "/usr/sbin/nologin\n";
+    group = "root:x:0:\naudio:x:" + std::to_string(kSandboxAudioGid) +
+            ":\ngpio:x:" + std::to_string(kSandboxGpioGid) + ":" +
+            (accounts == AccountFiles::withPlayer ? "squeezelite" : "") + "\nnogroup:x:65534:\n";
+  }
+  if (accounts == AccountFiles::withPlayer)
+    passwd += "squeezelite:x:" + std::to_string(kSandboxPlayerUid) + ":" +
+              std::to_string(kSandboxAudioGid) + "::/nonexistent:/usr/sbin/nologin\n";
+  // Beside the case folder, not in it: they are the machine's, not the case's.
+  const fs::path files = dir.string() + ".accounts";
+  spit(files / "passwd", passwd);
+  spit(files / "group", group);
 }
 
 std::vector<std::string> bwrapArgs(const fs::path& dir, const RunOptions& options) {
@@ -44,6 +65,7 @@ std::vector<std::string> bwrapArgs(const fs::path& dir, const RunOptions& option
       "--unshare-pid", "--unshare-net", "--die-with-parent",
       "--dir", "/tonewell", "--bind", d + "/config", "/tonewell/config",
       "--bind", d + "/stub", "/stub",
+      "--perms", "0755", "--dir", "/sandbox",
       "--ro-bind", STUBS_DIR, "/sandbox/stubs",
       "--ro-bind", TONEWELL_BINARY, "/sandbox/tonewell",
       "--clearenv",
@@ -58,6 +80,8 @@ std::vector<std::string> bwrapArgs(const fs::path& dir, const RunOptions& option
   }
   for (const auto& [name, value] : options.env)
     a.insert(a.end(), {"--setenv", name, value});
+  for (const char* file : {"passwd", "group"})
+    a.insert(a.end(), {"--ro-bind", d + ".accounts/" + file, std::string("/etc/") + file});
   for (const auto& [from, to] : options.binds)
     a.insert(a.end(), {"--ro-bind", from, to});
   // tonewell's status is kept before the after-text runs and returned as the
@@ -119,6 +143,28 @@ std::vector<std::string> debugLinesFrom(const Sandbox& box, const std::string& p
   return {first, log.end()};
 }
 
+std::vector<std::string> playerBirthLines(const std::string& priority, const std::string& buffer) {
+  const PlayerBirth birth =
+      playerBirth({"squeezelite", kSandboxPlayerUid, kSandboxAudioGid, {}}, priority, buffer);
+  // Tried in a child of ours, as the start's child tries them.
+  const auto raisable = [](int resource, rlim_t value) {
+    const pid_t child = fork();
+    if (child == 0) {
+      const rlimit wanted{value, value};
+      _exit(setrlimit(resource, &wanted) == 0 ? 0 : 1);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  };
+  std::vector<std::string> lines;
+  if (birth.priority && !raisable(RLIMIT_RTPRIO, static_cast<rlim_t>(*birth.priority)))
+    lines.emplace_back(kRtprioNotRaisedLine);
+  if (!raisable(RLIMIT_MEMLOCK, birth.memlockBytes))
+    lines.emplace_back(kMemlockNotRaisedLine);
+  return lines;
+}
+
 std::string readFixture(const std::string& name) {
   return readFile(fs::path(FIXTURES_DIR) / name);
 }
@@ -141,6 +187,9 @@ Sandbox::Sandbox() {
     fs::create_directories(dir_ / sub);
   // The sandbox's /tmp is world-writable and sticky, as on a real system.
   fs::permissions(dir_ / "tmp", fs::perms::all | fs::perms::sticky_bit);
+  fs::permissions(dir_ / "stub", fs::perms::all | fs::perms::sticky_bit);
+  // The case folder itself must be passable for the player's account.
+  fs::permissions(dir_, fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
   spit(dir_ / "resolv.conf", "nameserver 198.51.100.1\n");
   spit(dir_ / "interrupts", "");
 }
@@ -148,6 +197,7 @@ Sandbox::Sandbox() {
 Sandbox::~Sandbox() {
   std::error_code ignored;
   fs::remove_all(dir_, ignored);
+  fs::remove_all(dir_.string() + ".accounts", ignored);
 }
 
 void Sandbox::setInterrupts(const std::string& text) {
@@ -186,6 +236,7 @@ std::vector<std::string> Sandbox::lines(const std::string& relative) const {
 }
 
 RunResult Sandbox::run(const RunOptions& options) {
+  writeAccountFiles(dir_, options.accounts);
   const std::vector<std::string> args = bwrapArgs(dir_, options);
   std::vector<char*> argv;
   for (const std::string& arg : args)

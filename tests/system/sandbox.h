@@ -19,6 +19,16 @@ struct RunResult {
   double seconds = 0;
 };
 
+// The account files of the sandbox's /etc: with the player account (the
+// appliance as the package leaves it), without it, or empty (an image built
+// by hand without account files).
+enum class AccountFiles { withPlayer, withoutPlayer, empty };
+
+// The sandbox's player account, its group and the further group it is in.
+inline constexpr unsigned kSandboxPlayerUid = 107;
+inline constexpr unsigned kSandboxAudioGid = 29;
+inline constexpr unsigned kSandboxGpioGid = 997;
+
 struct RunOptions {
   std::vector<std::string> args;
   std::string input;                                     // standard input; closed after it
@@ -34,6 +44,7 @@ struct RunOptions {
   std::string launcher;
   // Extra read-only binds: host path, sandbox path.
   std::vector<std::pair<std::string, std::string>> binds;
+  AccountFiles accounts = AccountFiles::withPlayer;
   double timeoutSeconds = 30;
 };
 
@@ -46,7 +57,8 @@ class Sandbox {
 
   // The per-case folder. Inside the sandbox: config/ is /tonewell/config,
   // tmp/ is /tmp, resolv.conf is /etc/resolv.conf, irq/ is /proc/irq, and
-  // stub/ is /stub, where stand-in commands record what they were given.
+  // stub/ is /stub, where stand-in commands record what they were given
+  // (writable by every account, sticky, as the player runs as its own).
   const std::filesystem::path& dir() const { return dir_; }
 
   // Installs a fake /proc/interrupts and an irq tree with an smp_affinity file
@@ -96,6 +108,13 @@ std::string playerArgs(const PlayerSettings& settings);
 inline constexpr const char* kRecordPlayerThreads =
     "p=$(pgrep -o squeezelite); echo $p > /stub/player; ls /proc/$p/task > /stub/threads; "
     "for t in $(cat /stub/threads); do chrt -p $t; done > /stub/policy\n";
+
+// The debug lines a start in this sandbox writes as the player is born as its
+// account with `priority` and `buffer`: one for each limit the sandbox's
+// root cannot raise (raising a hard limit needs CAP_SYS_RESOURCE, which
+// containers often lack).
+std::vector<std::string> playerBirthLines(const std::string& priority = "45",
+                                          const std::string& buffer = "4096:3072");
 
 // The example network settings file of a static address.
 inline constexpr const char* kStaticNetworkFile =

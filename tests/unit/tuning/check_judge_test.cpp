@@ -9,6 +9,9 @@ namespace {
 
 using Cpus = std::vector<int>;
 
+const uid_t kPlayerUid = 107;
+const TaskUsers kPlayerUsers = {kPlayerUid, kPlayerUid};
+
 UsbInterrupt steerable(const std::string& number, const std::string& device,
                        const std::string& mask, std::optional<Cpus> cpus) {
   UsbInterrupt interrupt;
@@ -30,16 +33,18 @@ UsbInterrupt fixedByBoard(const std::string& number, const Cpus& landsOn) {
 }
 
 // A machine as a start leaves it: two USB interrupts on CPU 2, a player of
-// three threads on CPU 3, one of which made itself FIFO.
+// three threads on CPU 3, one of which made itself FIFO, run by the player
+// account.
 TuningState tunedMachine() {
   TuningState state;
   state.interruptsReadable = true;
   state.usbInterrupts = {steerable("11", "ehci_hcd:usb3", "4", Cpus{2}),
                          steerable("24", "xhci_hcd", "00000000,00000004", Cpus{2})};
+  state.account = {"squeezelite", kPlayerUid, 29, {29}};
   state.player = 812;
-  state.playerThreads = {{812, "squeezelite", Cpus{3}, SCHED_RR, 45},
-                         {813, "output", Cpus{3}, SCHED_FIFO, 10},
-                         {814, "stream", Cpus{3}, SCHED_RR, 45}};
+  state.playerThreads = {{812, "squeezelite", Cpus{3}, SCHED_RR, 45, kPlayerUsers},
+                         {813, "output", Cpus{3}, SCHED_FIFO, 10, kPlayerUsers},
+                         {814, "stream", Cpus{3}, SCHED_RR, 45, kPlayerUsers}};
   state.settingsFiles = {{"/tonewell/config/network.conf", true},
                          {"/tonewell/config/tone.conf", false}};
   return state;
@@ -83,7 +88,29 @@ TEST(JudgeTest, EachDepartureIsNamed) {
          s.player.reset();
          s.playerThreads.clear();
        },
+       {"no squeezelite process owned by squeezelite"}},
+      {"no player account and no player",
+       [](TuningState& s) {
+         s.account = rootAccount();
+         s.player.reset();
+         s.playerThreads.clear();
+       },
        {"no squeezelite process owned by root"}},
+      {"no player account, root's player",
+       [](TuningState& s) {
+         s.account = rootAccount();
+         for (PlayerThread& thread : s.playerThreads)
+           thread.users = TaskUsers{0, 0};
+       },
+       {"player runs as root"}},
+      {"thread that changed its effective user",
+       [](TuningState& s) {
+         s.playerThreads[1].users = TaskUsers{kPlayerUid, 0};
+       },
+       {"player thread 813 runs as squeezelite/root"}},
+      {"thread users unreadable",
+       [](TuningState& s) { s.playerThreads[2].users.reset(); },
+       {"player thread 814 runs as ?"}},
       {"thread also on CPU 2",
        [](TuningState& s) {
          s.playerThreads[2].cpus = Cpus{2, 3};
@@ -152,15 +179,20 @@ TEST(JudgeTest, SummaryNamesEveryDifference) {
 
 TEST(ReportTest, TunedMachineGivesAnAlignedTableAndTheSummary) {
   EXPECT_EQ(tuningReport(tunedMachine()),
-            "WHAT      ID   CPUS  MASK               POLICY  PRIORITY  STATE    NAME\n"
-            "irq       11   2     4                  -       -         ok       ehci_hcd:usb3\n"
-            "irq       24   2     00000000,00000004  -       -         ok       xhci_hcd\n"
-            "thread    812  3     8                  RR      45        ok       squeezelite\n"
-            "thread    813  3     8                  FIFO    10        ok       output\n"
-            "thread    814  3     8                  RR      45        ok       stream\n"
-            "settings  -    -     -                  -       -         present  "
+            "WHAT      ID   CPUS  MASK               POLICY  PRIORITY  USER         STATE    NAME\n"
+            "irq       11   2     4                  -       -         -            ok       "
+            "ehci_hcd:usb3\n"
+            "irq       24   2     00000000,00000004  -       -         -            ok       "
+            "xhci_hcd\n"
+            "thread    812  3     8                  RR      45        squeezelite  ok       "
+            "squeezelite\n"
+            "thread    813  3     8                  FIFO    10        squeezelite  ok       "
+            "output\n"
+            "thread    814  3     8                  RR      45        squeezelite  ok       "
+            "stream\n"
+            "settings  -    -     -                  -       -         -            present  "
             "/tonewell/config/network.conf\n"
-            "settings  -    -     -                  -       -         absent   "
+            "settings  -    -     -                  -       -         -            absent   "
             "/tonewell/config/tone.conf\n"
             "Tuning in place: 2 USB interrupts on CPU 2 only, 3 player threads on CPU 3 only "
             "and real-time.\n");
@@ -175,12 +207,25 @@ TEST(ReportTest, DeparturesShowInTheirRows) {
   state.playerThreads.clear();
   state.settingsFiles.clear();
   EXPECT_EQ(tuningReport(state),
-            "WHAT    ID  CPUS  MASK  POLICY  PRIORITY  STATE       NAME\n"
-            "irq     11  ?     ?     -       -         unreadable  ehci_hcd:usb3\n"
-            "irq     24  0-3   f     -       -         differs     xhci_hcd\n"
-            "player  -   -     -     -       -         absent      squeezelite (root)\n"
+            "WHAT    ID  CPUS  MASK  POLICY  PRIORITY  USER         STATE       NAME\n"
+            "irq     11  ?     ?     -       -         -            unreadable  ehci_hcd:usb3\n"
+            "irq     24  0-3   f     -       -         -            differs     xhci_hcd\n"
+            "player  -   -     -     -       -         squeezelite  absent      squeezelite\n"
             "Tuning differs: IRQ 11 has no readable CPU mask; IRQ 24 on CPUs 0-3, not 2 only; "
-            "no squeezelite process owned by root.\n");
+            "no squeezelite process owned by squeezelite.\n");
+}
+
+TEST(ReportTest, ARootPlayerShowsItsUserAndDiffers) {
+  TuningState state = tunedMachine();
+  state.account = rootAccount();
+  state.playerThreads.resize(1);
+  state.playerThreads[0].users = TaskUsers{0, 0};
+  state.settingsFiles.clear();
+  state.usbInterrupts.clear();
+  EXPECT_EQ(tuningReport(state),
+            "WHAT    ID   CPUS  MASK  POLICY  PRIORITY  USER  STATE  NAME\n"
+            "thread  812  3     8     RR      45        root  ok     squeezelite\n"
+            "Tuning differs: player runs as root.\n");
 }
 
 TEST(ReportTest, TheDacsLineAndTheBoardsLinesAreShownAsSuch) {
@@ -195,17 +240,19 @@ TEST(ReportTest, TheDacsLineAndTheBoardsLinesAreShownAsSuch) {
   state.playerThreads.resize(1);
   state.settingsFiles.clear();
   EXPECT_EQ(tuningReport(state),
-            "WHAT    ID   CPUS  MASK               POLICY  PRIORITY  STATE    NAME\n"
-            "irq     11   2     4                  -       -         ok       ehci_hcd:usb1, "
-            "uhci_hcd:usb2 (DAC hw:CARD=Audio)\n"
-            "irq     24   2     00000000,00000004  -       -         ok       xhci_hcd\n"
-            "irq     51   0     f                  -       -         board    3f980000.usb, "
-            "dwc2_hsotg:usb1 (DAC hw:CARD=DAC) (DAC hw:CARD=Headset)\n"
-            "irq     52   2-3   f                  -       -         differs  3f980000.usb, "
-            "dwc2_hsotg:usb1\n"
-            "irq     53   ?     ?                  -       -         differs  3f980000.usb, "
-            "dwc2_hsotg:usb1\n"
-            "thread  812  3     8                  RR      45        ok       squeezelite\n"
+            "WHAT    ID   CPUS  MASK               POLICY  PRIORITY  USER         STATE    NAME\n"
+            "irq     11   2     4                  -       -         -            ok       "
+            "ehci_hcd:usb1, uhci_hcd:usb2 (DAC hw:CARD=Audio)\n"
+            "irq     24   2     00000000,00000004  -       -         -            ok       "
+            "xhci_hcd\n"
+            "irq     51   0     f                  -       -         -            board    "
+            "3f980000.usb, dwc2_hsotg:usb1 (DAC hw:CARD=DAC) (DAC hw:CARD=Headset)\n"
+            "irq     52   2-3   f                  -       -         -            differs  "
+            "3f980000.usb, dwc2_hsotg:usb1\n"
+            "irq     53   ?     ?                  -       -         -            differs  "
+            "3f980000.usb, dwc2_hsotg:usb1\n"
+            "thread  812  3     8                  RR      45        squeezelite  ok       "
+            "squeezelite\n"
             "Tuning differs: IRQ 52 fixed by the board on CPUs 2-3, the player's CPU 3 among "
             "them; IRQ 53 fixed by the board on CPUs unknown.\n");
 }

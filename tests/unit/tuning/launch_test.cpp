@@ -12,6 +12,11 @@ TEST(LaunchTest, PlayerCpuSetHoldsThePlayerCpuAlone) {
   EXPECT_TRUE(CPU_ISSET(kPlayerCpu, &cpus));
 }
 
+TEST(LaunchTest, LookupNamesTheAccountByNumberForRealAndEffectiveUser) {
+  EXPECT_EQ(playerLookupCommand(0), "pgrep -x -U 0 -u 0 squeezelite");
+  EXPECT_EQ(playerLookupCommand(107), "pgrep -x -U 107 -u 107 squeezelite");
+}
+
 TEST(LaunchTest, PlayerPidIsTheLeadingPositiveNumberOfTheFirstLine) {
   const struct {
     const char* line;

@@ -1,0 +1,43 @@
+// The other half of each measured pair: runs exactly the shell commands that
+// a later start with a static address runs, built by the same functions, and
+// the one-second pause, and nothing else: no stage logic, no player birth,
+// no pinning or scheduling. What a start takes beyond this is Tonewell's own.
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "common/config.h"
+#include "common/shell.h"
+#include "network/network_loader.h"
+#include "network/script_file.h"
+#include "network/static_ip.h"
+#include "player/player_command.h"
+#include "player/player_settings.h"
+#include "tuning/irq_affinity.h"
+#include "tuning/launch.h"
+#include "tuning/player_account.h"
+
+int main() {
+  std::istringstream list(shellOutput(usbInterruptListCommand()));
+  for (const std::string& entry : readInterruptEntries(list))
+    runShell(affinityCommand(entry));
+  runShell("clear");
+  sleep(1);
+
+  NetworkConfig network;
+  std::ifstream networkFile(kNetworkSettingsPath);
+  readNetworkSettings(networkFile, network);
+  const std::string path = "/tmp/commands-only.sh";
+  createScriptFile(path, staticScriptText(network));
+  runShell("chmod +x " + path);
+  runShell(path);
+  runShell("rm " + path);
+
+  Config config;
+  std::ifstream playerFile(kPlayerSettingsPath);
+  parsePlayerSettings(playerFile, config);
+  runShell(buildCommand(config));
+  (void)shellOutput(playerLookupCommand(playerAccount().uid));
+  return 0;
+}
