@@ -14,14 +14,13 @@
 #include "network/static_ip.h"
 #include "player/player_command.h"
 #include "player/player_settings.h"
-#include "tuning/irq_affinity.h"
 #include "tuning/launch.h"
 #include "tuning/player_account.h"
 
 int main() {
-  std::istringstream list(shellOutput(usbInterruptListCommand()));
-  for (const std::string& entry : readInterruptEntries(list))
-    runShell(affinityCommand(entry));
+  // The look for a player already running; the interrupts are written
+  // without a command.
+  (void)shellOutput(playerLookupCommand(playerAccount().uid));
   runShell("clear");
   sleep(1);
 

@@ -58,6 +58,14 @@ check "systemd-analyze verify accepts the unit" \
     --ro-bind "$work/root/usr/share/man/man8/tonewell.8.gz" /usr/share/man/man8/tonewell.8.gz \
     --ro-bind "$work/root/usr/lib/systemd/system/tonewell.service" /run/unit/tonewell.service \
     -- systemd-analyze verify /run/unit/tonewell.service
+# The unit's exposure as systemd rates it, from 0 (confined) to 10 (open):
+# the open unit rated 9.6, its sandboxing brings it to 3.3. A figure above
+# the limit means a setting was lost or weakened.
+exposure_limit=3.5
+exposure=$(systemd-analyze security --offline=yes "$work/root/usr/lib/systemd/system/tonewell.service" 2>&1 |
+  sed -n 's/.*Overall exposure level for tonewell.service: \([0-9.]*\).*/\1/p')
+check "systemd-analyze security rates the unit ${exposure:-(no figure)}, at most $exposure_limit" \
+  awk -v figure="${exposure:-99}" -v limit="$exposure_limit" 'BEGIN { exit !(figure <= limit) }'
 check "the inittab example runs tonewell on tty1 and waits for it" \
   grep -qx 'tty1::wait:/usr/sbin/tonewell' "$work/root/usr/share/doc/tonewell/examples/inittab"
 

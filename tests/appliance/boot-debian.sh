@@ -1,0 +1,63 @@
+#!/usr/bin/env bash
+# Boots the systemd tier's Debian machine (build-debian.sh) under qemu (no
+# KVM): four CPUs, the root disk on virtio, an xHCI and an EHCI USB host
+# controller with the USB DAC on the xHCI bus (as boot-vm.sh's), an e1000
+# card on qemu's restricted user network, a VGA text console (tty1, where
+# Tonewell asks its questions; keys reach it through the monitor's sendkey)
+# and the serial console (ttyS0, the kernel's and systemd's messages) on
+# this process's standard input and output.
+#
+#   boot-debian.sh IMAGE_DIR DISK [options]
+#     --cpus N          number of CPUs (default 4)
+#     --timeout SECS    hard limit for the whole run (default 900)
+#     --kernel rt       boot Debian's real-time kernel instead of the standard one
+#     --monitor SOCKET  qemu's monitor on a unix socket (sendkey, device_add)
+#     --report FILE     the report port (virtio serial, appliance.report) to FILE
+#     --append WORD     one more word for the kernel command line (the
+#                       agent reads tier.* words)
+#     --mode MODE       accepted for boot-vm.sh's callers; no effect
+#
+# qemu's own messages go to standard error.
+set -euo pipefail
+
+if [ $# -lt 2 ]; then
+  sed -n '2,20p' "$0" >&2
+  exit 2
+fi
+IMAGE=$1
+DISK=$2
+shift 2
+cpus=4 limit=900 suffix="" monitor=none report="" extra=""
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --cpus) cpus=$2; shift 2 ;;
+    --timeout) limit=$2; shift 2 ;;
+    --kernel) case "$2" in rt) suffix=-rt ;; standard) suffix="" ;;
+                *) echo "boot-debian: unknown kernel $2" >&2; exit 2 ;; esac; shift 2 ;;
+    --monitor) monitor="unix:$2,server=on,wait=off"; shift 2 ;;
+    --report) report=$2; shift 2 ;;
+    --append) extra="$extra $2"; shift 2 ;;
+    --mode) shift 2 ;;
+    *) echo "boot-debian: unknown option $1" >&2; exit 2 ;;
+  esac
+done
+
+ports=()
+[ -n "$report" ] && ports=(-device "virtio-serial-pci,id=ports" -chardev "file,id=report,path=$report"
+  -device "virtserialport,bus=ports.0,chardev=report,name=appliance.report")
+
+# nomodeset keeps tty1 on the VGA text console instead of a frame buffer
+# that takes over mid-boot; vga=ext makes it 80x50, so that the player's
+# whole device menu (15 entries of two rows with qemu's DAC) stays on the
+# screen the harness reads.
+exec timeout -k 10 "$limit" \
+  qemu-system-x86_64 -accel tcg -smp "$cpus" -m 1024 \
+  -display none -vga std -monitor "$monitor" \
+  -chardev "stdio,id=console,signal=off" -serial chardev:console \
+  -device "qemu-xhci,id=xhci" -device "usb-ehci,id=ehci" -audiodev "none,id=snd0" -device "usb-audio,id=dac,bus=xhci.0,audiodev=snd0" \
+  "${ports[@]}" \
+  -nic "user,restrict=on,model=e1000" \
+  -drive "file=$DISK,format=raw,if=virtio" \
+  -kernel "$IMAGE/vmlinuz$suffix" -initrd "$IMAGE/initrd.img$suffix" \
+  -append "root=/dev/vda rw console=ttyS0 net.ifnames=0 nomodeset vga=ext quiet loglevel=3$extra" \
+  -no-reboot

@@ -1,0 +1,306 @@
+#!/usr/bin/env python3
+"""The systemd tier: boots the Debian 12 machine that build-debian.sh made
+(Tonewell's package installed with apt, its unit enabled, Debian's player
+service masked) five times on one disk, and checks from inside each boot
+what the owner's machine does:
+
+  systemd first start       the questions answered on tty1 with the keyboard
+                            (qemu's monitor sendkey), the DAC chosen from the
+                            real player's menu; the start's outcome; then
+                            `systemctl stop tonewell` ends the player and
+                            `systemctl start tonewell` tunes a new one
+  systemd later start       a later start at boot: the unit active, the player
+                            in its control group on CPU 3 under SCHED_RR, the
+                            DAC's xHCI line on CPU 2, `tonewell --check` 0, no
+                            error in the unit's journal, tty1's login prompt
+                            only after Tonewell ended
+  systemd rt later start    the same on Debian's real-time kernel; afterwards
+                            Debian's player service is unmasked
+  systemd player unmasked   what a boot with Debian's player service unmasked
+                            does; then `apt-get purge tonewell`
+  systemd after purge       the next boot reaches tty1's login prompt
+
+Usage: debian.py IMAGE_DIR WORK_DIR
+
+IMAGE_DIR holds disk.img and the kernels; the disk is copied into WORK_DIR
+and booted there. Prints PASS/FAIL lines and "N passed, N failed"; the exit
+status is 1 when any check failed.
+"""
+
+import os
+import re
+import shutil
+import sys
+import time
+
+import scenarios as sc
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+BOOT = os.path.join(HERE, "boot-debian.sh")
+
+# systemd under TCG boots in about 40 s on an idle two-core host; with the
+# host loaded twenty times over, a boot took up to 5 minutes to the agent's
+# first report and a whole boot with apt's purge more than 12.
+BOOT_TIMEOUT = 900      # qemu start to the agent's first report
+PROMPT_TIMEOUT = 300    # between two questions on tty1
+RUN_LIMIT = 1800        # hard limit of one boot
+UNIT_CGROUP = "/system.slice/tonewell.service"
+
+# qemu's key names for what an owner types here.
+KEY_NAMES = {".": "dot", "-": "minus", " ": "spc", ":": "shift-semicolon", "/": "slash"}
+
+
+def key_name(ch):
+    if ch.isdigit() or ch.islower():
+        return ch
+    if ch.isupper():
+        return "shift-" + ch.lower()
+    return KEY_NAMES[ch]
+
+
+def type_keys(m, text):
+    """Types text and Enter on the machine's keyboard, as an owner would."""
+    time.sleep(0.5)  # an owner reads the question before typing
+    for ch in text:
+        m.monitor_command(f"sendkey {key_name(ch)}")
+    m.monitor_command("sendkey ret")
+
+
+def report_lines(m):
+    with m.cond:
+        text = m.report
+    return text[:text.rfind("\n") + 1].splitlines()
+
+
+def screens(m):
+    """tty1's screens as the agent reported them: a list of row lists."""
+    found = []
+    for line in report_lines(m):
+        if not line.startswith("@@ screen "):
+            continue
+        parts = line[len("@@ screen "):].split(" ", 2)
+        if len(parts) < 3 or not parts[1].isdigit():
+            continue
+        cols, chars = int(parts[1]), parts[2]
+        found.append([chars[i:i + cols] for i in range(0, len(chars), cols)])
+    return found
+
+
+def wait_screen(m, needles, after, timeout):
+    """Waits for a screen reported after index `after` that shows every
+    needle (a line the console wrapped counts whole); returns (index, rows)
+    or (None, None)."""
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        shown = screens(m)
+        for i in range(after + 1, len(shown)):
+            flat = "".join(shown[i])
+            if all(n in flat for n in needles):
+                return i, shown[i]
+        if not m.follower.is_alive():
+            break
+        time.sleep(0.5)
+    return None, None
+
+
+def answer_on_tty1(m, results, s):
+    """The first start's questions, answered at tty1's keyboard."""
+    at = -1
+    for prompt, answer in sc.NETWORK_ANSWERS:
+        at, _ = wait_screen(m, [prompt], at, PROMPT_TIMEOUT)
+        if not results.check(s, f"tty1 asks '{prompt[:40]}'", at is not None):
+            return
+        type_keys(m, answer)
+    at, rows = wait_screen(m, [sc.DEVICE_PROMPT, sc.DEVICE], at, PROMPT_TIMEOUT)
+    if not results.check(s, "tty1 shows the device menu with the USB DAC", at is not None):
+        return
+    choice = None
+    for row in rows:
+        entry = re.match(r"^(\d+) -\s*(\S+)", row)
+        if entry and entry.group(2) == sc.DEVICE:
+            choice = entry.group(1)
+    results.check(s, f"the real player's menu offers {sc.DEVICE}", choice is not None, f"screen: {rows!r}")
+    type_keys(m, choice or "1")
+    for prompt in sc.PLAYER_PROMPTS:
+        at, _ = wait_screen(m, [prompt], at, PROMPT_TIMEOUT)
+        if not results.check(s, f"tty1 asks '{prompt[:40]}'", at is not None):
+            return
+        type_keys(m, "")
+
+
+def sections(m):
+    """{name: [(key, value), ...]} of the agent's report, by its sections."""
+    found, name = {}, None
+    for line in report_lines(m):
+        if not line.startswith("@@ "):
+            continue
+        key, _, value = line[3:].partition(" ")
+        if key == "section":
+            name = value.strip()
+            found[name] = []
+        elif name is not None:
+            found[name].append((key, value))
+    return found
+
+
+def facts_of(pairs):
+    return sc.parse_facts("".join(f"@@ {k} {v}\n" for k, v in pairs))
+
+
+def values(pairs, key):
+    return [v for k, v in pairs if k == key]
+
+
+class Tier:
+    def __init__(self, image, work):
+        self.image, self.work = image, work
+        self.results = sc.Results()
+        self.disk = os.path.join(work, "disk.img")
+        shutil.copyfile(os.path.join(image, "disk.img"), self.disk)
+        self.timings = []
+
+    def boot(self, s, log_name, step, kernel="standard", typed=False):
+        """One boot of the disk; returns its report's sections and the last
+        screen of tty1."""
+        options = ("--append", f"tier.step={step}") + (("--kernel", "rt") if kernel == "real-time" else ())
+        m = sc.Machine(self.image, self.disk, os.path.join(self.work, log_name), options=options,
+                       boot=BOOT, limit=RUN_LIMIT)
+        booted = m.expect_fact("boot-ready", BOOT_TIMEOUT)
+        self.results.check(s, "machine boots to the agent", booted,
+                           f"no report within {BOOT_TIMEOUT}s, see {m.log.name} and {m.qemu_log_path}")
+        if booted and typed:
+            answer_on_tty1(m, self.results, s)
+        ended = m.expect_fact("agent-end", RUN_LIMIT)
+        self.results.check(s, "the agent reports to its end and powers off", ended, f"see {m.report_path}")
+        self.timings.append((s, m.finish(180)))
+        shown = screens(m)
+        return sections(m), (shown[-1] if shown else [])
+
+    def check_start(self, s, pairs, kernel="standard", at_boot=True):
+        """What a start by the unit must show."""
+        r = self.results
+        facts = facts_of(pairs)
+        r.check(s, "systemctl is-active tonewell says active", facts.get("unit-active") == "active",
+                f"{facts.get('unit-active')!r}; the unit's journal ends: {values(pairs, 'unit-journal')}")
+        r.check(s, "tonewell exit status 0", facts.get("tonewell-exit") == "0", repr(facts.get("tonewell-exit")))
+        players = [v.split() for v in values(pairs, "player-cgroup")]
+        r.check(s, f"one player, in {UNIT_CGROUP}'s control group",
+                len(players) == 1 and players[0][-1] == UNIT_CGROUP, f"{players}")
+        sc.check_machine(r, s, facts, kernel=kernel)
+        sc.check_usb_irqs(r, s, facts)
+        sc.check_tuned_player(r, s, facts)
+        sc.check_audio_interrupt(r, s, facts, "amd64")
+        if kernel == "real-time":
+            sc.check_irq_thread(r, s, facts)
+        sc.check_tuning_report(r, s, facts, "0")
+        sc.check_static_network(r, s, facts)
+        errors = values(pairs, "journal-error")
+        r.check(s, "the unit's journal holds no error", not errors, f"{errors}")
+        if at_boot:
+            ended, getty = facts.get("tonewell-ended", ""), facts.get("getty-started", "")
+            r.check(s, "tty1's login prompt started after Tonewell had ended",
+                    ended.isdigit() and getty.isdigit() and 0 < int(ended) <= int(getty),
+                    f"Tonewell ended at {ended}, getty@tty1 started at {getty} (µs since boot)")
+
+    def check_settings(self, s):
+        for name, want in (("network.conf", sc.STATIC_NETWORK_FILE), ("tone.conf", sc.PLAYER_FILE)):
+            got = sc.read_disk_file(self.disk, f"tonewell/config/{name}")
+            self.results.check(s, f"/tonewell/config/{name} holds what was answered", got == want, repr(got))
+
+
+def run(tier):
+    r = tier.results
+
+    s = "systemd first start"
+    found, _ = tier.boot(s, "systemd-first.log", "first", typed=True)
+    if r.check(s, "the agent reported the start", "first" in found, f"sections {list(found)}"):
+        tier.check_start(s, found["first"])
+    tier.check_settings(s)
+    s = "systemd stop and start"
+    # The agent says each command's status before the next section begins.
+    first, stopped = facts_of(found.get("first", [])), facts_of(found.get("stopped", []))
+    r.check(s, "systemctl stop tonewell succeeds", first.get("stop-exit") == "0", repr(first.get("stop-exit")))
+    r.check(s, "the unit is inactive after the stop", stopped.get("unit-active") == "inactive",
+            repr(stopped.get("unit-active")))
+    r.check(s, "no player runs after the stop", stopped.get("player-pids") == "", repr(stopped.get("player-pids")))
+    r.check(s, "systemctl start tonewell succeeds", stopped.get("start-exit") == "0", repr(stopped.get("start-exit")))
+    if r.check(s, "the agent reported the start", "restarted" in found, f"sections {list(found)}"):
+        tier.check_start(s, found["restarted"], at_boot=False)
+
+    s = "systemd later start"
+    found, _ = tier.boot(s, "systemd-later.log", "later")
+    if r.check(s, "the agent reported the start", "later" in found, f"sections {list(found)}"):
+        tier.check_start(s, found["later"])
+
+    s = "systemd rt later start"
+    found, _ = tier.boot(s, "systemd-rt-later.log", "unmask", kernel="real-time")
+    if r.check(s, "the agent reported the start", "later" in found, f"sections {list(found)}"):
+        tier.check_start(s, found["later"], kernel="real-time")
+        r.check(s, "systemctl unmask squeezelite (for the next boot)",
+                facts_of(found["later"]).get("unmask-exit") == "0")
+
+    s = "systemd player unmasked"
+    found, _ = tier.boot(s, "systemd-unmasked.log", "unmasked")
+    pairs = found.get("unmasked", [])
+    for v in values(pairs, "unit-state") + values(pairs, "journal"):
+        print(f"NOTE {s}: {v}", flush=True)
+    # At boot both units are wanted and conflict: systemd keeps Tonewell's
+    # start and drops the player service's.
+    states = {v.split()[0]: v.split()[1:] for v in values(pairs, "unit-state")}
+    if r.check(s, "at boot Debian's player service stays inactive, tonewell.service starts",
+               states.get("squeezelite.service", [""])[0] == "inactive", f"{states}"):
+        tier.check_start(s, pairs)
+    s = "systemd player service started"
+    pairs = found.get("player-started", [])
+    for v in values(pairs, "unit-state") + values(pairs, "player-cgroup"):
+        print(f"NOTE {s}: {v}", flush=True)
+    # Started later (by hand, or by its package's upgrade), the player
+    # service stops tonewell.service and its tuned player.
+    states = {v.split()[0]: v.split()[1:] for v in values(pairs, "unit-state")}
+    players = [v.split() for v in values(pairs, "player-cgroup")]
+    r.check(s, "starting it stops tonewell.service", states.get("tonewell.service", [""])[0] == "inactive"
+            and states.get("squeezelite.service", [""])[0] == "active", f"{states}")
+    r.check(s, "the one player left is the service's, not Tonewell's",
+            len(players) == 1 and players[0][-1] == "/system.slice/squeezelite.service", f"{players}")
+
+    s = "systemd apt purge"
+    pairs = found.get("purge", [])
+    facts = facts_of(pairs)
+    r.check(s, "apt-get purge tonewell succeeds", facts.get("purge-exit") == "0",
+            f"{facts.get('purge-exit')}: {values(pairs, 'purge-line')[-5:]}")
+    for v in values(pairs, "path"):
+        path, _, state = v.rpartition(" ")
+        r.check(s, f"{path} is gone", state == "gone", state)
+    r.check(s, "dpkg no longer knows the package as installed", facts.get("dpkg-status", "") in ("", "un", "pn"),
+            repr(facts.get("dpkg-status")))
+
+    s = "systemd after purge"
+    found, screen = tier.boot(s, "systemd-purged.log", "purged")
+    facts = facts_of(found.get("purged", []))
+    r.check(s, "systemd knows no tonewell.service", facts.get("unit-files") == "0", repr(facts.get("unit-files")))
+    r.check(s, "getty@tty1 is active", facts.get("getty") == "active", repr(facts.get("getty")))
+    r.check(s, "tty1 shows the login prompt", any(row.rstrip().endswith("login:") for row in screen),
+            f"screen: {[row.rstrip() for row in screen if row.strip()]}")
+
+
+def main():
+    if len(sys.argv) != 3:
+        print(__doc__, file=sys.stderr)
+        return 2
+    image, work = sys.argv[1], sys.argv[2]
+    os.makedirs(work, exist_ok=True)
+    began = time.monotonic()
+    tier = Tier(image, work)
+    try:
+        run(tier)
+    except Exception as e:  # noqa: BLE001 - reported as a failure
+        tier.results.check("systemd tier", "ran to its end", False, f"{type(e).__name__}: {e}")
+    for name, secs in tier.timings:
+        print(f"time {name}: {secs:.0f}s")
+    print(f"time all boots: {time.monotonic() - began:.0f}s; logs in {work}")
+    print(f"{tier.results.passed} passed, {tier.results.failed} failed")
+    return 1 if tier.results.failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,50 @@
+#!/usr/bin/env bash
+# The systemd tier: Tonewell's Debian package on a Debian 12 machine booted
+# with systemd under qemu (x86, no KVM), the way the README's "For appliance
+# builders" tells it. Packs the build's program with cpack, builds the
+# machine (build-debian.sh: cached root, the package installed with apt,
+# the unit enabled, Debian's player service masked) and boots it through
+# debian.py's five boots.
+#
+#   tests/appliance/run-debian.sh BUILD_DIR
+#
+# BUILD_DIR is an x86 build folder in which tonewell has been built (the
+# package is made from it). Image, logs and the root's cache go to
+# build/debian (TONEWELL_DEBIAN_DIR moves them). Ends with "N passed,
+# N failed"; the exit status is 1 on any failure.
+set -uo pipefail
+
+[ $# -eq 1 ] || { echo "usage: $0 BUILD_DIR" >&2; exit 2; }
+HERE=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+REPO=$(cd "$HERE/../.." && pwd)
+BUILD=$(realpath "$1")
+DIR=$(realpath -m "${TONEWELL_DEBIAN_DIR:-$REPO/build/debian}")
+export LC_ALL=C
+# shellcheck source=scripts/lib/checks.sh
+. "$REPO/scripts/lib/checks.sh" systemd
+# shellcheck source=scripts/lib/install-missing.sh
+. "$REPO/scripts/lib/install-missing.sh"
+install_missing dpkg-dev e2fsprogs python3
+
+started=$(date +%s)
+mkdir -p "$DIR"
+rm -rf "$DIR/package"
+(cd "$BUILD" && cpack -G DEB -B "$DIR/package" >/dev/null 2>&1)
+deb=$(find "$DIR/package" -maxdepth 1 -name 'tonewell_*_amd64.deb' | head -n 1)
+check_or_stop "cpack gives the amd64 package" test -s "$deb"
+
+if ! "$HERE/build-debian.sh" "$DIR/image" "$deb" > "$DIR/build.log" 2>&1; then
+  fail "build-debian.sh failed" "$(tail -n 20 "$DIR/build.log")"
+  summary
+  exit 1
+fi
+grep '^build-debian:' "$DIR/build.log"
+echo "machine ready in $(( $(date +%s) - started ))s"
+
+rm -rf "$DIR/boots"
+python3 "$HERE/debian.py" "$DIR/image" "$DIR/boots" | tee "$DIR/boots.log"
+add_counts_from "$DIR/boots.log"
+# The disk is a copy of the image's; the boots' logs stay.
+rm -f "$DIR/boots/disk.img"
+echo "systemd tier took $(( $(date +%s) - started ))s"
+summary
