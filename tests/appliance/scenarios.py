@@ -919,8 +919,8 @@ def scenario_raspi3b(run):
     results = run.results
     board = ("--board", "raspi3b")
     refused = " not applied: Input/output error; mask reads f"
-    for s, log_name, dialogue in (("k Raspberry Pi 3 first start", "raspi3b-first.log", True),
-                                  ("k Raspberry Pi 3 later start", "raspi3b-later.log", False)):
+    for s, log_name, dialogue in (("n Raspberry Pi 3 first start", "raspi3b-first.log", True),
+                                  ("n Raspberry Pi 3 later start", "raspi3b-later.log", False)):
         facts, text = run.machine(s, disk, log_name, dialogue=dialogue, options=board)
         if not dialogue:
             no_prompt(results, s, text)
