@@ -1,8 +1,9 @@
 #include "tuning/player_account.h"
 
 #include <algorithm>
-#include <fstream>
 #include <sstream>
+
+#include "common/read_text.h"
 
 namespace {
 
@@ -31,15 +32,6 @@ bool listsMember(const std::string& members, const std::string& name) {
     if (member == name)
       return true;
   return false;
-}
-
-std::optional<std::string> readText(const char* path) {
-  std::ifstream in(path);
-  if (!in)
-    return std::nullopt;
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
 }
 
 }  // namespace

@@ -5,29 +5,15 @@
 
 #include <algorithm>
 #include <fstream>
-#include <sstream>
 
 #include "common/config.h"
+#include "common/read_text.h"
 #include "tuning/launch.h"
 #include "tuning/proc_text.h"
 #include "tuning/threads.h"
 #include "tuning/usb_sound.h"
 
 namespace {
-
-std::string firstLineOf(const std::string& path) {
-  std::ifstream in(path);
-  std::string line;
-  std::getline(in, line);
-  return line;
-}
-
-std::string wholeText(const std::string& path) {
-  std::ifstream in(path);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 std::vector<UsbInterrupt> readUsbInterrupts(std::istream& interrupts) {
   std::vector<UsbInterrupt> found;
@@ -74,7 +60,7 @@ std::vector<PlayerThread> readThreads(pid_t pid) {
     const std::optional<TaskStat> stat = parseTaskStat(firstLineOf(task + "/stat"));
     if (stat)  // a thread that ended meanwhile is no longer the player's
       threads.push_back({id, stat->name, threadCpus(id), stat->policy, stat->priority,
-                         parseStatusUsers(wholeText(task + "/status"))});
+                         parseStatusUsers(readText(task + "/status").value_or(""))});
   }
   return threads;
 }

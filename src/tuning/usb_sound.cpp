@@ -2,20 +2,13 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 
 #include "common/decimal.h"
+#include "common/read_text.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string firstLine(const fs::path& path) {
-  std::ifstream in(path);
-  std::string line;
-  std::getline(in, line);
-  return line;
-}
 
 // The interrupts of the host controller device at `controller`: its MSI
 // vectors (msi_irqs/<n>) when it uses them, otherwise its legacy line (irq,
@@ -28,7 +21,7 @@ std::vector<std::string> controllerIrqs(const fs::path& controller) {
   for (const auto& entry : fs::directory_iterator(controller / "msi_irqs", error))
     irqs.push_back(entry.path().filename().string());
   if (irqs.empty()) {
-    const std::string legacy = firstLine(controller / "irq");
+    const std::string legacy = firstLineOf((controller / "irq").string());
     if (!legacy.empty() && legacy != "0" &&
         legacy.find_first_not_of("0123456789") == std::string::npos)
       irqs.push_back(legacy);
@@ -44,11 +37,11 @@ std::vector<UsbSoundCard> readUsbSoundCards(const std::string& asound, const std
   // The kernel numbers sound cards from 0 to 31.
   for (int number = 0; number < 32; ++number) {
     const fs::path card = fs::path(asound) / ("card" + std::to_string(number));
-    const std::string usbbus = firstLine(card / "usbbus");
+    const std::string usbbus = firstLineOf((card / "usbbus").string());
     const std::optional<int> bus = parseLeadingInt(usbbus);
     if (!bus || *bus <= 0)
       continue;
-    UsbSoundCard found{firstLine(card / "id"), *bus, {}};
+    UsbSoundCard found{firstLineOf((card / "id").string()), *bus, {}};
     std::error_code error;
     const fs::path hub =
         fs::canonical(fs::path(sys) / "bus/usb/devices" / ("usb" + std::to_string(*bus)), error);

@@ -295,11 +295,7 @@ def main():
         run(tier)
     except Exception as e:  # noqa: BLE001 - reported as a failure
         tier.results.check("systemd tier", "ran to its end", False, f"{type(e).__name__}: {e}")
-    for name, secs in tier.timings:
-        print(f"time {name}: {secs:.0f}s")
-    print(f"time all boots: {time.monotonic() - began:.0f}s; logs in {work}")
-    print(f"{tier.results.passed} passed, {tier.results.failed} failed")
-    return 1 if tier.results.failed else 0
+    return sc.report_end(tier.timings, "all boots", began, f"logs in {work}", tier.results)
 
 
 if __name__ == "__main__":

@@ -995,11 +995,17 @@ def main():
         w.start()
     for w in workers:
         w.join()
-    for name, secs in run.timings:
+    return report_end(run.timings, "all machines", began, f"console logs in {work}", run.results)
+
+
+def report_end(timings, what, began, where, results):
+    """The closing lines of a run: each machine's time, the whole time, the
+    counts; returns the exit status."""
+    for name, secs in timings:
         print(f"time {name}: {secs:.0f}s")
-    print(f"time all machines: {time.monotonic() - began:.0f}s; console logs in {work}")
-    print(f"{run.results.passed} passed, {run.results.failed} failed")
-    return 1 if run.results.failed else 0
+    print(f"time {what}: {time.monotonic() - began:.0f}s; {where}")
+    print(f"{results.passed} passed, {results.failed} failed")
+    return 1 if results.failed else 0
 
 
 if __name__ == "__main__":

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+// Small readers for the kernel's one-line files and the account files. Only
+// read; nothing is waited for beyond what the file system does.
+
+// The first line of the file at `path` without its line feed; empty when the
+// file cannot be read or is empty.
+std::string firstLineOf(const std::string& path);
+
+// The whole file at `path`, or nothing when it cannot be opened.
+std::optional<std::string> readText(const std::string& path);
