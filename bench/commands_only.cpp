@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "common/config.h"
+#include "common/debug_log.h"
 #include "common/shell.h"
 #include "network/network_loader.h"
 #include "network/script_file.h"
@@ -33,10 +34,10 @@ int main() {
   runShell(path);
   runShell("rm " + path);
 
-  Config config;
+  PlayerConfig config;
   std::ifstream playerFile(kPlayerSettingsPath);
   parsePlayerSettings(playerFile, config);
-  runShell(buildCommand(config));
+  runShell(buildCommand(config, DebugLog()));
   (void)shellOutput(playerLookupCommand(playerAccount().uid));
   return 0;
 }

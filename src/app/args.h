@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "common/append.h"
+#include "common/debug_log.h"
 
 // What this run of the program does.
 enum class RunMode {

@@ -9,8 +9,8 @@
 #include "app/args.h"
 #include "app/console.h"
 #include "app/usage.h"
-#include "common/append.h"
 #include "common/config.h"
+#include "common/debug_log.h"
 #include "common/whole_file.h"
 #include "network/network_dialogue.h"
 #include "network/network_loader.h"
@@ -43,7 +43,7 @@ int main(int argc, char** argv) {
   emptyDebugLogs(debugLogs);
   debugLog(log, kDebugStartedLine);
   NetworkConfig network;
-  Config player;
+  PlayerConfig player;
   // A start killed while it stored a settings file leaves the new copy
   // beside it under a hidden name; nothing ever reads it.
   removeUnfinishedWrites(network.configFile);
@@ -60,7 +60,7 @@ int main(int argc, char** argv) {
     setStaticIP(network, log);
 
   if (fileExists(player.configFile))
-    readConfig(player);
+    loadPlayerSettings(player);
   else
     firstSetup(player);
   // A player that is not running, or not on its CPU, fails the start.

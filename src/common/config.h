@@ -12,7 +12,7 @@ inline constexpr const char* kDhcpWord = "DHCP";
 
 // Player settings and the player settings file of one run.
 // All settings stay text; only the stage that applies a value converts it.
-struct Config {
+struct PlayerConfig {
   std::string output;
   std::string playerName;
   std::string modelName;

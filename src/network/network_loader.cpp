@@ -2,7 +2,7 @@
 
 #include <sstream>
 
-#include "common/append.h"
+#include "common/debug_log.h"
 #include "common/settings_file.h"
 #include "common/settings_line.h"
 #include "network/network_settings.h"

@@ -2,7 +2,7 @@
 
 #include <unistd.h>
 
-#include "common/append.h"
+#include "common/debug_log.h"
 #include "common/private_folder.h"
 #include "common/shell.h"
 #include "network/script_file.h"

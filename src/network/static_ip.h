@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "common/append.h"
 #include "common/config.h"
+#include "common/debug_log.h"
 
 // Debug lines of setStaticIP.
 inline constexpr const char* kStaticIpStartLine = "###setStaticIP start";

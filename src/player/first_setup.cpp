@@ -55,7 +55,7 @@ struct PlayerQuestion {
   const char* whyAgain;
 };
 
-std::vector<PlayerQuestion> playerQuestions(Config& config) {
+std::vector<PlayerQuestion> playerQuestions(PlayerConfig& config) {
   return {
       {"Write the server ip address (ip_address:port)[leave empty to autodiscover]:",
        &config.server, "", isServerAddress,
@@ -109,7 +109,7 @@ std::string menuLine(size_t number, const std::string& deviceLine) {
 }
 
 void askPlayerSettings(const std::vector<std::string>& deviceLines, std::istream& in,
-                       std::ostream& out, Config& config) {
+                       std::ostream& out, PlayerConfig& config) {
   say(out, "Select one output device: [type 0 if you want to add it manually later]");
   for (size_t i = 0; i < deviceLines.size(); ++i)
     say(out, menuLine(i + 1, deviceLines[i]));
@@ -132,7 +132,7 @@ void askPlayerSettings(const std::vector<std::string>& deviceLines, std::istream
     (void)writeWholeFile(config.configFile, playerSettingsText(config));
 }
 
-void firstSetup(Config& config) {
+void firstSetup(PlayerConfig& config) {
   // Read through a pipe: a listing file in the shared /tmp could be replaced
   // or fed by another account, and the chosen name reaches root's shell.
   std::istringstream listing(shellOutput("squeezelite -l"));

@@ -9,7 +9,7 @@
 
 // First start: has the player list its output devices and runs the dialogue
 // on the console (standard input and output); see askPlayerSettings.
-void firstSetup(Config& config);
+void firstSetup(PlayerConfig& config);
 
 // The dialogue itself. Shows `deviceLines` as a numbered menu (menuLine),
 // reads the device choice (0 for none; a rejected choice is answered with
@@ -23,7 +23,7 @@ void firstSetup(Config& config);
 // and as an empty answer later, so the dialogue always finishes, but then
 // nothing is written.
 void askPlayerSettings(const std::vector<std::string>& deviceLines, std::istream& in,
-                       std::ostream& out, Config& config);
+                       std::ostream& out, PlayerConfig& config);
 
 // The menu line offering `deviceLine` as choice `number`, as printableText
 // shows it.

@@ -1,12 +1,12 @@
 #include "player/player_command.h"
 
-#include "common/append.h"
+#include "common/debug_log.h"
 
 bool hasAdditionalOptions(const std::string& options) {
   return options.size() >= 3;
 }
 
-std::string buildCommand(const Config& config, const DebugLog& log) {
+std::string buildCommand(const PlayerConfig& config, const DebugLog& log) {
   std::string command = "squeezelite -z -D -n " + config.playerName;
   command += " -M " + config.modelName;
   command += " -a " + config.alsaParams;

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "common/append.h"
 #include "common/config.h"
+#include "common/debug_log.h"
 
 // The debug line that buildCommand writes, followed by the command line.
 inline constexpr const char* kBuildCommandLine = "#buildCommand (Config &config)# ";
@@ -18,4 +18,4 @@ bool hasAdditionalOptions(const std::string& options);
 // so a value with blanks becomes several words); -o and -s are added only for
 // non-empty values, the additional options only when longer than two bytes.
 // Logs the command line to `log`.
-std::string buildCommand(const Config& config, const DebugLog& log);
+std::string buildCommand(const PlayerConfig& config, const DebugLog& log);

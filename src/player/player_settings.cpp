@@ -26,15 +26,15 @@ std::vector<Field> fieldsOf(Record& config) {
 
 }  // namespace
 
-std::vector<SettingField> playerSettingFields(Config& config) {
+std::vector<SettingField> playerSettingFields(PlayerConfig& config) {
   return fieldsOf<SettingField>(config);
 }
 
-std::vector<SettingValue> playerSettingFields(const Config& config) {
+std::vector<SettingValue> playerSettingFields(const PlayerConfig& config) {
   return fieldsOf<SettingValue>(config);
 }
 
-std::string playerSettingsText(const Config& config) {
+std::string playerSettingsText(const PlayerConfig& config) {
   std::vector<SettingValue> fields = playerSettingFields(config);
   // Shorter options are taken for a stray keystroke and not stored.
   if (!hasAdditionalOptions(config.additionalOptions))
@@ -42,11 +42,11 @@ std::string playerSettingsText(const Config& config) {
   return settingsText(fields);
 }
 
-void parsePlayerSettings(std::istream& in, Config& config) {
+void parsePlayerSettings(std::istream& in, PlayerConfig& config) {
   applySettingLines(in, playerSettingFields(config));
 }
 
-void readConfig(Config& config) {
+void loadPlayerSettings(PlayerConfig& config) {
   std::istringstream file(readSettingsFile(config.configFile).value_or(""));
   parsePlayerSettings(file, config);
 }

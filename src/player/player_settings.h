@@ -25,18 +25,18 @@ inline constexpr const char* kDefaultPriority = "45";
 // eight player settings. A file that cannot be opened, or is not a regular
 // file (readSettingsFile), changes no setting: the player is started all the
 // same.
-void readConfig(Config& config);
+void loadPlayerSettings(PlayerConfig& config);
 
 // The player settings in the order of the file's lines, which is also the
 // order in which a line is searched for key names.
-std::vector<SettingField> playerSettingFields(Config& config);
-std::vector<SettingValue> playerSettingFields(const Config& config);
+std::vector<SettingField> playerSettingFields(PlayerConfig& config);
+std::vector<SettingValue> playerSettingFields(const PlayerConfig& config);
 
 // Applies every player settings line of `in` to `config`: the first key name
 // found anywhere in a line decides, and the later of two lines wins.
-void parsePlayerSettings(std::istream& in, Config& config);
+void parsePlayerSettings(std::istream& in, PlayerConfig& config);
 
 // The content of the player settings file for `config`: one line per setting
 // in file order, the additional options only when hasAdditionalOptions takes
 // them.
-std::string playerSettingsText(const Config& config);
+std::string playerSettingsText(const PlayerConfig& config);

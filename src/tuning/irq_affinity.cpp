@@ -8,7 +8,7 @@
 #include <cstring>
 #include <fstream>
 
-#include "common/append.h"
+#include "common/debug_log.h"
 #include "common/text.h"
 #include "tuning/cpu_layout.h"
 #include "tuning/proc_text.h"

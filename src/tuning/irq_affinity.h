@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "common/append.h"
+#include "common/debug_log.h"
 
 // Debug lines of the steering. Each entry found is logged with kFoundLine
 // before any mask is written; then each entry once more, with kAppliedLine

@@ -2,7 +2,7 @@
 
 #include <iostream>
 
-#include "common/append.h"
+#include "common/debug_log.h"
 #include "common/decimal.h"
 #include "common/shell.h"
 #include "tuning/cpu_layout.h"
@@ -58,7 +58,8 @@ void pinOtherThreads(pid_t pid, const cpu_set_t& cpus) {
   });
 }
 
-bool setProcessAffinity(const Config& config, const PlayerAccount& account, const DebugLog& log) {
+bool setProcessAffinity(const PlayerConfig& config, const PlayerAccount& account,
+                        const DebugLog& log) {
   const std::optional<pid_t> pid = findPlayer(account);
   if (!pid) {
     // The player refused its settings or its device. The debug log is off on
@@ -85,7 +86,7 @@ bool setProcessAffinity(const Config& config, const PlayerAccount& account, cons
   return true;
 }
 
-bool startPlayer(const std::string& command, const Config& config, const DebugLog& log) {
+bool startPlayer(const std::string& command, const PlayerConfig& config, const DebugLog& log) {
   // Before the player is born real-time on its CPU: see waitForRandomPool.
   waitForRandomPool(log);
   const PlayerAccount& account = playerAccount();

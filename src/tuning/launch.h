@@ -6,8 +6,8 @@
 #include <optional>
 #include <string>
 
-#include "common/append.h"
 #include "common/config.h"
+#include "common/debug_log.h"
 #include "tuning/player_account.h"
 
 // Debug lines of setProcessAffinity; the pid line is followed by the id.
@@ -34,7 +34,7 @@ inline constexpr const char* kAccountNotTakenLine =
 // with the priority and buffer of `config`, and pins and schedules it with
 // setProcessAffinity. The player account is read once here. Returns
 // setProcessAffinity's answer.
-bool startPlayer(const std::string& command, const Config& config, const DebugLog& log);
+bool startPlayer(const std::string& command, const PlayerConfig& config, const DebugLog& log);
 
 // Finds the player's process id (the first one playerLookupCommand lists for
 // `account`), pins the process and then its other threads to the player CPU
@@ -42,7 +42,8 @@ bool startPlayer(const std::string& command, const Config& config, const DebugLo
 // pinned. When no process id is found it prints playerNotRunningLine on the
 // console; then, as when the kernel refuses to pin the process, it logs the
 // error and returns false; the player, if any, keeps running untuned.
-bool setProcessAffinity(const Config& config, const PlayerAccount& account, const DebugLog& log);
+bool setProcessAffinity(const PlayerConfig& config, const PlayerAccount& account,
+                        const DebugLog& log);
 
 // The shell command that lists the process ids of the processes named exactly
 // squeezelite whose real and effective user are both `uid`, lowest process id

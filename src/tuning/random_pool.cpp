@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <csignal>
 
-#include "common/append.h"
+#include "common/debug_log.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <chrono>
 #include <functional>
 
-#include "common/append.h"
+#include "common/debug_log.h"
 
 // Debug lines of waitForRandomPool: the first when the kernel's random
 // numbers are not ready as the player is about to start, the second when

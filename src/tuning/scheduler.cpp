@@ -4,7 +4,7 @@
 
 #include <optional>
 
-#include "common/append.h"
+#include "common/debug_log.h"
 #include "common/decimal.h"
 #include "tuning/threads.h"
 
@@ -29,7 +29,7 @@ void scheduleOtherThreads(pid_t pid, int priority) {
   });
 }
 
-void setScheduler(pid_t pid, const Config& config, const DebugLog& log) {
+void setScheduler(pid_t pid, const PlayerConfig& config, const DebugLog& log) {
   for (int attempt = 1; attempt <= kSchedulerAttempts; ++attempt) {
     const std::optional<int> priority = parseLeadingInt(config.priority);
     if (!priority) {

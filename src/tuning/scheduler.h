@@ -2,8 +2,8 @@
 
 #include <sys/types.h>
 
-#include "common/append.h"
 #include "common/config.h"
+#include "common/debug_log.h"
 
 // Debug lines of setScheduler. The applying line is followed by the priority
 // text as stored.
@@ -27,7 +27,7 @@ inline constexpr int kSchedulerAttempts = 5;
 // not already under a real-time policy gets the same policy and priority.
 // Logs each attempt to `log`: the applying or error line, and the
 // retry line after a failed read-back.
-void setScheduler(pid_t pid, const Config& config, const DebugLog& log);
+void setScheduler(pid_t pid, const PlayerConfig& config, const DebugLog& log);
 
 // Gives every thread of `pid` but the main one that is not under a real-time
 // policy round-robin at `priority`. Threads the process made real-time itself

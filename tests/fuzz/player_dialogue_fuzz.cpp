@@ -22,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::istringstream listing(text.substr(0, split));
   std::istringstream in(split == std::string::npos ? "" : text.substr(split + 1));
   std::ostringstream out;
-  Config config;
+  PlayerConfig config;
   config.configFile = fuzzFolder() + "/tone.conf";
   std::remove(config.configFile.c_str());
   askPlayerSettings(readDeviceLines(listing), in, out, config);
@@ -40,10 +40,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::ifstream file(config.configFile);
   if (!file)
     return 0;  // not every question was answered
-  Config loaded;
+  PlayerConfig loaded;
   parsePlayerSettings(file, loaded);
   // Options too short to count are held for this run but never stored.
-  Config expected = config;
+  PlayerConfig expected = config;
   if (!hasAdditionalOptions(expected.additionalOptions))
     expected.additionalOptions.clear();
   if (loaded.output != expected.output || loaded.playerName != expected.playerName ||

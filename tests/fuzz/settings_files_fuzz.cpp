@@ -14,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   readNetworkSettings(networkFile, network);
 
   std::istringstream playerFile(text);
-  Config config;
+  PlayerConfig config;
   parsePlayerSettings(playerFile, config);
   // The loaders touch only the settings, never the paths.
   if (config.configFile != kPlayerSettingsPath || network.configFile != kNetworkSettingsPath)

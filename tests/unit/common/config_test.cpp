@@ -9,7 +9,7 @@
 // start does when nothing fills it: no device, server or options passed to
 // the player, no static address applied, no debug log written.
 TEST(ConfigTest, FreshRecordsMeanNothingPassedAndNothingApplied) {
-  Config config;
+  PlayerConfig config;
   const DebugLog log;
   EXPECT_EQ(buildCommand(config, log), "squeezelite -z -D -n  -M  -a  -b  -p ");
   EXPECT_FALSE(log.on);
@@ -21,6 +21,6 @@ TEST(ConfigTest, FreshRecordsMeanNothingPassedAndNothingApplied) {
 
 // The start tests these paths for existence and the dialogues write them.
 TEST(ConfigTest, SettingsFilesLiveInTheApplianceConfigFolder) {
-  EXPECT_EQ(Config().configFile, "/tonewell/config/tone.conf");
+  EXPECT_EQ(PlayerConfig().configFile, "/tonewell/config/tone.conf");
   EXPECT_EQ(NetworkConfig().configFile, "/tonewell/config/network.conf");
 }

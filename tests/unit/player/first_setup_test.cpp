@@ -34,7 +34,7 @@ class FirstSetupTest : public TempDirTest {
   // printed.
   std::string answer(const std::string& input,
                      const std::vector<std::string>& devices = kDummyCard) {
-    config_ = Config();
+    config_ = PlayerConfig();
     config_.configFile = dir_ / "tone.conf";
     fs::remove(config_.configFile);
     std::istringstream in(input);
@@ -45,7 +45,7 @@ class FirstSetupTest : public TempDirTest {
 
   std::string file() const { return readFile(config_.configFile); }
 
-  Config config_;
+  PlayerConfig config_;
 };
 
 TEST_F(FirstSetupTest, ShowsTheMenuAndPromptsAndWritesTheDefaultsForEmptyAnswers) {
@@ -264,7 +264,7 @@ TEST(MenuLineTest, ControlCharactersNeverReachTheConsoleRaw) {
 // the same command line, even when a value holds another key's name.
 TEST_F(FirstSetupTest, StoredAnswersReadBackAsTheyWereGiven) {
   answer("1\nOutputHost:3483\n80:4::1\n2048:1024\n7\n-V Output -o Server=x\n");
-  Config loaded;
+  PlayerConfig loaded;
   std::istringstream file(this->file());
   parsePlayerSettings(file, loaded);
   EXPECT_EQ(loaded.output, config_.output);

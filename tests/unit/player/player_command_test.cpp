@@ -14,8 +14,8 @@ namespace fs = std::filesystem;
 namespace {
 
 // The settings of the kitchen player that the examples start from.
-Config kitchen() {
-  Config config;
+PlayerConfig kitchen() {
+  PlayerConfig config;
   config.playerName = "Kitchen";
   config.modelName = "Tonewell";
   config.alsaParams = "40:4::0";
@@ -33,32 +33,34 @@ const std::string kKitchenStart =
 TEST(BuildCommandTest, JoinsTheSettingsExactly) {
   const struct {
     const char* name;
-    std::function<void(Config&)> change;
+    std::function<void(PlayerConfig&)> change;
     std::string expected;
   } cases[] = {
-      {"output given", [](Config&) {}, kKitchenStart + " -o hw:CARD=DAC,DEV=0"},
+      {"output given", [](PlayerConfig&) {}, kKitchenStart + " -o hw:CARD=DAC,DEV=0"},
       {"server instead of output",
-       [](Config& c) {
+       [](PlayerConfig& c) {
          c.output = "";
          c.server = "192.168.1.20";
        },
        kKitchenStart + " -s 192.168.1.20"},
-      {"all eight empty", [](Config& c) { c = Config(); }, "squeezelite -z -D -n  -M  -a  -b  -p "},
-      {"output of one blank", [](Config& c) { c.output = " "; }, kKitchenStart + " -o  "},
-      {"server empty, output and server both", [](Config& c) { c.server = "10.0.0.2:3483"; },
+      {"all eight empty", [](PlayerConfig& c) { c = PlayerConfig(); },
+       "squeezelite -z -D -n  -M  -a  -b  -p "},
+      {"output of one blank", [](PlayerConfig& c) { c.output = " "; }, kKitchenStart + " -o  "},
+      {"server empty, output and server both", [](PlayerConfig& c) { c.server = "10.0.0.2:3483"; },
        kKitchenStart + " -o hw:CARD=DAC,DEV=0 -s 10.0.0.2:3483"},
-      {"options of one byte", [](Config& c) { c.additionalOptions = "x"; },
+      {"options of one byte", [](PlayerConfig& c) { c.additionalOptions = "x"; },
        kKitchenStart + " -o hw:CARD=DAC,DEV=0"},
-      {"options of two bytes", [](Config& c) { c.additionalOptions = "-C"; },
+      {"options of two bytes", [](PlayerConfig& c) { c.additionalOptions = "-C"; },
        kKitchenStart + " -o hw:CARD=DAC,DEV=0"},
-      {"options of two bytes in one character", [](Config& c) { c.additionalOptions = "\xc3\xa9"; },
+      {"options of two bytes in one character",
+       [](PlayerConfig& c) { c.additionalOptions = "\xc3\xa9"; },
        kKitchenStart + " -o hw:CARD=DAC,DEV=0"},
-      {"options of three bytes", [](Config& c) { c.additionalOptions = "-C5"; },
+      {"options of three bytes", [](PlayerConfig& c) { c.additionalOptions = "-C5"; },
        kKitchenStart + " -o hw:CARD=DAC,DEV=0 -C5"},
-      {"options of several words", [](Config& c) { c.additionalOptions = "-C 5 -r 44100"; },
+      {"options of several words", [](PlayerConfig& c) { c.additionalOptions = "-C 5 -r 44100"; },
        kKitchenStart + " -o hw:CARD=DAC,DEV=0 -C 5 -r 44100"},
       {"two-word player name",
-       [](Config& c) {
+       [](PlayerConfig& c) {
          c.playerName = "Living Room";
          c.output = "";
        },
@@ -66,7 +68,7 @@ TEST(BuildCommandTest, JoinsTheSettingsExactly) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    Config config = kitchen();
+    PlayerConfig config = kitchen();
     c.change(config);
     EXPECT_EQ(buildCommand(config, DebugLog()), c.expected);
   }
@@ -75,7 +77,7 @@ TEST(BuildCommandTest, JoinsTheSettingsExactly) {
 using BuildCommandLogTest = TempDirTest;
 
 TEST_F(BuildCommandLogTest, LogsTheCommandOnlyWithDebuggingOn) {
-  Config config = kitchen();
+  PlayerConfig config = kitchen();
   DebugLog log{dir_ / "debug.log"};
   buildCommand(config, log);
   EXPECT_FALSE(fs::exists(log.path));

@@ -9,14 +9,14 @@ namespace {
 using Settings = std::vector<std::string>;
 
 // The eight player settings in file order.
-Settings settingsOf(const Config& c) {
+Settings settingsOf(const PlayerConfig& c) {
   return {c.output,     c.playerName, c.modelName, c.server,
           c.alsaParams, c.buffer,     c.priority,  c.additionalOptions};
 }
 
 // A record whose every setting shows whether a line touched it.
-Config untouched() {
-  Config config;
+PlayerConfig untouched() {
+  PlayerConfig config;
   for (std::string* field :
        {&config.output, &config.playerName, &config.modelName, &config.server, &config.alsaParams,
         &config.buffer, &config.priority, &config.additionalOptions})
@@ -73,7 +73,7 @@ TEST(PlayerSettingsTest, ReadsLinesLenientlyAsTheFileFormatAllows) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    Config config = untouched();
+    PlayerConfig config = untouched();
     std::istringstream in(c.text);
     parsePlayerSettings(in, config);
     EXPECT_EQ(settingsOf(config), c.expected);

@@ -47,8 +47,8 @@ class SchedulerTest : public TempDirTest {
   }
 
   // Settings with `priority`, and the debug log switched on and empty.
-  Config debugging(const std::string& priority) {
-    Config config;
+  PlayerConfig debugging(const std::string& priority) {
+    PlayerConfig config;
     config.priority = priority;
     log_ = {dir_ / "debug.log", true};
     fs::remove(log_.path);
@@ -86,7 +86,7 @@ TEST_F(SchedulerTest, AttemptsAndTheirDebugLinesFollowThePriorityText) {
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string("priority '") + c.priority + "'");
     ThreadedChild player(0);
-    Config config = debugging(c.priority);
+    PlayerConfig config = debugging(c.priority);
     setScheduler(player.pid(), config, log_);
     EXPECT_EQ(log(), c.lines);
     EXPECT_EQ(policyOf(player.pid()), c.result);
@@ -99,7 +99,7 @@ TEST_F(SchedulerTest, ProcessThatHasEndedEndsAfterTheLastAttempt) {
     ThreadedChild player(0);
     gone = player.pid();
   }
-  Config config = debugging("45");
+  PlayerConfig config = debugging("45");
   setScheduler(gone, config, log_);
   EXPECT_EQ(log(), failedAttempts());
 }
@@ -108,7 +108,7 @@ TEST_F(SchedulerTest, WithoutDebuggingNothingIsWrittenOnSuccessOrFailure) {
   for (const char* priority : {"45", "0", "abc"}) {
     SCOPED_TRACE(priority);
     ThreadedChild player(0);
-    Config config = debugging(priority);
+    PlayerConfig config = debugging(priority);
     log_.on = false;
     setScheduler(player.pid(), config, log_);
     EXPECT_FALSE(fs::exists(dir_ / "debug.log"));
@@ -117,7 +117,7 @@ TEST_F(SchedulerTest, WithoutDebuggingNothingIsWrittenOnSuccessOrFailure) {
 
 TEST_F(SchedulerTest, OtherThreadsFollowUnlessTheyAreRealTimeAlready) {
   ThreadedChild player(3, 10);  // its first extra thread is SCHED_FIFO 10
-  Config config = debugging("45");
+  PlayerConfig config = debugging("45");
   setScheduler(player.pid(), config, log_);
   EXPECT_EQ(log(), std::vector<std::string>{kApplying + "45"});
 
@@ -141,7 +141,7 @@ TEST_F(SchedulerTest, OtherThreadsFollowUnlessTheyAreRealTimeAlready) {
 
 TEST_F(SchedulerTest, OtherThreadsAreLeftAloneWhenTheProcessCouldNotBeScheduled) {
   ThreadedChild player(2);
-  Config config = debugging("100");
+  PlayerConfig config = debugging("100");
   setScheduler(player.pid(), config, log_);
   for (pid_t thread : listThreads(player.pid())) {
     SCOPED_TRACE(thread);

@@ -1,4 +1,4 @@
-#include "common/append.h"
+#include "common/debug_log.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

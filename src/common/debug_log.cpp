@@ -1,4 +1,4 @@
-#include "common/append.h"
+#include "common/debug_log.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -9,7 +9,7 @@
 
 namespace {
 
-// Opens `path` for writing at its end, or returns -1; see append.h for what
+// Opens `path` for writing at its end, or returns -1; see debug_log.h for what
 // is accepted. O_NONBLOCK keeps a planted FIFO from stalling the open; the
 // checks that follow reject it anyway.
 int openOwnLog(const std::string& path) {
