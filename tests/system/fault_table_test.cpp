@@ -82,9 +82,7 @@ RunOptions debugRunWithPlayerCpu(const std::string& input = "") {
 // is asked.
 void pgrepPrinting(Sandbox& box, RunOptions& options, const std::string& line) {
   box.write("stub/pid-line", line);
-  box.write("stub/pgrep", "#!/bin/sh\ncat /stub/pid-line\n");
-  fs::permissions(box.dir() / "stub/pgrep", fs::perms::owner_exec, fs::perm_options::add);
-  options.binds.push_back({(box.dir() / "stub/pgrep").string(), "/usr/bin/pgrep"});
+  options.binds.push_back({std::string(STUBS_DIR) + "/by-case/pgrep", "/usr/bin/pgrep"});
 }
 
 // A PATH that holds the network stand-ins but no player program: the host has
@@ -466,20 +464,6 @@ TEST(FaultTableTest, CopiesLeftByAKilledWriteAreRemovedByTheNextStart) {
 // Tonewell killed (SIGKILL, as by a power cut) while a dialogue waits for an
 // answer, after some answers: no settings file, no temporary file.
 TEST(FaultTableTest, KilledDuringADialogueStoresNothing) {
-  // Types the answers on a console that stays open, waits until the prompt
-  // named in /stub/wait-for is shown, then kills tonewell.
-  const char kLauncher[] =
-      "#!/bin/sh\n"
-      "mkfifo /stub/console\n"
-      "\"$@\" < /stub/console > /stub/console.out &\n"
-      "exec 3> /stub/console\n"
-      "cat /stub/answers >&3\n"
-      "i=0\n"
-      "until grep -qF \"$(cat /stub/wait-for)\" /stub/console.out || [ $i -ge 100 ]; do\n"
-      "  sleep 0.1; i=$((i + 1))\n"
-      "done\n"
-      "kill -9 $!\n"
-      "wait $!\n";
   const struct {
     const char* situation;
     bool networkFileFirst;  // the network file exists, so the player dialogue runs
@@ -501,10 +485,10 @@ TEST(FaultTableTest, KilledDuringADialogueStoresNothing) {
     box.setListing(readFixture("player-listing-dummy-card.txt"));
     box.write("stub/answers", row.answers);
     box.write("stub/wait-for", row.waitFor);
-    box.write("stub/launcher", kLauncher);
-    fs::permissions(box.dir() / "stub/launcher", fs::perms::owner_exec, fs::perm_options::add);
     const auto before = contents(box, "config");
-    const RunResult result = box.run({.launcher = "/stub/launcher"});
+    // Types the answers on a console that stays open, waits until the prompt
+    // named in /stub/wait-for is shown, then kills tonewell.
+    const RunResult result = box.run({.launcher = "/sandbox/stubs/by-case/kill-at-prompt"});
 
     ASSERT_FALSE(result.timedOut);
     EXPECT_EQ(result.status, 128 + SIGKILL);
