@@ -54,15 +54,15 @@ std::string staticScriptText(const NetworkConfig& network) {
   // clang-format on
 }
 
-void setStaticIP(NetworkConfig& network, Config& config) {
-  debugLog(config, kStaticIpStartLine);
+void setStaticIP(const NetworkConfig& network, const DebugLog& log) {
+  debugLog(log, kStaticIpStartLine);
   // Root runs the script, so it is written into a folder that only root can
   // enter: nobody else can replace, link or edit it between writing and
   // running.
   const std::optional<std::string> folder =
       hasDottedSettings(network) ? makePrivateFolder() : std::nullopt;
   if (!folder) {
-    debugLog(config, kStaticIpRefusedLine);
+    debugLog(log, kStaticIpRefusedLine);
     return;
   }
   const std::string path = staticScriptPath(*folder);
@@ -71,7 +71,7 @@ void setStaticIP(NetworkConfig& network, Config& config) {
     runShell(path);
     runShell("rm " + path);
   } else {
-    debugLog(config, kStaticIpRefusedLine);
+    debugLog(log, kStaticIpRefusedLine);
   }
   (void)::rmdir(folder->c_str());
 }

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "common/append.h"
 #include "common/config.h"
 
 // Debug lines of setStaticIP.
@@ -18,9 +19,9 @@ inline constexpr const char* kStaticScriptName = "static_network.sh";
 // removes the folder. Otherwise, or when the folder or the script cannot be
 // created, runs nothing, leaves nothing behind and leaves the network as it
 // is. Reports nothing to
-// its caller; with debugging on, logs "###setStaticIP start" and, on
+// its caller; logs to `log` "###setStaticIP start" and, on
 // failure, "#setStaticIP --> Cannot set static ip".
-void setStaticIP(NetworkConfig& network, Config& config);
+void setStaticIP(const NetworkConfig& network, const DebugLog& log);
 
 // The path of the static address script inside `folder`.
 std::string staticScriptPath(const std::string& folder);

@@ -134,11 +134,11 @@ void askPlayerSettings(const std::vector<std::string>& deviceLines, std::istream
     (void)writeWholeFile(config.configFile, playerSettingsText(config));
 }
 
-void firstSetup(Config& config) {
+void firstSetup(Config& config, const DebugLog& log) {
   // Read through a pipe: a listing file in the shared /tmp could be replaced
   // or fed by another account, and the chosen name reaches root's shell.
   std::istringstream listing(shellOutput("squeezelite -l"));
   const std::vector<std::string> deviceLines = readDeviceLines(listing);
   askPlayerSettings(deviceLines, std::cin, std::cout, config);
-  start(buildCommand(config), config);
+  start(buildCommand(config, log), config, log);
 }

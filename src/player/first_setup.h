@@ -5,11 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "common/append.h"
 #include "common/config.h"
 
 // First start: has the player list its output devices, runs the dialogue on
 // the console, then builds the command line and starts the player.
-void firstSetup(Config& config);
+void firstSetup(Config& config, const DebugLog& log);
 
 // The dialogue itself. Shows `deviceLines` as a numbered menu (menuLine),
 // reads the device choice (0 for none; a rejected choice is answered with

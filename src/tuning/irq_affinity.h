@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "common/config.h"
+#include "common/append.h"
 
 // Debug lines of the steering, each beginning with kIrqTag. Each entry found
 // is logged with kFoundLine before any mask is written; then each entry once
@@ -27,10 +27,9 @@ inline constexpr const char* kMaskUnreadable = "mask unreadable";
 
 // Steers the interrupts of every USB host controller to the USB interrupt CPU:
 // the /proc/interrupts lines naming each kind of usbHostKinds(), in that
-// order. Reads each mask back. Reports nothing to its caller; with debugging
-// on, logs the entries found and each one applied, not applied (and why) or
-// skipped.
-void setIrqUsbAffinity(Config& config);
+// order. Reads each mask back. Reports nothing to its caller; logs to `log` the entries found and
+// each one applied, not applied (and why) or skipped.
+void setIrqUsbAffinity(const DebugLog& log);
 
 // What a write of the USB mask that did not take is logged with: the write's
 // error, if it failed, and what the mask reads back (nothing when it cannot be

@@ -60,9 +60,7 @@ TEST(NetworkLoaderTest, UnnamedFieldsKeepTheirValues) {
 }
 
 TEST_F(NetworkLoaderFileTest, LogsStartAndAllFourValuesEvenWithoutAFile) {
-  Config config;
-  config.debug = true;
-  config.debugFile = (dir_ / "d.log").string();
+  const DebugLog debug{(dir_ / "d.log").string(), true};
   const struct {
     const char* name;
     std::optional<std::string> file;  // nothing: no file at all
@@ -75,14 +73,14 @@ TEST_F(NetworkLoaderFileTest, LogsStartAndAllFourValuesEvenWithoutAFile) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    fs::remove(config.debugFile);
+    fs::remove(debug.path);
     NetworkConfig network;
     network.configFile = (dir_ / "network.conf").string();
     fs::remove(network.configFile);
     if (c.file)
       std::ofstream(network.configFile) << *c.file;
-    loadNetworkCfg(network, config);
-    std::ifstream log(config.debugFile);
+    loadNetworkCfg(network, debug);
+    std::ifstream log(debug.path);
     std::ostringstream text;
     text << log.rdbuf();
     EXPECT_EQ(text.str(), c.log);
