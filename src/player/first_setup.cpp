@@ -10,9 +10,7 @@
 #include "common/whole_file.h"
 #include "player/answer_rules.h"
 #include "player/device_listing.h"
-#include "player/player_command.h"
 #include "player/player_settings.h"
-#include "tuning/launch.h"
 
 namespace {
 
@@ -134,11 +132,10 @@ void askPlayerSettings(const std::vector<std::string>& deviceLines, std::istream
     (void)writeWholeFile(config.configFile, playerSettingsText(config));
 }
 
-void firstSetup(Config& config, const DebugLog& log) {
+void firstSetup(Config& config) {
   // Read through a pipe: a listing file in the shared /tmp could be replaced
   // or fed by another account, and the chosen name reaches root's shell.
   std::istringstream listing(shellOutput("squeezelite -l"));
   const std::vector<std::string> deviceLines = readDeviceLines(listing);
   askPlayerSettings(deviceLines, std::cin, std::cout, config);
-  start(buildCommand(config, log), config, log);
 }

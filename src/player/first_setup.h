@@ -5,12 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "common/append.h"
 #include "common/config.h"
 
-// First start: has the player list its output devices, runs the dialogue on
-// the console, then builds the command line and starts the player.
-void firstSetup(Config& config, const DebugLog& log);
+// First start: has the player list its output devices and runs the dialogue
+// on the console (standard input and output); see askPlayerSettings.
+void firstSetup(Config& config);
 
 // The dialogue itself. Shows `deviceLines` as a numbered menu (menuLine),
 // reads the device choice (0 for none; a rejected choice is answered with
