@@ -53,7 +53,7 @@ int main(int argc, char** argv) {
   if (fileExists(network.configFile))
     loadNetworkCfg(network, config);
   else
-    networkSetup(network);
+    networkSetup(network, config);
   if (network.ip != kDhcpWord)
     setStaticIP(network, config);
 

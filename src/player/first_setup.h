@@ -6,9 +6,17 @@
 #include <vector>
 
 #include "common/config.h"
+#include "common/outcome.h"
+
+// Debug line of firstSetup when the answers could not be stored, followed by
+// the settings file's path, ": " and the reason. Without the file the
+// questions come again at the next start.
+inline constexpr const char* kPlayerNotStoredLine = "#firstSetup# settings not stored in ";
 
 // First start: has the player list its output devices, runs the dialogue on
-// the console, then builds the command line and starts the player.
+// the console, then builds the command line and starts the player. A store
+// that fails is logged with kPlayerNotStoredLine (debugging on); the player
+// is started all the same.
 void firstSetup(Config& config);
 
 // The dialogue itself. Shows `deviceLines` as a numbered menu (menuLine),
@@ -19,11 +27,12 @@ void firstSetup(Config& config);
 // buffer sizes, priority, further options) refuses is answered with one line
 // saying what is wanted, and the question comes again. Once every question is answered,
 // the file named by `configFile` is written whole (playerSettingsText, see
-// writeWholeFile). End of `in` counts as the choice 0 at the device question
-// and as an empty answer later, so the dialogue always finishes, but then
-// nothing is written.
-void askPlayerSettings(const std::vector<std::string>& deviceLines, std::istream& in,
-                       std::ostream& out, Config& config);
+// writeWholeFile), and the outcome of that write is returned. End of `in`
+// counts as the choice 0 at the device question and as an empty answer later,
+// so the dialogue always finishes, but then nothing is written (the outcome
+// is then done).
+Outcome askPlayerSettings(const std::vector<std::string>& deviceLines, std::istream& in,
+                          std::ostream& out, Config& config);
 
 // The menu line offering `deviceLine` as choice `number`, as printableText
 // shows it.
