@@ -238,6 +238,21 @@ TEST(FaultTableTest, LaterStartWithFoldersOrToolsThatFail) {
         {"irq/11/smp_affinity", "4\n"},
         {"stub/refused", "1\n"},
         {"stub/why", "1\n"}}},
+      // The script's last command fails: the address is set, the name server
+      // is not, and the script's exit status is logged.
+      {"/etc/resolv.conf read-only",
+       [](Sandbox& box, RunOptions& o) {
+         box.write("config/network.conf", kStaticNetworkFile);
+         o.after +=
+             "grep -cx '#setStaticIP --> script failed: exit status [0-9]*' /tmp/d.log "
+             "> /stub/why\n";
+         readOnly(box, o, "resolv.conf", "/etc/resolv.conf");
+       },
+       0,
+       kDefaultPlayerArgs,
+       kStaticApplied,
+       kRoundRobin45,
+       {{"resolv.conf", "nameserver 198.51.100.1\n"}, {"stub/why", "1\n"}}},
       {"debug log in a missing folder",
        [](Sandbox&, RunOptions& o) {
          o.args = {"-d", "/tmp/missing/d.log"};
