@@ -2,9 +2,7 @@
 
 #include <getopt.h>
 
-#include "common/append.h"
-
-RunMode ProcessArgs(int argc, char** argv, Config& config, std::vector<std::string>& debugLogs) {
+RunMode ProcessArgs(int argc, char** argv, DebugLog& log, std::vector<std::string>& debugLogs) {
   static const option kOptions[] = {
       {"debug", required_argument, nullptr, 'd'},
       {"help", no_argument, nullptr, 'h'},
@@ -38,8 +36,8 @@ RunMode ProcessArgs(int argc, char** argv, Config& config, std::vector<std::stri
 
   debugLogs = paths;
   if (!paths.empty()) {
-    config.debug = true;
-    config.debugFile = paths.back();
+    log.on = true;
+    log.path = paths.back();
   }
   return RunMode::start;
 }

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "common/config.h"
+#include "common/append.h"
 
 // What this run of the program does.
 enum class RunMode {
@@ -14,16 +14,19 @@ enum class RunMode {
   refused,  // a command line that is not understood: change nothing
 };
 
-// Parses the command line into `config` and tells what the run does. --help
+// Parses the command line into `log` and tells what the run does. --help
 // (-h) wins over --version (-V), which wins over --check; none of them
 // touches any file, whatever else the line holds. Otherwise an option that
 // does not exist, --debug without its path, or a word that is no option makes
 // the run `refused` (getopt_long has printed its diagnostic on stderr for the
 // first two), so that a typo such as -c or --chek for --check never starts
-// anything. A start takes --debug PATH (-d PATH): debugging is switched on
-// and the last PATH becomes the debug log. Every PATH given is added to
+// anything. A start takes --debug PATH (-d PATH): the debug log is switched
+// on and the last PATH becomes its file. Every PATH given is added to
 // `debugLogs`, in order, for emptyDebugLogs. Touches no file.
-RunMode ProcessArgs(int argc, char** argv, Config& config, std::vector<std::string>& debugLogs);
+RunMode ProcessArgs(int argc, char** argv, DebugLog& log, std::vector<std::string>& debugLogs);
+
+// The first line of a start's debug log.
+inline constexpr const char* kDebugStartedLine = "tone_well started with debug option";
 
 // Creates or empties every file of `debugLogs` (see emptyFile), so that each
 // run's log holds only that run's lines.

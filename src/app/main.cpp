@@ -22,11 +22,12 @@
 #include "tuning/launch.h"
 
 int main(int argc, char** argv) {
+  DebugLog log;
   Config config;
   NetworkConfig network;
   std::vector<std::string> debugLogs;
   // Help, version and check answer without touching the machine.
-  switch (ProcessArgs(argc, argv, config, debugLogs)) {
+  switch (ProcessArgs(argc, argv, log, debugLogs)) {
     case RunMode::help: std::cout << usageText(); return 0;
     case RunMode::version: std::cout << versionText(); return 0;
     case RunMode::check: return checkTuning(std::cout);
@@ -41,26 +42,26 @@ int main(int argc, char** argv) {
     return 1;
   }
   emptyDebugLogs(debugLogs);
-  debugLog(config, "tone_well started with debug option");
+  debugLog(log, kDebugStartedLine);
   // A start killed while it stored a settings file leaves the new copy
   // beside it under a hidden name; nothing ever reads it.
   removeUnfinishedWrites(network.configFile);
   removeUnfinishedWrites(config.configFile);
 
-  setIrqUsbAffinity(config);
+  setIrqUsbAffinity(log);
   greetOperator();
 
   if (fileExists(network.configFile))
-    loadNetworkCfg(network, config);
+    loadNetworkCfg(network, log);
   else
-    networkSetup(network, config);
+    networkSetup(network, log);
   if (network.ip != kDhcpWord)
-    setStaticIP(network, config);
+    setStaticIP(network, log);
 
   // Either road ends by starting, pinning and scheduling the player.
   if (fileExists(config.configFile))
-    readConfig(config);
+    readConfig(config, log);
   else
-    firstSetup(config);
+    firstSetup(config, log);
   return 0;
 }

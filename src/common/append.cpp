@@ -60,7 +60,7 @@ void emptyFile(const std::string& path) {
   (void)::close(fd);
 }
 
-void debugLog(const Config& config, const std::string& line) {
-  if (config.debug)
-    appendToFile(config.debugFile, line);
+void debugLog(const DebugLog& log, const std::string& line) {
+  if (log.on)
+    appendToFile(log.path, line);
 }

@@ -2,8 +2,6 @@
 
 #include <string>
 
-#include "common/config.h"
-
 // The debug log is the one file written at a path that comes from outside,
 // often in a folder every account can write to. Both functions below write
 // only where no other account has a say (the folders and links on the way,
@@ -21,6 +19,12 @@ void appendToFile(const std::string& path, const std::string& line);
 // Creates the file at `path` or empties it.
 void emptyFile(const std::string& path);
 
-// Appends `line` to the run's debug log (config.debugFile) when debugging is
-// on; does nothing otherwise.
-void debugLog(const Config& config, const std::string& line);
+// The run's debug log: the file its lines go to and whether they are written
+// at all (a start with --debug).
+struct DebugLog {
+  std::string path;
+  bool on = false;
+};
+
+// Appends `line` to the file of `log` when it is on; does nothing otherwise.
+void debugLog(const DebugLog& log, const std::string& line);

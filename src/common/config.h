@@ -10,7 +10,7 @@ inline constexpr const char* kNetworkSettingsPath = "/tonewell/config/network.co
 // The word that, as the whole address, selects automatic addressing.
 inline constexpr const char* kDhcpWord = "DHCP";
 
-// Player settings, the player settings file and the debug switches of one run.
+// Player settings and the player settings file of one run.
 // All settings stay text; only the stage that applies a value converts it.
 struct Config {
   std::string output;
@@ -22,8 +22,6 @@ struct Config {
   std::string priority;
   std::string additionalOptions;
   std::string configFile = kPlayerSettingsPath;
-  std::string debugFile;
-  bool debug = false;
 };
 
 // Network settings of one run; `ip` may hold the word DHCP.

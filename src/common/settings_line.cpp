@@ -4,9 +4,9 @@ std::string settingLine(const std::string& key, const std::string& value) {
   return key + "=" + value;
 }
 
-std::string settingsText(const std::vector<SettingField>& fields) {
+std::string settingsText(const std::vector<SettingValue>& fields) {
   std::string text;
-  for (const SettingField& setting : fields)
+  for (const SettingValue& setting : fields)
     text += settingLine(setting.key, *setting.field) + '\n';
   return text;
 }

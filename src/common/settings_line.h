@@ -4,16 +4,20 @@
 #include <string>
 #include <vector>
 
-// One setting a loader knows: the key name it looks for and the record field
-// that receives the value.
-struct SettingField {
+// One setting of a settings file: its key name and the record field that holds
+// its value. A loader fills the field (SettingField); a writer only reads it
+// (SettingValue).
+template <typename Text>
+struct BasicSettingField {
   const char* key;
-  std::string* field;
+  Text* field;
 };
+using SettingField = BasicSettingField<std::string>;
+using SettingValue = BasicSettingField<const std::string>;
 
 // The content of a settings file: each line of `fields` as settingLine gives
 // it, in order, each ended by a line feed.
-std::string settingsText(const std::vector<SettingField>& fields);
+std::string settingsText(const std::vector<SettingValue>& fields);
 
 // The line that stores `value` under `key` in a settings file: the key, "="
 // and the value, with no line feed and nothing trimmed or quoted.

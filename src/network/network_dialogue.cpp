@@ -69,8 +69,8 @@ Outcome askNetworkSettings(NetworkConfig& network, std::istream& in, std::ostrea
   return writeWholeFile(network.configFile, networkSettingsText(network));
 }
 
-void networkSetup(NetworkConfig& network, const Config& config) {
+void networkSetup(NetworkConfig& network, const DebugLog& log) {
   const Outcome stored = askNetworkSettings(network, std::cin, std::cout);
   if (!stored.done)
-    debugLog(config, kNetworkNotStoredLine + network.configFile + ": " + stored.reason);
+    debugLog(log, kNetworkNotStoredLine + network.configFile + ": " + stored.reason);
 }

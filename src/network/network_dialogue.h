@@ -3,6 +3,7 @@
 #include <istream>
 #include <ostream>
 
+#include "common/append.h"
 #include "common/config.h"
 #include "common/outcome.h"
 
@@ -13,8 +14,8 @@ inline constexpr const char* kNetworkNotStoredLine = "#networkSetup# settings no
 
 // First start: asks for the network settings on the console (standard input
 // and output) and stores them; see askNetworkSettings. A store that fails is
-// logged with kNetworkNotStoredLine (debugging on); the start goes on.
-void networkSetup(NetworkConfig& network, const Config& config);
+// logged to `log` with kNetworkNotStoredLine; the start goes on.
+void networkSetup(NetworkConfig& network, const DebugLog& log);
 
 // Asks for the address, netmask, broadcast address and default route, in that
 // order. Each prompt is written to `out` on a line of its own and flushed; the

@@ -11,17 +11,17 @@ void readNetworkSettings(std::istream& in, NetworkConfig& network) {
   applySettingLines(in, networkSettingFields(network));
 }
 
-std::vector<std::string> networkDebugLines(NetworkConfig& network) {
+std::vector<std::string> networkDebugLines(const NetworkConfig& network) {
   std::vector<std::string> lines;
-  for (const SettingField& setting : networkSettingFields(network))
+  for (const SettingValue& setting : networkSettingFields(network))
     lines.push_back(settingLine(setting.key, *setting.field));
   return lines;
 }
 
-void loadNetworkCfg(NetworkConfig& network, Config& config) {
+void loadNetworkCfg(NetworkConfig& network, const DebugLog& log) {
   std::istringstream file(readSettingsFile(network.configFile).value_or(""));
-  debugLog(config, kLoadNetworkStartLine);
+  debugLog(log, kLoadNetworkStartLine);
   readNetworkSettings(file, network);
   for (const std::string& line : networkDebugLines(network))
-    debugLog(config, line);
+    debugLog(log, line);
 }

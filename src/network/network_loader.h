@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "common/append.h"
 #include "common/config.h"
 
 // The debug line that opens the loader's report.
@@ -12,10 +13,10 @@ inline constexpr const char* kLoadNetworkStartLine = "### Load network config st
 // Later starts: reads the file named by `network.configFile` into the four
 // settings of `network` (see readNetworkSettings). A file that cannot be
 // opened, or is not a regular file (readSettingsFile), reads as empty and is
-// not reported. With debugging on, logs
+// not reported. Logs to `log`
 // "### Load network config start" whether or not the file opened, then always
 // the four settings as they stand afterwards (networkDebugLines).
-void loadNetworkCfg(NetworkConfig& network, Config& config);
+void loadNetworkCfg(NetworkConfig& network, const DebugLog& log);
 
 // Reads settings lines leniently: the value is the text after the first "="
 // (the whole line without one), kept untrimmed; the field is the first of IP,
@@ -25,4 +26,4 @@ void loadNetworkCfg(NetworkConfig& network, Config& config);
 void readNetworkSettings(std::istream& in, NetworkConfig& network);
 
 // The four settings as "Key=value" lines in file order, empty values included.
-std::vector<std::string> networkDebugLines(NetworkConfig& network);
+std::vector<std::string> networkDebugLines(const NetworkConfig& network);

@@ -15,10 +15,11 @@ inline constexpr const char* kBroadcastKey = "Broadcast";
 inline constexpr const char* kDefaultRouteKey = "DefaultRoute";
 
 // The four settings in file order, each key with the field of `network` that
-// it fills. The order also decides which field a line naming several keys
-// sets when it is read back.
+// it fills (or, for a record only read, holds). The order also decides which
+// field a line naming several keys sets when it is read back.
 std::vector<SettingField> networkSettingFields(NetworkConfig& network);
+std::vector<SettingValue> networkSettingFields(const NetworkConfig& network);
 
 // The content of the network settings file for `network`: only the IP line
 // when the address is the word DHCP, all four lines otherwise.
-std::string networkSettingsText(NetworkConfig& network);
+std::string networkSettingsText(const NetworkConfig& network);

@@ -54,10 +54,10 @@ std::string staticScriptText(const NetworkConfig& network) {
   // clang-format on
 }
 
-void setStaticIP(NetworkConfig& network, Config& config) {
-  debugLog(config, kStaticIpStartLine);
+void setStaticIP(const NetworkConfig& network, const DebugLog& log) {
+  debugLog(log, kStaticIpStartLine);
   if (!hasDottedSettings(network)) {
-    debugLog(config, kStaticIpRefusedLine);
+    debugLog(log, kStaticIpRefusedLine);
     return;
   }
   // Root runs the script, so it is written into a folder that only root can
@@ -73,11 +73,11 @@ void setStaticIP(NetworkConfig& network, Config& config) {
     (void)runShell("chmod +x " + path);
     const Outcome ran = runShell(path);
     if (!ran.done)
-      debugLog(config, kStaticScriptFailedLine + ran.reason);
+      debugLog(log, kStaticScriptFailedLine + ran.reason);
     (void)runShell("rm " + path);
   } else {
-    debugLog(config, kStaticIpRefusedLine);
-    debugLog(config, kStaticScriptNotWrittenLine + written.reason);
+    debugLog(log, kStaticIpRefusedLine);
+    debugLog(log, kStaticScriptNotWrittenLine + written.reason);
   }
   if (folder.outcome.done)
     (void)::rmdir(folder.path.c_str());

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "common/append.h"
 #include "common/config.h"
 
 // Debug lines of setStaticIP.
@@ -21,12 +22,12 @@ inline constexpr const char* kStaticScriptName = "static_network.sh";
 // makes the script executable, runs it and removes it through the shell, then
 // removes the folder. Otherwise, or when the folder or the script cannot be
 // created, runs nothing, leaves nothing behind and leaves the network as it
-// is. Reports nothing to its caller; with debugging on, logs
+// is. Reports nothing to its caller; logs to `log`
 // "###setStaticIP start" and, on failure, "#setStaticIP --> Cannot set static
 // ip", followed by kStaticScriptNotWrittenLine and the reason when the folder
 // or the script could not be made. A script that ran and failed is logged
 // with kStaticScriptFailedLine and its exit status.
-void setStaticIP(NetworkConfig& network, Config& config);
+void setStaticIP(const NetworkConfig& network, const DebugLog& log);
 
 // The path of the static address script inside `folder`.
 std::string staticScriptPath(const std::string& folder);

@@ -136,13 +136,13 @@ Outcome askPlayerSettings(const std::vector<std::string>& deviceLines, std::istr
   return writeWholeFile(config.configFile, playerSettingsText(config));
 }
 
-void firstSetup(Config& config) {
+void firstSetup(Config& config, const DebugLog& log) {
   // Read through a pipe: a listing file in the shared /tmp could be replaced
   // or fed by another account, and the chosen name reaches root's shell.
   std::istringstream listing(shellOutput("squeezelite -l"));
   const std::vector<std::string> deviceLines = readDeviceLines(listing);
   const Outcome stored = askPlayerSettings(deviceLines, std::cin, std::cout, config);
   if (!stored.done)
-    debugLog(config, kPlayerNotStoredLine + config.configFile + ": " + stored.reason);
-  start(buildCommand(config), config);
+    debugLog(log, kPlayerNotStoredLine + config.configFile + ": " + stored.reason);
+  start(buildCommand(config, log), config, log);
 }

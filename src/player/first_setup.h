@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "common/append.h"
 #include "common/config.h"
 #include "common/outcome.h"
 
@@ -15,9 +16,9 @@ inline constexpr const char* kPlayerNotStoredLine = "#firstSetup# settings not s
 
 // First start: has the player list its output devices, runs the dialogue on
 // the console, then builds the command line and starts the player. A store
-// that fails is logged with kPlayerNotStoredLine (debugging on); the player
-// is started all the same.
-void firstSetup(Config& config);
+// that fails is logged to `log` with kPlayerNotStoredLine; the player is
+// started all the same.
+void firstSetup(Config& config, const DebugLog& log);
 
 // The dialogue itself. Shows `deviceLines` as a numbered menu (menuLine),
 // reads the device choice (0 for none; a rejected choice is answered with

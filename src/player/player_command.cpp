@@ -6,7 +6,7 @@ bool hasAdditionalOptions(const std::string& options) {
   return options.size() >= 3;
 }
 
-std::string buildCommand(Config& config) {
+std::string buildCommand(const Config& config, const DebugLog& log) {
   std::string command = "squeezelite -z -D -n " + config.playerName;
   command += " -M " + config.modelName;
   command += " -a " + config.alsaParams;
@@ -19,6 +19,6 @@ std::string buildCommand(Config& config) {
   if (hasAdditionalOptions(config.additionalOptions))
     command += " " + config.additionalOptions;
 
-  debugLog(config, kBuildCommandLine + command);
+  debugLog(log, kBuildCommandLine + command);
   return command;
 }

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "common/append.h"
 #include "common/config.h"
 
 // The debug line that buildCommand writes, followed by the command line.
@@ -16,5 +17,5 @@ bool hasAdditionalOptions(const std::string& options);
 // settings of `config`. Values go in exactly as stored (unquoted, untrimmed,
 // so a value with blanks becomes several words); -o and -s are added only for
 // non-empty values, the additional options only when longer than two bytes.
-// With debugging on, logs the command line. Changes nothing in `config`.
-std::string buildCommand(Config& config);
+// Logs the command line to `log`.
+std::string buildCommand(const Config& config, const DebugLog& log);

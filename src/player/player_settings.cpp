@@ -6,7 +6,12 @@
 #include "player/player_command.h"
 #include "tuning/launch.h"
 
-std::vector<SettingField> playerSettingFields(Config& config) {
+namespace {
+
+// The one table of the eight settings, for a record to fill and for one to
+// read.
+template <typename Field, typename Record>
+std::vector<Field> fieldsOf(Record& config) {
   return {
       {kOutputKey, &config.output},
       {kPlayerNameKey, &config.playerName},
@@ -20,8 +25,18 @@ std::vector<SettingField> playerSettingFields(Config& config) {
   };
 }
 
-std::string playerSettingsText(Config& config) {
-  std::vector<SettingField> fields = playerSettingFields(config);
+}  // namespace
+
+std::vector<SettingField> playerSettingFields(Config& config) {
+  return fieldsOf<SettingField>(config);
+}
+
+std::vector<SettingValue> playerSettingFields(const Config& config) {
+  return fieldsOf<SettingValue>(config);
+}
+
+std::string playerSettingsText(const Config& config) {
+  std::vector<SettingValue> fields = playerSettingFields(config);
   // Shorter options are taken for a stray keystroke and not stored.
   if (!hasAdditionalOptions(config.additionalOptions))
     fields.pop_back();
@@ -32,8 +47,8 @@ void parsePlayerSettings(std::istream& in, Config& config) {
   applySettingLines(in, playerSettingFields(config));
 }
 
-void readConfig(Config& config) {
+void readConfig(Config& config, const DebugLog& log) {
   std::istringstream file(readSettingsFile(config.configFile).value_or(""));
   parsePlayerSettings(file, config);
-  start(buildCommand(config), config);
+  start(buildCommand(config, log), config, log);
 }

@@ -3,6 +3,7 @@
 #include <istream>
 #include <vector>
 
+#include "common/append.h"
 #include "common/config.h"
 #include "common/settings_line.h"
 
@@ -26,11 +27,12 @@ inline constexpr const char* kDefaultPriority = "45";
 // A file that cannot be opened, or is not a regular file (readSettingsFile),
 // changes no setting; the player is started all
 // the same. Writes nothing to the debug log.
-void readConfig(Config& config);
+void readConfig(Config& config, const DebugLog& log);
 
 // The player settings in the order of the file's lines, which is also the
 // order in which a line is searched for key names.
 std::vector<SettingField> playerSettingFields(Config& config);
+std::vector<SettingValue> playerSettingFields(const Config& config);
 
 // Applies every player settings line of `in` to `config`: the first key name
 // found anywhere in a line decides, and the later of two lines wins.
@@ -39,4 +41,4 @@ void parsePlayerSettings(std::istream& in, Config& config);
 // The content of the player settings file for `config`: one line per setting
 // in file order, the additional options only when hasAdditionalOptions takes
 // them.
-std::string playerSettingsText(Config& config);
+std::string playerSettingsText(const Config& config);

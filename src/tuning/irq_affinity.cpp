@@ -125,21 +125,21 @@ std::string refusalReason(const std::string& writeError,
   return writeError.empty() ? mask : writeError + "; " + mask;
 }
 
-void setIrqUsbAffinity(Config& config) {
-  debugLog(config, kInitLine);
+void setIrqUsbAffinity(const DebugLog& log) {
+  debugLog(log, kInitLine);
 
   std::ifstream interrupts("/proc/interrupts");
   std::vector<std::string> entries;
   for (const std::string& line : usbHostLines(interrupts))
     entries.push_back(interruptEntry(line));
   for (const std::string& entry : entries)
-    debugLog(config, kFoundLine + entry);
+    debugLog(log, kFoundLine + entry);
 
   for (const std::string& entry : entries) {
     // The entry becomes a path that root writes to, so anything but an
     // interrupt number is refused.
     if (!isInterruptNumber(entry)) {
-      debugLog(config, kAppliedLine + entry + kSkipped);
+      debugLog(log, kAppliedLine + entry + kSkipped);
       continue;
     }
     const std::string path = affinityPath(entry);
@@ -148,6 +148,6 @@ void setIrqUsbAffinity(Config& config) {
     // single interrupts answers EIO) or keep another one; only what reads
     // back counts as applied. The start goes on either way.
     const std::string reason = refusalReason(writeError, readMask(path));
-    debugLog(config, kAppliedLine + entry + (reason.empty() ? kApplied : kNotApplied + reason));
+    debugLog(log, kAppliedLine + entry + (reason.empty() ? kApplied : kNotApplied + reason));
   }
 }

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "common/config.h"
+#include "common/append.h"
 
 // Debug lines of the steering. Each entry found is logged with kFoundLine
 // before any mask is written; then each entry once more, with kAppliedLine
@@ -23,10 +23,9 @@ inline constexpr const char* kMaskUnreadable = "mask unreadable";
 
 // Steers the interrupts of every USB host controller to the USB interrupt CPU:
 // the /proc/interrupts lines naming each kind of usbHostKinds(), in that
-// order. Reads each mask back. Reports nothing to its caller; with debugging
-// on, logs the entries found and each one applied, not applied (and why) or
-// skipped.
-void setIrqUsbAffinity(Config& config);
+// order. Reads each mask back. Reports nothing to its caller; logs to `log` the entries found and
+// each one applied, not applied (and why) or skipped.
+void setIrqUsbAffinity(const DebugLog& log);
 
 // The texts that name a USB host controller's driver in /proc/interrupts, in
 // steering order: ehci and xhci (any line containing them), then the USB 1.1

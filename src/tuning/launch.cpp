@@ -16,17 +16,17 @@ namespace {
 
 // The one early end of the program: an unpinned player would share its CPU
 // with everything else, which the appliance is built to avoid.
-[[noreturn]] void failPinning(const Config& config) {
-  debugLog(config, kPinningErrorLine);
+[[noreturn]] void failPinning(const DebugLog& log) {
+  debugLog(log, kPinningErrorLine);
   std::exit(1);
 }
 
 // No player process after the start: the player refused its settings or its
 // device. The debug log is off on most boots, so the console says where to
 // look before the program ends.
-[[noreturn]] void failNoPlayer(const Config& config) {
+[[noreturn]] void failNoPlayer(const Config& config, const DebugLog& log) {
   std::cout << playerNotRunningLine(config.configFile) << std::endl;
-  failPinning(config);
+  failPinning(log);
 }
 
 }  // namespace
@@ -78,11 +78,11 @@ void pinOtherThreads(pid_t pid, const cpu_set_t& cpus) {
   });
 }
 
-void setProcessAffinity(Config& config, const PlayerAccount& account) {
+void setProcessAffinity(const Config& config, const PlayerAccount& account, const DebugLog& log) {
   const std::optional<pid_t> pid = findPlayer(account);
   if (!pid)
-    failNoPlayer(config);
-  debugLog(config, kPlayerPidLine + std::to_string(*pid));
+    failNoPlayer(config, log);
+  debugLog(log, kPlayerPidLine + std::to_string(*pid));
 
   // The player was born on the player CPU: this confirms it, and catches a
   // thread that moved itself. sched_setaffinity acts on one thread; the
@@ -91,25 +91,25 @@ void setProcessAffinity(Config& config, const PlayerAccount& account) {
   // than four CPUs.
   const cpu_set_t cpus = playerCpuSet();
   if (sched_setaffinity(*pid, sizeof cpus, &cpus) != 0)
-    failPinning(config);
+    failPinning(log);
   pinOtherThreads(*pid, cpus);
-  setScheduler(*pid, config);
+  setScheduler(*pid, config, log);
 }
 
-void start(const std::string& command, Config& config) {
+void start(const std::string& command, const Config& config, const DebugLog& log) {
   // Before the player is born real-time on its CPU: see waitForRandomPool.
-  waitForRandomPool(config);
+  waitForRandomPool(log);
   const PlayerAccount& account = playerAccount();
   if (isRoot(account))
-    debugLog(config, kPlayerAsRootLine);
+    debugLog(log, kPlayerAsRootLine);
   const PlayerBirth birth = playerBirth(account, config.priority, config.buffer);
   std::cout << "Squeezelite started!" << std::endl;
   const int missed = runPreparedShell(command, [&birth] { return bearPlayer(birth); });
   if (missed == kAccountNotTaken)
-    debugLog(config, kAccountNotTakenLine);
+    debugLog(log, kAccountNotTakenLine);
   if (missed > 0 && (missed & kRtprioNotRaised))
-    debugLog(config, kRtprioNotRaisedLine);
+    debugLog(log, kRtprioNotRaisedLine);
   if (missed > 0 && (missed & kMemlockNotRaised))
-    debugLog(config, kMemlockNotRaisedLine);
-  setProcessAffinity(config, account);
+    debugLog(log, kMemlockNotRaisedLine);
+  setProcessAffinity(config, account, log);
 }

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "common/append.h"
 #include "common/config.h"
 #include "tuning/player_account.h"
 
@@ -32,15 +33,15 @@ inline constexpr const char* kAccountNotTakenLine =
 // playerBirth describes (the player detaches, so the shell returns at once)
 // and pins and schedules it with setProcessAffinity. The player account is
 // read once here.
-void start(const std::string& command, Config& config);
+void start(const std::string& command, const Config& config, const DebugLog& log);
 
 // Finds the player's process id (the first one playerLookupCommand lists for
 // `account`), pins the process and then its other threads to the player CPU
 // and hands it to setScheduler. When no process id is found it prints
 // playerNotRunningLine on the console; then, as when the kernel refuses to
 // pin the process, it ends the program with exit status 1 after logging the
-// error (debugging on); the player, if any, keeps running untuned.
-void setProcessAffinity(Config& config, const PlayerAccount& account);
+// error; the player, if any, keeps running untuned.
+void setProcessAffinity(const Config& config, const PlayerAccount& account, const DebugLog& log);
 
 // The shell command that lists the process ids of the processes named exactly
 // squeezelite whose real and effective user are both `uid`, lowest process id

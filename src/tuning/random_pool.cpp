@@ -48,10 +48,10 @@ bool retryWithTimeLimit(const std::function<bool()>& attempt, std::chrono::milli
   return succeeded;
 }
 
-void waitForRandomPool(const Config& config) {
+void waitForRandomPool(const DebugLog& log) {
   if (readRandomByte(GRND_NONBLOCK))
     return;
-  debugLog(config, kRandomPoolWaitLine);
+  debugLog(log, kRandomPoolWaitLine);
   if (!retryWithTimeLimit([] { return readRandomByte(0); }, kRandomPoolLimit))
-    debugLog(config, kRandomPoolLateLine);
+    debugLog(log, kRandomPoolLateLine);
 }

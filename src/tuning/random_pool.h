@@ -3,7 +3,7 @@
 #include <chrono>
 #include <functional>
 
-#include "common/config.h"
+#include "common/append.h"
 
 // Debug lines of waitForRandomPool: the first when the kernel's random
 // numbers are not ready as the player is about to start, the second when
@@ -20,7 +20,7 @@ inline constexpr std::chrono::milliseconds kRandomPoolLimit{10'000};
 
 // Returns at once when the kernel's random number generator is initialised.
 // Otherwise it blocks in getrandom, which makes the kernel gather the entropy
-// it lacks, for at most kRandomPoolLimit; with debugging on it logs the wait
+// it lacks, for at most kRandomPoolLimit; it logs to `log` the wait
 // line, and the late line if the limit passed first.
 //
 // The player reads random numbers as it starts. Blocked there under the
@@ -28,7 +28,7 @@ inline constexpr std::chrono::milliseconds kRandomPoolLimit{10'000};
 // a real-time kernel: the kernel's entropy comes from a timer whose work runs
 // in a thread of lower priority on the same CPU. Under the ordinary policy the
 // wait ends in moments, so the start waits before the player runs.
-void waitForRandomPool(const Config& config);
+void waitForRandomPool(const DebugLog& log);
 
 // Calls `attempt` again and again until it returns true, interrupting a
 // system call that blocks in it every 200 ms (SIGALRM, without restart), and

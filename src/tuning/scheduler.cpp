@@ -29,24 +29,24 @@ void scheduleOtherThreads(pid_t pid, int priority) {
   });
 }
 
-void setScheduler(pid_t pid, Config& config) {
+void setScheduler(pid_t pid, const Config& config, const DebugLog& log) {
   for (int attempt = 1; attempt <= kSchedulerAttempts; ++attempt) {
     const std::optional<int> priority = parseLeadingInt(config.priority);
     if (!priority) {
-      debugLog(config, kSchedulerErrorLine);
+      debugLog(log, kSchedulerErrorLine);
       return;
     }
     sched_param param{};
     param.sched_priority = *priority;
     if (sched_setscheduler(pid, SCHED_RR, &param) == -1)
-      debugLog(config, kSchedulerErrorLine);
+      debugLog(log, kSchedulerErrorLine);
     else
-      debugLog(config, kSchedulerApplyingLine + config.priority);
+      debugLog(log, kSchedulerApplyingLine + config.priority);
 
     if (sched_getscheduler(pid) == SCHED_RR) {
       scheduleOtherThreads(pid, *priority);
       return;
     }
-    debugLog(config, kSchedulerRetryLine);
+    debugLog(log, kSchedulerRetryLine);
   }
 }

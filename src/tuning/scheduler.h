@@ -2,6 +2,7 @@
 
 #include <sys/types.h>
 
+#include "common/append.h"
 #include "common/config.h"
 
 // Debug lines of setScheduler. The applying line is followed by the priority
@@ -24,9 +25,9 @@ inline constexpr int kSchedulerAttempts = 5;
 // no decimal number is reported like a failed attempt, and nothing is tried.
 // Once the process itself is round-robin, every other thread of it that is
 // not already under a real-time policy gets the same policy and priority.
-// With debugging on, logs each attempt: the applying or error line, and the
+// Logs each attempt to `log`: the applying or error line, and the
 // retry line after a failed read-back.
-void setScheduler(pid_t pid, Config& config);
+void setScheduler(pid_t pid, const Config& config, const DebugLog& log);
 
 // Gives every thread of `pid` but the main one that is not under a real-time
 // policy round-robin at `priority`. Threads the process made real-time itself

@@ -51,7 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       loaded.alsaParams != expected.alsaParams || loaded.buffer != expected.buffer ||
       loaded.priority != expected.priority ||
       loaded.additionalOptions != expected.additionalOptions ||
-      buildCommand(loaded) != buildCommand(config))
+      buildCommand(loaded, DebugLog()) != buildCommand(config, DebugLog()))
     std::abort();
   return 0;
 }

@@ -16,9 +16,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::istringstream playerFile(text);
   Config config;
   parsePlayerSettings(playerFile, config);
-  // The loaders touch only the settings, never the paths or switches.
-  if (config.configFile != kPlayerSettingsPath || network.configFile != kNetworkSettingsPath ||
-      config.debug || !config.debugFile.empty())
+  // The loaders touch only the settings, never the paths.
+  if (config.configFile != kPlayerSettingsPath || network.configFile != kNetworkSettingsPath)
     std::abort();
   return 0;
 }

@@ -25,11 +25,11 @@ class ProcessArgsTest : public TempDirTest {
     argv.push_back(nullptr);
     optind = 0;  // getopt starts over
     debugLogs_.clear();
-    return ProcessArgs(static_cast<int>(storage.size()), argv.data(), config_, debugLogs_);
+    return ProcessArgs(static_cast<int>(storage.size()), argv.data(), log_, debugLogs_);
   }
   std::string log() const { return readFile(dir_ / "d.log"); }
 
-  Config config_;
+  DebugLog log_;
   std::vector<std::string> debugLogs_;
 };
 
@@ -55,9 +55,9 @@ TEST_F(ProcessArgsTest, QuestionsAreAnsweredWithoutTouchingTheDebugLog) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.words[0] + (c.words.size() > 1 ? " " + c.words[1] : ""));
-    config_ = Config{};
+    log_ = DebugLog{};
     EXPECT_EQ(parse(c.words), c.mode);
-    EXPECT_FALSE(config_.debug);
+    EXPECT_FALSE(log_.on);
     EXPECT_TRUE(debugLogs_.empty());
     EXPECT_EQ(log(), "earlier run\n");
   }
@@ -67,16 +67,16 @@ TEST_F(ProcessArgsTest, QuestionsAreAnsweredWithoutTouchingTheDebugLog) {
 // start knows it goes on.
 TEST_F(ProcessArgsTest, StartTakesTheDebugLogsAndTheLastReceivesTheLines) {
   EXPECT_EQ(parse({"-d", "first.log", "--debug", "LOG"}), RunMode::start);
-  EXPECT_TRUE(config_.debug);
-  EXPECT_EQ(config_.debugFile, (dir_ / "d.log").string());
+  EXPECT_TRUE(log_.on);
+  EXPECT_EQ(log_.path, (dir_ / "d.log").string());
   EXPECT_EQ(debugLogs_, (std::vector<std::string>{"first.log", (dir_ / "d.log").string()}));
   EXPECT_EQ(log(), "earlier run\n");
   emptyDebugLogs({(dir_ / "d.log").string()});
   EXPECT_EQ(log(), "");
 
-  config_ = Config{};
+  log_ = DebugLog{};
   EXPECT_EQ(parse({}), RunMode::start);
-  EXPECT_FALSE(config_.debug);
+  EXPECT_FALSE(log_.on);
   EXPECT_TRUE(debugLogs_.empty());
 }
 
@@ -97,9 +97,9 @@ TEST_F(ProcessArgsTest, ALineThatIsNotUnderstoodStartsNothing) {
   };
   for (const auto& words : lines) {
     SCOPED_TRACE(words[0] + (words.size() > 1 ? " " + words[1] : ""));
-    config_ = Config{};
+    log_ = DebugLog{};
     EXPECT_EQ(parse(words), RunMode::refused);
-    EXPECT_FALSE(config_.debug);
+    EXPECT_FALSE(log_.on);
     EXPECT_TRUE(debugLogs_.empty());
     EXPECT_EQ(log(), "earlier run\n");
   }

@@ -10,8 +10,9 @@
 // the player, no static address applied, no debug log written.
 TEST(ConfigTest, FreshRecordsMeanNothingPassedAndNothingApplied) {
   Config config;
-  EXPECT_EQ(buildCommand(config), "squeezelite -z -D -n  -M  -a  -b  -p ");
-  EXPECT_FALSE(config.debug);
+  const DebugLog log;
+  EXPECT_EQ(buildCommand(config, log), "squeezelite -z -D -n  -M  -a  -b  -p ");
+  EXPECT_FALSE(log.on);
 
   NetworkConfig network;
   EXPECT_NE(network.ip, kDhcpWord);

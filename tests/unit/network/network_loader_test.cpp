@@ -59,9 +59,7 @@ TEST(NetworkLoaderTest, UnnamedFieldsKeepTheirValues) {
 }
 
 TEST_F(NetworkLoaderFileTest, LogsStartAndAllFourValuesEvenWithoutAFile) {
-  Config config;
-  config.debug = true;
-  config.debugFile = (dir_ / "d.log").string();
+  const DebugLog debug{(dir_ / "d.log").string(), true};
   const struct {
     const char* name;
     const char* file;  // nullptr: no file at all
@@ -74,14 +72,14 @@ TEST_F(NetworkLoaderFileTest, LogsStartAndAllFourValuesEvenWithoutAFile) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    fs::remove(config.debugFile);
+    fs::remove(debug.path);
     NetworkConfig network;
     network.configFile = (dir_ / "network.conf").string();
     fs::remove(network.configFile);
     if (c.file)
       std::ofstream(network.configFile) << c.file;
-    loadNetworkCfg(network, config);
-    std::ifstream log(config.debugFile);
+    loadNetworkCfg(network, debug);
+    std::ifstream log(debug.path);
     std::ostringstream text;
     text << log.rdbuf();
     EXPECT_EQ(text.str(), c.log);

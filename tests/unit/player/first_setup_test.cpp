@@ -274,5 +274,5 @@ TEST_F(FirstSetupTest, StoredAnswersReadBackAsTheyWereGiven) {
   EXPECT_EQ(loaded.buffer, "2048:1024");
   EXPECT_EQ(loaded.priority, "7");
   EXPECT_EQ(loaded.additionalOptions, "-V Output -o Server=x");
-  EXPECT_EQ(buildCommand(loaded), buildCommand(config_));
+  EXPECT_EQ(buildCommand(loaded, DebugLog()), buildCommand(config_, DebugLog()));
 }

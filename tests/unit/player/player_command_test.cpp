@@ -68,7 +68,7 @@ TEST(BuildCommandTest, JoinsTheSettingsExactly) {
     SCOPED_TRACE(c.name);
     Config config = kitchen();
     c.change(config);
-    EXPECT_EQ(buildCommand(config), c.expected);
+    EXPECT_EQ(buildCommand(config, DebugLog()), c.expected);
   }
 }
 
@@ -76,13 +76,13 @@ using BuildCommandLogTest = TempDirTest;
 
 TEST_F(BuildCommandLogTest, LogsTheCommandOnlyWithDebuggingOn) {
   Config config = kitchen();
-  config.debugFile = dir_ / "debug.log";
-  buildCommand(config);
-  EXPECT_FALSE(fs::exists(config.debugFile));
+  DebugLog log{dir_ / "debug.log"};
+  buildCommand(config, log);
+  EXPECT_FALSE(fs::exists(log.path));
 
-  config.debug = true;
+  log.on = true;
   config.output = "";
   config.server = "192.168.1.20";
-  buildCommand(config);
-  EXPECT_EQ(readFile(config.debugFile), kBuildCommandLine + kKitchenStart + " -s 192.168.1.20\n");
+  buildCommand(config, log);
+  EXPECT_EQ(readFile(log.path), kBuildCommandLine + kKitchenStart + " -s 192.168.1.20\n");
 }

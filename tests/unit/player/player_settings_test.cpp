@@ -74,11 +74,9 @@ TEST(PlayerSettingsTest, ReadsLinesLenientlyAsTheFileFormatAllows) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     Config config = untouched();
-    config.debugFile = "/debug.log";
     std::istringstream in(c.text);
     parsePlayerSettings(in, config);
     EXPECT_EQ(settingsOf(config), c.expected);
     EXPECT_EQ(config.configFile, kPlayerSettingsPath);
-    EXPECT_EQ(config.debugFile, "/debug.log");
   }
 }

@@ -46,14 +46,16 @@ class SchedulerTest : public TempDirTest {
     TempDirTest::SetUp();
   }
 
+  // Settings with `priority`, and the debug log switched on and empty.
   Config debugging(const std::string& priority) {
     Config config;
     config.priority = priority;
-    config.debug = true;
-    config.debugFile = dir_ / "debug.log";
-    fs::remove(config.debugFile);
+    log_ = {dir_ / "debug.log", true};
+    fs::remove(log_.path);
     return config;
   }
+
+  DebugLog log_;
 
   std::vector<std::string> log() const {
     std::ifstream in(dir_ / "debug.log");
@@ -85,7 +87,7 @@ TEST_F(SchedulerTest, AttemptsAndTheirDebugLinesFollowThePriorityText) {
     SCOPED_TRACE(std::string("priority '") + c.priority + "'");
     ThreadedChild player(0);
     Config config = debugging(c.priority);
-    setScheduler(player.pid(), config);
+    setScheduler(player.pid(), config, log_);
     EXPECT_EQ(log(), c.lines);
     EXPECT_EQ(policyOf(player.pid()), c.result);
   }
@@ -98,7 +100,7 @@ TEST_F(SchedulerTest, ProcessThatHasEndedEndsAfterTheLastAttempt) {
     gone = player.pid();
   }
   Config config = debugging("45");
-  setScheduler(gone, config);
+  setScheduler(gone, config, log_);
   EXPECT_EQ(log(), failedAttempts());
 }
 
@@ -107,8 +109,8 @@ TEST_F(SchedulerTest, WithoutDebuggingNothingIsWrittenOnSuccessOrFailure) {
     SCOPED_TRACE(priority);
     ThreadedChild player(0);
     Config config = debugging(priority);
-    config.debug = false;
-    setScheduler(player.pid(), config);
+    log_.on = false;
+    setScheduler(player.pid(), config, log_);
     EXPECT_FALSE(fs::exists(dir_ / "debug.log"));
   }
 }
@@ -116,7 +118,7 @@ TEST_F(SchedulerTest, WithoutDebuggingNothingIsWrittenOnSuccessOrFailure) {
 TEST_F(SchedulerTest, OtherThreadsFollowUnlessTheyAreRealTimeAlready) {
   ThreadedChild player(3, 10);  // its first extra thread is SCHED_FIFO 10
   Config config = debugging("45");
-  setScheduler(player.pid(), config);
+  setScheduler(player.pid(), config, log_);
   EXPECT_EQ(log(), std::vector<std::string>{kApplying + "45"});
 
   int roundRobin = 0, fifo = 0;
@@ -140,7 +142,7 @@ TEST_F(SchedulerTest, OtherThreadsFollowUnlessTheyAreRealTimeAlready) {
 TEST_F(SchedulerTest, OtherThreadsAreLeftAloneWhenTheProcessCouldNotBeScheduled) {
   ThreadedChild player(2);
   Config config = debugging("100");
-  setScheduler(player.pid(), config);
+  setScheduler(player.pid(), config, log_);
   for (pid_t thread : listThreads(player.pid())) {
     SCOPED_TRACE(thread);
     EXPECT_EQ(policyOf(thread), (Policy{SCHED_OTHER, 0}));
