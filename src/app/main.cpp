@@ -16,6 +16,7 @@
 #include "network/network_loader.h"
 #include "network/static_ip.h"
 #include "player/first_setup.h"
+#include "player/player_command.h"
 #include "player/player_settings.h"
 #include "tuning/check.h"
 #include "tuning/irq_affinity.h"
@@ -23,8 +24,6 @@
 
 int main(int argc, char** argv) {
   DebugLog log;
-  Config config;
-  NetworkConfig network;
   std::vector<std::string> debugLogs;
   // Help, version and check answer without touching the machine.
   switch (ProcessArgs(argc, argv, log, debugLogs)) {
@@ -43,10 +42,12 @@ int main(int argc, char** argv) {
   }
   emptyDebugLogs(debugLogs);
   debugLog(log, kDebugStartedLine);
+  NetworkConfig network;
+  Config player;
   // A start killed while it stored a settings file leaves the new copy
   // beside it under a hidden name; nothing ever reads it.
   removeUnfinishedWrites(network.configFile);
-  removeUnfinishedWrites(config.configFile);
+  removeUnfinishedWrites(player.configFile);
 
   setIrqUsbAffinity(log);
   greetOperator();
@@ -58,10 +59,10 @@ int main(int argc, char** argv) {
   if (network.ip != kDhcpWord)
     setStaticIP(network, log);
 
-  // Either road ends by starting, pinning and scheduling the player.
-  if (fileExists(config.configFile))
-    readConfig(config, log);
+  if (fileExists(player.configFile))
+    readConfig(player);
   else
-    firstSetup(config, log);
-  return 0;
+    firstSetup(player, log);
+  // A player that is not running, or not on its CPU, fails the start.
+  return startPlayer(buildCommand(player, log), player, log) ? 0 : 1;
 }

@@ -11,9 +11,7 @@
 #include "common/whole_file.h"
 #include "player/answer_rules.h"
 #include "player/device_listing.h"
-#include "player/player_command.h"
 #include "player/player_settings.h"
-#include "tuning/launch.h"
 
 namespace {
 
@@ -144,5 +142,4 @@ void firstSetup(Config& config, const DebugLog& log) {
   const Outcome stored = askPlayerSettings(deviceLines, std::cin, std::cout, config);
   if (!stored.done)
     debugLog(log, kPlayerNotStoredLine + config.configFile + ": " + stored.reason);
-  start(buildCommand(config, log), config, log);
 }

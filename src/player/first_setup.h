@@ -14,10 +14,9 @@
 // questions come again at the next start.
 inline constexpr const char* kPlayerNotStoredLine = "#firstSetup# settings not stored in ";
 
-// First start: has the player list its output devices, runs the dialogue on
-// the console, then builds the command line and starts the player. A store
-// that fails is logged to `log` with kPlayerNotStoredLine; the player is
-// started all the same.
+// First start: has the player list its output devices and runs the dialogue
+// on the console (standard input and output); see askPlayerSettings. A store
+// that fails is logged to `log` with kPlayerNotStoredLine.
 void firstSetup(Config& config, const DebugLog& log);
 
 // The dialogue itself. Shows `deviceLines` as a numbered menu (menuLine),

@@ -4,7 +4,6 @@
 
 #include "common/settings_file.h"
 #include "player/player_command.h"
-#include "tuning/launch.h"
 
 namespace {
 
@@ -47,8 +46,7 @@ void parsePlayerSettings(std::istream& in, Config& config) {
   applySettingLines(in, playerSettingFields(config));
 }
 
-void readConfig(Config& config, const DebugLog& log) {
+void readConfig(Config& config) {
   std::istringstream file(readSettingsFile(config.configFile).value_or(""));
   parsePlayerSettings(file, config);
-  start(buildCommand(config, log), config, log);
 }

@@ -3,7 +3,6 @@
 #include <istream>
 #include <vector>
 
-#include "common/append.h"
 #include "common/config.h"
 #include "common/settings_line.h"
 
@@ -23,11 +22,10 @@ inline constexpr const char* kDefaultBuffer = "4096:3072";
 inline constexpr const char* kDefaultPriority = "45";
 
 // Later starts: reads the player settings file named by `configFile` into the
-// eight player settings, then builds the command line and starts the player.
-// A file that cannot be opened, or is not a regular file (readSettingsFile),
-// changes no setting; the player is started all
-// the same. Writes nothing to the debug log.
-void readConfig(Config& config, const DebugLog& log);
+// eight player settings. A file that cannot be opened, or is not a regular
+// file (readSettingsFile), changes no setting: the player is started all the
+// same.
+void readConfig(Config& config);
 
 // The player settings in the order of the file's lines, which is also the
 // order in which a line is searched for key names.

@@ -1,6 +1,5 @@
 #include "tuning/launch.h"
 
-#include <cstdlib>
 #include <iostream>
 
 #include "common/append.h"
@@ -11,25 +10,6 @@
 #include "tuning/random_pool.h"
 #include "tuning/scheduler.h"
 #include "tuning/threads.h"
-
-namespace {
-
-// The one early end of the program: an unpinned player would share its CPU
-// with everything else, which the appliance is built to avoid.
-[[noreturn]] void failPinning(const DebugLog& log) {
-  debugLog(log, kPinningErrorLine);
-  std::exit(1);
-}
-
-// No player process after the start: the player refused its settings or its
-// device. The debug log is off on most boots, so the console says where to
-// look before the program ends.
-[[noreturn]] void failNoPlayer(const Config& config, const DebugLog& log) {
-  std::cout << playerNotRunningLine(config.configFile) << std::endl;
-  failPinning(log);
-}
-
-}  // namespace
 
 cpu_set_t playerCpuSet() {
   cpu_set_t cpus;
@@ -78,25 +58,34 @@ void pinOtherThreads(pid_t pid, const cpu_set_t& cpus) {
   });
 }
 
-void setProcessAffinity(const Config& config, const PlayerAccount& account, const DebugLog& log) {
+bool setProcessAffinity(const Config& config, const PlayerAccount& account, const DebugLog& log) {
   const std::optional<pid_t> pid = findPlayer(account);
-  if (!pid)
-    failNoPlayer(config, log);
+  if (!pid) {
+    // The player refused its settings or its device. The debug log is off on
+    // most boots, so the console says where to look.
+    std::cout << playerNotRunningLine(config.configFile) << std::endl;
+    debugLog(log, kPinningErrorLine);
+    return false;
+  }
   debugLog(log, kPlayerPidLine + std::to_string(*pid));
 
   // The player was born on the player CPU: this confirms it, and catches a
   // thread that moved itself. sched_setaffinity acts on one thread; the
   // player's other threads are pinned after its main one. A set naming only
   // CPUs the machine lacks is refused (EINVAL), as on a machine with fewer
-  // than four CPUs.
+  // than four CPUs. An unpinned player would share its CPU with everything
+  // else, which the appliance is built to avoid: the start fails.
   const cpu_set_t cpus = playerCpuSet();
-  if (sched_setaffinity(*pid, sizeof cpus, &cpus) != 0)
-    failPinning(log);
+  if (sched_setaffinity(*pid, sizeof cpus, &cpus) != 0) {
+    debugLog(log, kPinningErrorLine);
+    return false;
+  }
   pinOtherThreads(*pid, cpus);
   setScheduler(*pid, config, log);
+  return true;
 }
 
-void start(const std::string& command, const Config& config, const DebugLog& log) {
+bool startPlayer(const std::string& command, const Config& config, const DebugLog& log) {
   // Before the player is born real-time on its CPU: see waitForRandomPool.
   waitForRandomPool(log);
   const PlayerAccount& account = playerAccount();
@@ -111,5 +100,5 @@ void start(const std::string& command, const Config& config, const DebugLog& log
     debugLog(log, kRtprioNotRaisedLine);
   if (missed > 0 && (missed & kMemlockNotRaised))
     debugLog(log, kMemlockNotRaisedLine);
-  setProcessAffinity(config, account, log);
+  return setProcessAffinity(config, account, log);
 }

@@ -31,17 +31,18 @@ inline constexpr const char* kAccountNotTakenLine =
 // Waits for the kernel's random numbers (waitForRandomPool), announces the
 // player on the console, runs `command` through the shell in a child born as
 // playerBirth describes (the player detaches, so the shell returns at once)
-// and pins and schedules it with setProcessAffinity. The player account is
-// read once here.
-void start(const std::string& command, const Config& config, const DebugLog& log);
+// with the priority and buffer of `config`, and pins and schedules it with
+// setProcessAffinity. The player account is read once here. Returns
+// setProcessAffinity's answer.
+bool startPlayer(const std::string& command, const Config& config, const DebugLog& log);
 
 // Finds the player's process id (the first one playerLookupCommand lists for
 // `account`), pins the process and then its other threads to the player CPU
-// and hands it to setScheduler. When no process id is found it prints
-// playerNotRunningLine on the console; then, as when the kernel refuses to
-// pin the process, it ends the program with exit status 1 after logging the
-// error; the player, if any, keeps running untuned.
-void setProcessAffinity(const Config& config, const PlayerAccount& account, const DebugLog& log);
+// and hands it to setScheduler. Returns whether the player was found and
+// pinned. When no process id is found it prints playerNotRunningLine on the
+// console; then, as when the kernel refuses to pin the process, it logs the
+// error and returns false; the player, if any, keeps running untuned.
+bool setProcessAffinity(const Config& config, const PlayerAccount& account, const DebugLog& log);
 
 // The shell command that lists the process ids of the processes named exactly
 // squeezelite whose real and effective user are both `uid`, lowest process id

@@ -40,8 +40,12 @@ BOOT = os.path.join(HERE, "boot-debian.sh")
 
 # systemd under TCG boots in about 40 s on an idle two-core host; with the
 # host loaded twenty times over, a boot took up to 5 minutes to the agent's
-# first report and a whole boot with apt's purge more than 12.
-BOOT_TIMEOUT = 900      # qemu start to the agent's first report
+# first report and a whole boot with apt's purge more than 12. Once in some
+# twenty boots the guest's kernel hung before the agent started; a boot that
+# has said nothing by FIRST_REPORT_TIMEOUT is cut off (as a power cut would)
+# and booted once more, which then has BOOT_TIMEOUT.
+FIRST_REPORT_TIMEOUT = 420
+BOOT_TIMEOUT = 900      # qemu start to the agent's first report, booted again
 PROMPT_TIMEOUT = 300    # between two questions on tty1
 RUN_LIMIT = 1800        # hard limit of one boot
 UNIT_CGROUP = "/system.slice/tonewell.service"
@@ -163,16 +167,26 @@ class Tier:
         """One boot of the disk; returns its report's sections and the last
         screen of tty1."""
         options = ("--append", f"tier.step={step}") + (("--kernel", "rt") if kernel == "real-time" else ())
-        m = sc.Machine(self.image, self.disk, os.path.join(self.work, log_name), options=options,
-                       boot=BOOT, limit=RUN_LIMIT)
-        booted = m.expect_fact("boot-ready", BOOT_TIMEOUT)
+        # Nothing of the boot's own step has run before the agent's first
+        # report, so a boot cut off before it leaves the disk as a power cut
+        # at boot would: the next boot recovers ext4's journal and goes on.
+        for attempt, wait in enumerate((FIRST_REPORT_TIMEOUT, BOOT_TIMEOUT)):
+            name = log_name if attempt == 0 else log_name.replace(".log", "-again.log")
+            m = sc.Machine(self.image, self.disk, os.path.join(self.work, name), options=options,
+                           boot=BOOT, limit=RUN_LIMIT)
+            booted = m.expect_fact("boot-ready", wait)
+            if booted or attempt:
+                break
+            print(f"NOTE {s}: no report within {wait}s (see {m.log.name}); booting again", flush=True)
+            m.finish(0)
         self.results.check(s, "machine boots to the agent", booted,
-                           f"no report within {BOOT_TIMEOUT}s, see {m.log.name} and {m.qemu_log_path}")
+                           f"no report within {wait}s, see {m.log.name} and {m.qemu_log_path}")
         if booted and typed:
             answer_on_tty1(m, self.results, s)
-        ended = m.expect_fact("agent-end", RUN_LIMIT)
+        # A machine that never reported is not waited for any longer.
+        ended = booted and m.expect_fact("agent-end", RUN_LIMIT)
         self.results.check(s, "the agent reports to its end and powers off", ended, f"see {m.report_path}")
-        self.timings.append((s, m.finish(180)))
+        self.timings.append((s, m.finish(180 if booted else 0)))
         shown = screens(m)
         return sections(m), (shown[-1] if shown else [])
 
