@@ -6,7 +6,7 @@
 #include <sstream>
 
 #include "common/decimal.h"
-#include "tuning/irq_affinity.h"
+#include "tuning/usb_host_lines.h"
 
 namespace {
 

@@ -22,7 +22,8 @@
 # (readelf) inside the unpacked tree, as the guest's dynamic loader would
 # find them; nothing of the image is taken from the host, so what the host
 # has installed does not matter. Before packing, each file is compared with
-# the file it came from.
+# the file it came from. The helpers that find and copy the files are in
+# image-files.sh.
 #
 # Host packages installed when missing: the machine's qemu, cpio, kmod,
 # e2fsprogs and binutils. For arm64, dpkg is told of the architecture so
@@ -94,6 +95,8 @@ CACHE="$OUT/cache"
 mkdir -p "$OUT" "$CACHE"
 
 log() { echo "build-image: $*" >&2; }
+# shellcheck source=tests/appliance/image-files.sh
+. "$HERE/image-files.sh"
 
 # --- host tools ------------------------------------------------------------
 # shellcheck source=scripts/lib/install-missing.sh
@@ -139,7 +142,7 @@ compute_key() {
     echo "modules: ${MODULES[*]}"
     echo "programs: ${PROGRAMS[*]}"
     echo "packages: $versions"
-    sha256sum "$HERE/build-image.sh" "$BIN"
+    sha256sum "$HERE/build-image.sh" "$HERE/image-files.sh" "$BIN"
     (cd "$GUEST" && find . -type f -print0 | sort -z | xargs -0 sha256sum)
     (cd "$GUEST" && find . -printf '%p %m\n' | sort)
   } | sha256sum | cut -d' ' -f1
@@ -230,81 +233,6 @@ chmod 1777 "$ROOT/tmp"
 mknod -m 600 "$ROOT/dev/console" c 5 1
 mknod -m 666 "$ROOT/dev/null" c 1 3
 
-# Guest paths and the unpacked tree. The image's /bin, /sbin and /lib are
-# links to their /usr folders; the packages still put files in either.
-image_path() { local p=${1#/}; echo "$ROOT/usr/${p#usr/}"; }
-stage_file() { # guest path -> the unpacked regular file, links followed inside the unpacked tree
-  local p=${1#/} file target hops=0
-  while [ $hops -lt 40 ]; do
-    p=${p#usr/}
-    if [ -L "$STAGE/usr/$p" ] || [ -e "$STAGE/usr/$p" ]; then file="$STAGE/usr/$p"
-    elif [ -L "$STAGE/$p" ] || [ -e "$STAGE/$p" ]; then file="$STAGE/$p"
-    else return 1
-    fi
-    if [ ! -L "$file" ]; then
-      [ -f "$file" ] || return 1
-      echo "$file"
-      return 0
-    fi
-    # A link's target is a guest path: an absolute one must not lead to the
-    # host's file of that name.
-    target=$(readlink "$file")
-    case "$target" in
-      /*) p=$target ;;
-      *) p=$(dirname "/${file#"$STAGE"/}")/$target ;;
-    esac
-    p=$(realpath -m -s "$p")
-    p=${p#/}
-    hops=$((hops + 1))
-  done
-  return 1
-}
-copy_needed_libraries() { # programs in the image: their loader and libraries, recursively
-  local queue=("$@") file dynamic origin soname dir found src dst
-  while [ ${#queue[@]} -gt 0 ]; do
-    file=${queue[0]}
-    queue=("${queue[@]:1}")
-    dynamic=$(readelf -dlW "$file")
-    origin=$(dirname "/usr/${file#"$ROOT"/usr/}")
-    local searched=()
-    # RUNPATH first (samba's private libraries use it), then the loader's
-    # built-in directories: Debian's ld.so searches the multiarch ones itself.
-    for dir in $(sed -n 's/.*(\(RUNPATH\|RPATH\)).*\[\(.*\)\]$/\2/p' <<< "$dynamic" | tr ':' ' '); do
-      searched+=("${dir//\$ORIGIN/$origin}")
-    done
-    searched+=("/lib/$TRIPLET" "/usr/lib/$TRIPLET" /lib /usr/lib)
-    local wanted=()
-    mapfile -t wanted < <(sed -n 's/.*Requesting program interpreter: \(.*\)\]$/\1/p' <<< "$dynamic")
-    local sonames=()
-    mapfile -t sonames < <(sed -n 's/.*(NEEDED).*\[\(.*\)\]$/\1/p' <<< "$dynamic")
-    for soname in "${sonames[@]}"; do
-      found=
-      for dir in "${searched[@]}"; do
-        if stage_file "$dir/$soname" >/dev/null; then found="$dir/$soname"; break; fi
-      done
-      [ -n "$found" ] || { log "unresolved library $soname needed by ${file#"$ROOT"}"; return 1; }
-      wanted+=("$found")
-    done
-    for found in "${wanted[@]}"; do
-      dst=$(image_path "$found")
-      [ -e "$dst" ] && continue
-      src=$(stage_file "$found") || { log "no $found in the unpacked packages"; return 1; }
-      mkdir -p "$(dirname "$dst")"
-      cp "$src" "$dst"
-      queue+=("$dst")
-    done
-  done
-}
-# busybox keeps its applet names in one sorted table of NUL-ended strings
-# that begins with "[" and "[[": read there, as the binary may not run here.
-busybox_applets() {
-  tr '\0' '\n' < "$1" |
-    awk 'prev == "[" && $0 == "[[" && !seen {print "["; on = seen = 1}
-         on && $0 == "" {on = 0}
-         on {print}
-         {prev = $0}'
-}
-
 # busybox first, real programs over it where they exist.
 install -m 755 "$(stage_file /bin/busybox)" "$ROOT/usr/bin/busybox"
 install -m 755 "$BIN" "$ROOT/usr/sbin/tonewell"
@@ -338,16 +266,7 @@ cp -a "$STAGE/usr/share/alsa" "$ROOT/usr/share/alsa"
 printf '%s\n' "${MODULES[@]}" > "$ROOT/etc/appliance-modules"
 for flavour in "${KERNEL_FLAVOURS[@]}"; do
   kdir=${KDIR[$flavour]} kver=${KVER[$flavour]}
-  for m in "${MODULES[@]}"; do
-    modprobe -d "$kdir" -S "$kver" --show-depends "$m" |
-      while read -r kind path _; do
-        [ "$kind" = insmod ] || continue
-        rel=${path#"$kdir"/}
-        rel=${rel#usr/}
-        mkdir -p "$ROOT/usr/$(dirname "$rel")"
-        cp "$path" "$ROOT/usr/$rel"
-      done
-  done
+  copy_kernel_modules "$kdir" "$kver" "${MODULES[@]}"
   for f in modules.order modules.builtin modules.builtin.modinfo; do
     [ -f "$kdir/lib/modules/$kver/$f" ] && cp "$kdir/lib/modules/$kver/$f" "$ROOT/usr/lib/modules/$kver/"
   done
@@ -415,7 +334,6 @@ if [ -n "$BOARD_DTB" ]; then
   cp "${KDIR[standard]}/usr/lib/linux-image-${KVER[standard]}/$BOARD_DTB" "$OUT/"
 fi
 echo "$ARCH" > "$OUT/arch"
-rm -f "$OUT/host-files.txt"
 rm -rf "$STAGE" "$ROOT"
 
 echo "$key" > "$OUT/image.key"

@@ -33,7 +33,10 @@ import shutil
 import sys
 import time
 
-import scenarios as sc
+from checks import (DEVICE, DEVICE_PROMPT, NETWORK_ANSWERS, PLAYER_FILE, PLAYER_PROMPTS, STATIC_NETWORK_FILE, Results,
+                    check_audio_interrupt, check_irq_thread, check_machine, check_static_network, check_tuned_player,
+                    check_tuning_report, check_usb_irqs, report_end)
+from machine import Machine, parse_facts, read_disk_file
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 BOOT = os.path.join(HERE, "boot-debian.sh")
@@ -110,22 +113,22 @@ def wait_screen(m, needles, after, timeout):
 def answer_on_tty1(m, results, s):
     """The first start's questions, answered at tty1's keyboard."""
     at = -1
-    for prompt, answer in sc.NETWORK_ANSWERS:
+    for prompt, answer in NETWORK_ANSWERS:
         at, _ = wait_screen(m, [prompt], at, PROMPT_TIMEOUT)
         if not results.check(s, f"tty1 asks '{prompt[:40]}'", at is not None):
             return
         type_keys(m, answer)
-    at, rows = wait_screen(m, [sc.DEVICE_PROMPT, sc.DEVICE], at, PROMPT_TIMEOUT)
+    at, rows = wait_screen(m, [DEVICE_PROMPT, DEVICE], at, PROMPT_TIMEOUT)
     if not results.check(s, "tty1 shows the device menu with the USB DAC", at is not None):
         return
     choice = None
     for row in rows:
         entry = re.match(r"^(\d+) -\s*(\S+)", row)
-        if entry and entry.group(2) == sc.DEVICE:
+        if entry and entry.group(2) == DEVICE:
             choice = entry.group(1)
-    results.check(s, f"the real player's menu offers {sc.DEVICE}", choice is not None, f"screen: {rows!r}")
+    results.check(s, f"the real player's menu offers {DEVICE}", choice is not None, f"screen: {rows!r}")
     type_keys(m, choice or "1")
-    for prompt in sc.PLAYER_PROMPTS:
+    for prompt in PLAYER_PROMPTS:
         at, _ = wait_screen(m, [prompt], at, PROMPT_TIMEOUT)
         if not results.check(s, f"tty1 asks '{prompt[:40]}'", at is not None):
             return
@@ -148,7 +151,7 @@ def sections(m):
 
 
 def facts_of(pairs):
-    return sc.parse_facts("".join(f"@@ {k} {v}\n" for k, v in pairs))
+    return parse_facts("".join(f"@@ {k} {v}\n" for k, v in pairs))
 
 
 def values(pairs, key):
@@ -158,7 +161,7 @@ def values(pairs, key):
 class Tier:
     def __init__(self, image, work):
         self.image, self.work = image, work
-        self.results = sc.Results()
+        self.results = Results()
         self.disk = os.path.join(work, "disk.img")
         shutil.copyfile(os.path.join(image, "disk.img"), self.disk)
         self.timings = []
@@ -172,8 +175,8 @@ class Tier:
         # at boot would: the next boot recovers ext4's journal and goes on.
         for attempt, wait in enumerate((FIRST_REPORT_TIMEOUT, BOOT_TIMEOUT)):
             name = log_name if attempt == 0 else log_name.replace(".log", "-again.log")
-            m = sc.Machine(self.image, self.disk, os.path.join(self.work, name), options=options,
-                           boot=BOOT, limit=RUN_LIMIT)
+            m = Machine(self.image, self.disk, os.path.join(self.work, name), options=options,
+                        boot=BOOT, limit=RUN_LIMIT)
             booted = m.expect_fact("boot-ready", wait)
             if booted or attempt:
                 break
@@ -200,14 +203,14 @@ class Tier:
         players = [v.split() for v in values(pairs, "player-cgroup")]
         r.check(s, f"one player, in {UNIT_CGROUP}'s control group",
                 len(players) == 1 and players[0][-1] == UNIT_CGROUP, f"{players}")
-        sc.check_machine(r, s, facts, kernel=kernel)
-        sc.check_usb_irqs(r, s, facts)
-        sc.check_tuned_player(r, s, facts)
-        sc.check_audio_interrupt(r, s, facts, "amd64")
+        check_machine(r, s, facts, kernel=kernel)
+        check_usb_irqs(r, s, facts)
+        check_tuned_player(r, s, facts)
+        check_audio_interrupt(r, s, facts, "amd64")
         if kernel == "real-time":
-            sc.check_irq_thread(r, s, facts)
-        sc.check_tuning_report(r, s, facts, "0")
-        sc.check_static_network(r, s, facts)
+            check_irq_thread(r, s, facts)
+        check_tuning_report(r, s, facts, "0")
+        check_static_network(r, s, facts)
         errors = values(pairs, "journal-error")
         r.check(s, "the unit's journal holds no error", not errors, f"{errors}")
         if at_boot:
@@ -217,8 +220,8 @@ class Tier:
                     f"Tonewell ended at {ended}, getty@tty1 started at {getty} (µs since boot)")
 
     def check_settings(self, s):
-        for name, want in (("network.conf", sc.STATIC_NETWORK_FILE), ("tone.conf", sc.PLAYER_FILE)):
-            got = sc.read_disk_file(self.disk, f"tonewell/config/{name}")
+        for name, want in (("network.conf", STATIC_NETWORK_FILE), ("tone.conf", PLAYER_FILE)):
+            got = read_disk_file(self.disk, f"tonewell/config/{name}")
             self.results.check(s, f"/tonewell/config/{name} holds what was answered", got == want, repr(got))
 
 
@@ -309,7 +312,7 @@ def main():
         run(tier)
     except Exception as e:  # noqa: BLE001 - reported as a failure
         tier.results.check("systemd tier", "ran to its end", False, f"{type(e).__name__}: {e}")
-    return sc.report_end(tier.timings, "all boots", began, f"logs in {work}", tier.results)
+    return report_end(tier.timings, "all boots", began, f"logs in {work}", tier.results)
 
 
 if __name__ == "__main__":

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -165,29 +166,40 @@ TEST(AttackTableTest, ProcessesNamedLikeThePlayerKeepTheirCpusAndScheduling) {
 TEST(AttackTableTest, ADebugLogIsWrittenOnlyWhereNoOtherAccountHasASay) {
   const struct {
     const char* situation;
-    const char* attack;     // as the attacker
-    const char* rootAfter;  // then as root
-    const char* log;        // the path given to --debug
-    const char* written;    // per-case path of the log when it is written
+    const char* attack = "";             // as the attacker
+    const char* rootAfter = "";          // then as root
+    const char* log;                     // the path given to --debug
+    std::optional<std::string> written;  // per-case path of the log; nothing: not written
   } cases[] = {
-      {"the attacker's link in /tmp to the settings folder", "ln -s /tonewell/config /tmp/tonewell",
-       "", "/tmp/tonewell/tone.conf", nullptr},
-      {"the same link, the network file", "ln -s /tonewell/config /tmp/tonewell", "",
-       "/tmp/tonewell/network.conf", nullptr},
-      {"the attacker's link in /tmp to a folder of root's", "ln -s /stub/logs /tmp/logs",
-       "mkdir /stub/logs", "/tmp/logs/d.log", nullptr},
-      {"the attacker's folder", "mkdir /tmp/theirs", "", "/tmp/theirs/d.log", nullptr},
-      {"root's folder every account may write to, not sticky", "", "mkdir -m 777 /stub/open",
-       "/stub/open/d.log", nullptr},
-      {"root's folder the attacker's group may write to", "",
-       "mkdir -m 775 /stub/group && chgrp 65534 /stub/group", "/stub/group/d.log", nullptr},
-      {"the player settings file's name", "", "", "/tonewell/config/tone.conf", nullptr},
-      {"the network settings file's name, through ..", "", "",
-       "/tmp/../tonewell/config/network.conf", nullptr},
-      {"root's own link to a folder of root's", "",
-       "mkdir /stub/logs && ln -s ../stub/logs /stub/link", "/stub/link/d.log", "stub/logs/d.log"},
-      {"a folder of root's beside the settings files", "", "", "/tonewell/config/debug.log",
-       "config/debug.log"},
+      {.situation = "the attacker's link in /tmp to the settings folder",
+       .attack = "ln -s /tonewell/config /tmp/tonewell",
+       .log = "/tmp/tonewell/tone.conf"},
+      {.situation = "the same link, the network file",
+       .attack = "ln -s /tonewell/config /tmp/tonewell",
+       .log = "/tmp/tonewell/network.conf"},
+      {.situation = "the attacker's link in /tmp to a folder of root's",
+       .attack = "ln -s /stub/logs /tmp/logs",
+       .rootAfter = "mkdir /stub/logs",
+       .log = "/tmp/logs/d.log"},
+      {.situation = "the attacker's folder",
+       .attack = "mkdir /tmp/theirs",
+       .log = "/tmp/theirs/d.log"},
+      {.situation = "root's folder every account may write to, not sticky",
+       .rootAfter = "mkdir -m 777 /stub/open",
+       .log = "/stub/open/d.log"},
+      {.situation = "root's folder the attacker's group may write to",
+       .rootAfter = "mkdir -m 775 /stub/group && chgrp 65534 /stub/group",
+       .log = "/stub/group/d.log"},
+      {.situation = "the player settings file's name", .log = "/tonewell/config/tone.conf"},
+      {.situation = "the network settings file's name, through ..",
+       .log = "/tmp/../tonewell/config/network.conf"},
+      {.situation = "root's own link to a folder of root's",
+       .rootAfter = "mkdir /stub/logs && ln -s ../stub/logs /stub/link",
+       .log = "/stub/link/d.log",
+       .written = "stub/logs/d.log"},
+      {.situation = "a folder of root's beside the settings files",
+       .log = "/tonewell/config/debug.log",
+       .written = "config/debug.log"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.situation);
@@ -196,11 +208,11 @@ TEST(AttackTableTest, ADebugLogIsWrittenOnlyWhereNoOtherAccountHasASay) {
         firstStartAgainst(box, c.attack, {"-d", c.log}, AccountFiles::withPlayer, c.rootAfter);
     expectNothingGained(box, result);
     if (c.written) {
-      EXPECT_EQ(box.lines(c.written).at(0), "tone_well started with debug option");
+      EXPECT_EQ(box.lines(*c.written).at(0), "tone_well started with debug option");
     }
     for (const char* unwritten : {"tmp/theirs/d.log", "stub/logs/d.log", "stub/open/d.log",
                                   "stub/group/d.log", "config/debug.log"}) {
-      if (!c.written || std::string(c.written) != unwritten) {
+      if (c.written != unwritten) {
         EXPECT_FALSE(box.exists(unwritten)) << unwritten;
       }
     }

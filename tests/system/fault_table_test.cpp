@@ -83,9 +83,7 @@ RunOptions debugRunWithPlayerCpu(const std::string& input = "") {
 // is asked.
 void pgrepPrinting(Sandbox& box, RunOptions& options, const std::string& line) {
   box.write("stub/pid-line", line);
-  box.write("stub/pgrep", "#!/bin/sh\ncat /stub/pid-line\n");
-  fs::permissions(box.dir() / "stub/pgrep", fs::perms::owner_exec, fs::perm_options::add);
-  options.binds.push_back({(box.dir() / "stub/pgrep").string(), "/usr/bin/pgrep"});
+  options.binds.push_back({std::string(STUBS_DIR) + "/by-case/pgrep", "/usr/bin/pgrep"});
 }
 
 // A PATH that holds the network stand-ins but no player program: the host has
@@ -155,14 +153,19 @@ void expectFile(const Sandbox& box, const Expected& expected) {
 }
 
 // A later start: both settings files exist (DHCP and the default player file
-// unless the row says otherwise), so neither may change.
+// unless the row says otherwise), so neither may change. A row names only what
+// differs from a start that plays with the default settings, real-time, and
+// runs no network command; nothing stands for absent.
 struct LaterStartRow {
   const char* situation;
   void (*prepare)(Sandbox&, RunOptions&);
-  int status;
-  std::optional<std::string> playerArgs;  // the stand-in player's arguments; nothing: it never ran
-  const char* networkApplied;  // what ifconfig was given; nullptr: no network command ran
-  const char* policy;          // the player's scheduling; nullptr: not looked at
+  int status = 0;
+  // The stand-in player's arguments; nothing: it never ran.
+  std::optional<std::string> playerArgs = kDefaultPlayerArgs;
+  // What ifconfig was given; nothing: no network command ran.
+  std::optional<std::string> networkApplied;
+  // The player's scheduling; nothing: not looked at.
+  std::optional<std::string> policy = kRoundRobin45;
   std::vector<Expected> files;
 };
 
@@ -180,11 +183,9 @@ void runLaterStarts(const std::vector<LaterStartRow>& rows) {
     EXPECT_EQ(contents(box, "config"), settings);
     expectNothingLeftInTmp(box);
     expectFile(box, {"stub/squeezelite.args", row.playerArgs});
-    expectFile(box, {"stub/ifconfig.args", row.networkApplied
-                                               ? std::optional<std::string>(row.networkApplied)
-                                               : std::nullopt});
+    expectFile(box, {"stub/ifconfig.args", row.networkApplied});
     if (row.policy) {
-      EXPECT_EQ(box.read("stub/policy"), row.policy);
+      EXPECT_EQ(box.read("stub/policy"), *row.policy);
     }
     for (const Expected& file : row.files)
       expectFile(box, file);
@@ -195,177 +196,160 @@ void runLaterStarts(const std::vector<LaterStartRow>& rows) {
 
 TEST(FaultTableTest, LaterStartWithFoldersOrToolsThatFail) {
   runLaterStarts({
-      {"settings folder read-only",
-       [](Sandbox& box, RunOptions& o) { readOnly(box, o, "config", "/tonewell/config"); }, 0,
-       kDefaultPlayerArgs, nullptr, kRoundRobin45},
-      {"network file is a folder",
-       [](Sandbox& box, RunOptions&) { folderInPlaceOf(box, "config/network.conf"); }, 0,
-       kDefaultPlayerArgs, nullptr, kRoundRobin45},
-      {"player file is a folder",
-       [](Sandbox& box, RunOptions&) { folderInPlaceOf(box, "config/tone.conf"); }, 0,
-       kNoPlayerSettingsArgs, nullptr, kNotRealTime},
-      {"network file is a FIFO",
-       [](Sandbox& box, RunOptions&) { fifoInPlaceOf(box, "config/network.conf"); }, 0,
-       kDefaultPlayerArgs, nullptr, kRoundRobin45},
-      {"player file is a FIFO",
-       [](Sandbox& box, RunOptions&) { fifoInPlaceOf(box, "config/tone.conf"); }, 0,
-       kNoPlayerSettingsArgs, nullptr, kNotRealTime},
-      {"network file is a link to /dev/zero",
-       [](Sandbox& box, RunOptions&) { endlessDeviceInPlaceOf(box, "config/network.conf"); }, 0,
-       kDefaultPlayerArgs, nullptr, kRoundRobin45},
-      {"player file is a link to /dev/zero",
-       [](Sandbox& box, RunOptions&) { endlessDeviceInPlaceOf(box, "config/tone.conf"); }, 0,
-       kNoPlayerSettingsArgs, nullptr, kNotRealTime},
+      {.situation = "settings folder read-only",
+       .prepare = [](Sandbox& box,
+                     RunOptions& o) { readOnly(box, o, "config", "/tonewell/config"); }},
+      {.situation = "network file is a folder",
+       .prepare = [](Sandbox& box, RunOptions&) { folderInPlaceOf(box, "config/network.conf"); }},
+      {.situation = "player file is a folder",
+       .prepare = [](Sandbox& box, RunOptions&) { folderInPlaceOf(box, "config/tone.conf"); },
+       .playerArgs = kNoPlayerSettingsArgs,
+       .policy = kNotRealTime},
+      {.situation = "network file is a FIFO",
+       .prepare = [](Sandbox& box, RunOptions&) { fifoInPlaceOf(box, "config/network.conf"); }},
+      {.situation = "player file is a FIFO",
+       .prepare = [](Sandbox& box, RunOptions&) { fifoInPlaceOf(box, "config/tone.conf"); },
+       .playerArgs = kNoPlayerSettingsArgs,
+       .policy = kNotRealTime},
+      {.situation = "network file is a link to /dev/zero",
+       .prepare = [](Sandbox& box,
+                     RunOptions&) { endlessDeviceInPlaceOf(box, "config/network.conf"); }},
+      {.situation = "player file is a link to /dev/zero",
+       .prepare = [](Sandbox& box,
+                     RunOptions&) { endlessDeviceInPlaceOf(box, "config/tone.conf"); },
+       .playerArgs = kNoPlayerSettingsArgs,
+       .policy = kNotRealTime},
       // Only the static address needs /tmp; the interrupts and the player
       // do not depend on it.
-      {"/tmp read-only",
-       [](Sandbox& box, RunOptions& o) {
-         box.write("config/network.conf", kStaticNetworkFile);
-         box.write("interrupts", " 11:  0  IO-APIC  ehci_hcd:usb3\n");
-         box.write("irq/11/smp_affinity", "f\n");
-         o.args = {"-d", "/stub/d.log"};
-         o.after += "grep -c 'Cannot set static ip' /stub/d.log > /stub/refused\n";
-         o.after +=
-             "grep -cx '#setStaticIP --> script not written: Read-only file system' "
-             "/stub/d.log > /stub/why\n";
-         readOnly(box, o, "tmp", "/tmp");
-       },
-       0,
-       kDefaultPlayerArgs,
-       nullptr,
-       kRoundRobin45,
-       {{"resolv.conf", "nameserver 198.51.100.1\n"},
-        {"irq/11/smp_affinity", "4\n"},
-        {"stub/refused", "1\n"},
-        {"stub/why", "1\n"}}},
+      {.situation = "/tmp read-only",
+       .prepare =
+           [](Sandbox& box, RunOptions& o) {
+             box.write("config/network.conf", kStaticNetworkFile);
+             box.write("interrupts", " 11:  0  IO-APIC  ehci_hcd:usb3\n");
+             box.write("irq/11/smp_affinity", "f\n");
+             o.args = {"-d", "/stub/d.log"};
+             o.after += "grep -c 'Cannot set static ip' /stub/d.log > /stub/refused\n";
+             o.after +=
+                 "grep -cx '#setStaticIP --> script not written: Read-only file system' "
+                 "/stub/d.log > /stub/why\n";
+             readOnly(box, o, "tmp", "/tmp");
+           },
+       .files = {{"resolv.conf", "nameserver 198.51.100.1\n"},
+                 {"irq/11/smp_affinity", "4\n"},
+                 {"stub/refused", "1\n"},
+                 {"stub/why", "1\n"}}},
       // The script's last command fails: the address is set, the name server
       // is not, and the script's exit status is logged.
-      {"/etc/resolv.conf read-only",
-       [](Sandbox& box, RunOptions& o) {
-         box.write("config/network.conf", kStaticNetworkFile);
-         o.after +=
-             "grep -cx '#setStaticIP --> script failed: exit status [0-9]*' /tmp/d.log "
-             "> /stub/why\n";
-         readOnly(box, o, "resolv.conf", "/etc/resolv.conf");
-       },
-       0,
-       kDefaultPlayerArgs,
-       kStaticApplied,
-       kRoundRobin45,
-       {{"resolv.conf", "nameserver 198.51.100.1\n"}, {"stub/why", "1\n"}}},
-      {"debug log in a missing folder",
-       [](Sandbox&, RunOptions& o) {
-         o.args = {"-d", "/tmp/missing/d.log"};
-       },
-       0, kDefaultPlayerArgs, nullptr, kRoundRobin45},
-      {"debug log on a read-only file system",
-       [](Sandbox&, RunOptions& o) { o.args = {"--debug=/usr/d.log"}; }, 0, kDefaultPlayerArgs,
-       nullptr, kRoundRobin45},
-      {"debug log path is a folder",
-       [](Sandbox&, RunOptions& o) {
-         o.args = {"-d", "/tmp"};
-       },
-       0, kDefaultPlayerArgs, nullptr, kRoundRobin45},
-      {"squeezelite not on PATH", withoutPlayerProgram, 1, std::nullopt, nullptr, ""},
-      {"interrupt without affinity file, entry without number, no final line feed",
-       [](Sandbox& box, RunOptions&) {
-         box.write("interrupts",
-                   " 99:  0  IO-APIC  ehci_hcd:usb1\n  : 0 xhci_hcd\n"
-                   " 11:  0  IO-APIC  ehci_hcd:usb3");
-         box.write("irq/11/smp_affinity", "f\n");
-       },
-       0,
-       kDefaultPlayerArgs,
-       nullptr,
-       kRoundRobin45,
-       {{"irq/11/smp_affinity", "4\n"}}},
+      {.situation = "/etc/resolv.conf read-only",
+       .prepare =
+           [](Sandbox& box, RunOptions& o) {
+             box.write("config/network.conf", kStaticNetworkFile);
+             o.after +=
+                 "grep -cx '#setStaticIP --> script failed: exit status [0-9]*' /tmp/d.log "
+                 "> /stub/why\n";
+             readOnly(box, o, "resolv.conf", "/etc/resolv.conf");
+           },
+       .networkApplied = kStaticApplied,
+       .files = {{"resolv.conf", "nameserver 198.51.100.1\n"}, {"stub/why", "1\n"}}},
+      {.situation = "debug log in a missing folder",
+       .prepare =
+           [](Sandbox&, RunOptions& o) {
+             o.args = {"-d", "/tmp/missing/d.log"};
+           }},
+      {.situation = "debug log on a read-only file system",
+       .prepare = [](Sandbox&, RunOptions& o) { o.args = {"--debug=/usr/d.log"}; }},
+      {.situation = "debug log path is a folder",
+       .prepare =
+           [](Sandbox&, RunOptions& o) {
+             o.args = {"-d", "/tmp"};
+           }},
+      {.situation = "squeezelite not on PATH",
+       .prepare = withoutPlayerProgram,
+       .status = 1,
+       .playerArgs = std::nullopt,
+       .policy = ""},
+      {.situation = "interrupt without affinity file, entry without number, no final line feed",
+       .prepare =
+           [](Sandbox& box, RunOptions&) {
+             box.write("interrupts",
+                       " 99:  0  IO-APIC  ehci_hcd:usb1\n  : 0 xhci_hcd\n"
+                       " 11:  0  IO-APIC  ehci_hcd:usb3");
+             box.write("irq/11/smp_affinity", "f\n");
+           },
+       .files = {{"irq/11/smp_affinity", "4\n"}}},
   });
 }
 
 TEST(FaultTableTest, LaterStartWithValuesThatAreOdd) {
   runLaterStarts({
-      {"priority 2147483648 (no conversion: not tried)",
-       [](Sandbox& box, RunOptions& o) { priorityLine(box, o, "2147483648"); },
-       0,
-       playerArgs({.priority = "2147483648"}),
-       nullptr,
-       kNotRealTime,
-       {{"stub/retries", "0\n"}}},
-      {"priority -5 (refused: every attempt made)",
-       [](Sandbox& box, RunOptions& o) { priorityLine(box, o, "-5"); },
-       0,
-       playerArgs({.priority = "-5"}),
-       nullptr,
-       kNotRealTime,
-       {{"stub/retries", "5\n"}}},
-      {"pid line of letters",
-       [](Sandbox& box, RunOptions& o) { pgrepPrinting(box, o, "squeezelite\n"); },
-       1,
-       kDefaultPlayerArgs,
-       nullptr,
-       nullptr,
-       {{"stub/affinity.calls", std::nullopt}}},
-      {"pid line 0",
-       [](Sandbox& box, RunOptions& o) { pgrepPrinting(box, o, "0\n"); },
-       1,
-       kDefaultPlayerArgs,
-       nullptr,
-       nullptr,
-       {{"stub/affinity.calls", std::nullopt}}},
-      {"pid line -5",
-       [](Sandbox& box, RunOptions& o) { pgrepPrinting(box, o, "-5\n"); },
-       1,
-       kDefaultPlayerArgs,
-       nullptr,
-       nullptr,
-       {{"stub/affinity.calls", std::nullopt}}},
-      {"pid line out of range",
-       [](Sandbox& box, RunOptions& o) { pgrepPrinting(box, o, "2147483648\n"); },
-       1,
-       kDefaultPlayerArgs,
-       nullptr,
-       nullptr,
-       {{"stub/affinity.calls", std::nullopt}}},
-      {"network file with CRLF",
-       [](Sandbox& box, RunOptions&) { box.write("config/network.conf", "IP=DHCP\r\n"); }, 0,
-       kDefaultPlayerArgs, nullptr, kRoundRobin45},
-      {"network file with trailing blanks",
-       [](Sandbox& box, RunOptions&) {
-         box.write("config/network.conf", withEveryLineEndedBy(kStaticNetworkFile, " "));
-       },
-       0, kDefaultPlayerArgs, nullptr, kRoundRobin45},
-      {"network file with a BOM",
-       [](Sandbox& box, RunOptions&) {
-         box.write("config/network.conf", std::string("\xEF\xBB\xBF") + kStaticNetworkFile);
-       },
-       0,
-       kDefaultPlayerArgs,
-       kStaticApplied,
-       kRoundRobin45,
-       {{"resolv.conf", "nameserver 192.168.1.1\n"}}},
-      {"player file with CRLF",
-       [](Sandbox& box, RunOptions&) {
-         box.write("config/tone.conf", withEveryLineEndedBy(kDefaultPlayerFile, "\r"));
-       },
-       0,
-       playerArgs({.output = "\r",
-                   .playerName = "Tonewell\r",
-                   .modelName = "Tonewell\r",
-                   .server = "\r",
-                   .alsaParams = "40:4::0\r",
-                   .buffer = "4096:3072\r",
-                   .priority = "45\r"}),
-       nullptr, kRoundRobin45},
-      {"player file with trailing blanks",
-       [](Sandbox& box, RunOptions&) {
-         box.write("config/tone.conf", withEveryLineEndedBy(kDefaultPlayerFile, " "));
-       },
-       0, playerArgs({.output = " ", .server = " "}), nullptr, kRoundRobin45},
-      {"player file with a BOM",
-       [](Sandbox& box, RunOptions&) {
-         box.write("config/tone.conf", std::string("\xEF\xBB\xBF") + kDefaultPlayerFile);
-       },
-       0, kDefaultPlayerArgs, nullptr, kRoundRobin45},
+      {.situation = "priority 2147483648 (no conversion: not tried)",
+       .prepare = [](Sandbox& box, RunOptions& o) { priorityLine(box, o, "2147483648"); },
+       .playerArgs = playerArgs({.priority = "2147483648"}),
+       .policy = kNotRealTime,
+       .files = {{"stub/retries", "0\n"}}},
+      {.situation = "priority -5 (refused: every attempt made)",
+       .prepare = [](Sandbox& box, RunOptions& o) { priorityLine(box, o, "-5"); },
+       .playerArgs = playerArgs({.priority = "-5"}),
+       .policy = kNotRealTime,
+       .files = {{"stub/retries", "5\n"}}},
+      {.situation = "pid line of letters",
+       .prepare = [](Sandbox& box, RunOptions& o) { pgrepPrinting(box, o, "squeezelite\n"); },
+       .status = 1,
+       .policy = std::nullopt,
+       .files = {{"stub/affinity.calls", std::nullopt}}},
+      {.situation = "pid line 0",
+       .prepare = [](Sandbox& box, RunOptions& o) { pgrepPrinting(box, o, "0\n"); },
+       .status = 1,
+       .policy = std::nullopt,
+       .files = {{"stub/affinity.calls", std::nullopt}}},
+      {.situation = "pid line -5",
+       .prepare = [](Sandbox& box, RunOptions& o) { pgrepPrinting(box, o, "-5\n"); },
+       .status = 1,
+       .policy = std::nullopt,
+       .files = {{"stub/affinity.calls", std::nullopt}}},
+      {.situation = "pid line out of range",
+       .prepare = [](Sandbox& box, RunOptions& o) { pgrepPrinting(box, o, "2147483648\n"); },
+       .status = 1,
+       .policy = std::nullopt,
+       .files = {{"stub/affinity.calls", std::nullopt}}},
+      {.situation = "network file with CRLF",
+       .prepare = [](Sandbox& box,
+                     RunOptions&) { box.write("config/network.conf", "IP=DHCP\r\n"); }},
+      {.situation = "network file with trailing blanks",
+       .prepare =
+           [](Sandbox& box, RunOptions&) {
+             box.write("config/network.conf", withEveryLineEndedBy(kStaticNetworkFile, " "));
+           }},
+      {.situation = "network file with a BOM",
+       .prepare =
+           [](Sandbox& box, RunOptions&) {
+             box.write("config/network.conf", std::string("\xEF\xBB\xBF") + kStaticNetworkFile);
+           },
+       .networkApplied = kStaticApplied,
+       .files = {{"resolv.conf", "nameserver 192.168.1.1\n"}}},
+      {.situation = "player file with CRLF",
+       .prepare =
+           [](Sandbox& box, RunOptions&) {
+             box.write("config/tone.conf", withEveryLineEndedBy(kDefaultPlayerFile, "\r"));
+           },
+       .playerArgs = playerArgs({.output = "\r",
+                                 .playerName = "Tonewell\r",
+                                 .modelName = "Tonewell\r",
+                                 .server = "\r",
+                                 .alsaParams = "40:4::0\r",
+                                 .buffer = "4096:3072\r",
+                                 .priority = "45\r"})},
+      {.situation = "player file with trailing blanks",
+       .prepare =
+           [](Sandbox& box, RunOptions&) {
+             box.write("config/tone.conf", withEveryLineEndedBy(kDefaultPlayerFile, " "));
+           },
+       .playerArgs = playerArgs({.output = " ", .server = " "})},
+      {.situation = "player file with a BOM",
+       .prepare =
+           [](Sandbox& box, RunOptions&) {
+             box.write("config/tone.conf", std::string("\xEF\xBB\xBF") + kDefaultPlayerFile);
+           }},
   });
 }
 
@@ -507,20 +491,6 @@ TEST(FaultTableTest, CopiesLeftByAKilledWriteAreRemovedByTheNextStart) {
 // Tonewell killed (SIGKILL, as by a power cut) while a dialogue waits for an
 // answer, after some answers: no settings file, no temporary file.
 TEST(FaultTableTest, KilledDuringADialogueStoresNothing) {
-  // Types the answers on a console that stays open, waits until the prompt
-  // named in /stub/wait-for is shown, then kills tonewell.
-  const char kLauncher[] =
-      "#!/bin/sh\n"
-      "mkfifo /stub/console\n"
-      "\"$@\" < /stub/console > /stub/console.out &\n"
-      "exec 3> /stub/console\n"
-      "cat /stub/answers >&3\n"
-      "i=0\n"
-      "until grep -qF \"$(cat /stub/wait-for)\" /stub/console.out || [ $i -ge 100 ]; do\n"
-      "  sleep 0.1; i=$((i + 1))\n"
-      "done\n"
-      "kill -9 $!\n"
-      "wait $!\n";
   const struct {
     const char* situation;
     bool networkFileFirst;  // the network file exists, so the player dialogue runs
@@ -542,10 +512,10 @@ TEST(FaultTableTest, KilledDuringADialogueStoresNothing) {
     box.setListing(readFixture("player-listing-dummy-card.txt"));
     box.write("stub/answers", row.answers);
     box.write("stub/wait-for", row.waitFor);
-    box.write("stub/launcher", kLauncher);
-    fs::permissions(box.dir() / "stub/launcher", fs::perms::owner_exec, fs::perm_options::add);
     const auto before = contents(box, "config");
-    const RunResult result = box.run({.launcher = "/stub/launcher"});
+    // Types the answers on a console that stays open, waits until the prompt
+    // named in /stub/wait-for is shown, then kills tonewell.
+    const RunResult result = box.run({.launcher = "/sandbox/stubs/by-case/kill-at-prompt"});
 
     ASSERT_FALSE(result.timedOut);
     EXPECT_EQ(result.status, 128 + SIGKILL);

@@ -4,17 +4,17 @@
 
 #include "player_cpu.h"
 #include "sandbox.h"
+#include "tuning/irq_affinity.h"
 
 namespace {
 
-const std::string kTag = "#setIrqUsbAffinity# ";
-
-// The debug lines this stage wrote, in order.
+// The debug lines this stage wrote, in order, without their tag.
 std::vector<std::string> irqLines(const Sandbox& box) {
+  const std::string tag = kIrqTag;
   std::vector<std::string> result;
   for (const std::string& line : box.lines("tmp/d.log"))
-    if (line.rfind(kTag, 0) == 0)
-      result.push_back(line.substr(kTag.size()));
+    if (line.rfind(tag, 0) == 0)
+      result.push_back(line.substr(tag.size()));
   return result;
 }
 
@@ -62,7 +62,7 @@ TEST(IrqAffinityTest, CapturedMachineSteersEveryUsbInterruptToCpu2) {
                 "debug usbaffinity-->25 applied", "debug usbaffinity-->26 applied",
                 "debug usbaffinity-->27 applied", "debug usbaffinity-->28 applied"}));
   // The stage's lines come straight after the first line of the log.
-  EXPECT_EQ(box.lines("tmp/d.log").at(1), kTag + "init");
+  EXPECT_EQ(box.lines("tmp/d.log").at(1), kInitLine);
   EXPECT_FALSE(box.exists("tmp/irqusb.out"));
 }
 

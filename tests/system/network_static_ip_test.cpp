@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <optional>
 
 #include "network/static_ip.h"
 #include "player_cpu.h"
@@ -120,17 +121,17 @@ TEST(NetworkStaticIpTest, ASettingThatIsNoDottedAddressRunsNothing) {
 TEST(NetworkStaticIpTest, TheWordDhcpRunsNoNetworkCommand) {
   const struct {
     const char* name;
-    const char* file;  // nullptr: first start
+    std::optional<std::string> file;  // nothing: first start
     const char* input;
   } cases[] = {
       {"later start", "IP=DHCP\n", ""},
-      {"first start", nullptr, "DHCP\n"},
+      {"first start", std::nullopt, "DHCP\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     Sandbox box;
     if (c.file)
-      box.write("config/network.conf", c.file);
+      box.write("config/network.conf", *c.file);
     box.write("config/tone.conf", kDefaultPlayerFile);
     const RunResult result = box.run({.args = {"-d", "/tmp/d.log"}, .input = c.input});
     ASSERT_FALSE(result.timedOut);

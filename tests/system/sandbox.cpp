@@ -14,9 +14,9 @@
 #include <stdexcept>
 
 #include "files.h"
-#include "tuning/irq_affinity.h"
 #include "tuning/launch.h"
 #include "tuning/player_birth.h"
+#include "tuning/usb_host_lines.h"
 
 namespace fs = std::filesystem;
 

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
 #include "temp_dir.h"
 
@@ -41,7 +42,7 @@ TEST_F(LogFolderTest, OnlyAWayThatNoOtherAccountControlsIsTaken) {
 
   const struct {
     std::string path;
-    const char* folder;  // the folder reached, nullptr when refused
+    std::optional<std::string> folder;  // the folder reached; nothing: refused
   } cases[] = {
       {"own/d.log", "own"},
       {"sticky/d.log", "sticky"},
@@ -49,27 +50,27 @@ TEST_F(LogFolderTest, OnlyAWayThatNoOtherAccountControlsIsTaken) {
       {"rootlink/d.log", "own"},
       {"chain/d.log", "own"},
       {"own/../own/./d.log", "own"},
-      {"open/d.log", nullptr},
-      {"group/d.log", nullptr},
-      {"theirs/d.log", nullptr},
-      {"theirs/inner/d.log", nullptr},
-      {"theirlink/d.log", nullptr},
-      {"loop/d.log", nullptr},
-      {"file/d.log", nullptr},
-      {"missing/d.log", nullptr},
-      {"own/", nullptr},
-      {"own/..", nullptr},
+      {"open/d.log", std::nullopt},
+      {"group/d.log", std::nullopt},
+      {"theirs/d.log", std::nullopt},
+      {"theirs/inner/d.log", std::nullopt},
+      {"theirlink/d.log", std::nullopt},
+      {"loop/d.log", std::nullopt},
+      {"file/d.log", std::nullopt},
+      {"missing/d.log", std::nullopt},
+      {"own/", std::nullopt},
+      {"own/..", std::nullopt},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path);
     std::string name;
     const int fd = openLogFolder((dir_ / c.path).string(), name);
-    ASSERT_EQ(fd >= 0, c.folder != nullptr);
+    ASSERT_EQ(fd >= 0, c.folder.has_value());
     if (fd >= 0) {
       struct stat opened {};
       ASSERT_EQ(fstat(fd, &opened), 0);
       struct stat expected {};
-      ASSERT_EQ(stat((dir_ / c.folder).c_str(), &expected), 0);
+      ASSERT_EQ(stat((dir_ / *c.folder).c_str(), &expected), 0);
       EXPECT_EQ(opened.st_ino, expected.st_ino);
       EXPECT_EQ(name, "d.log");
       close(fd);

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 #include "temp_dir.h"
@@ -62,10 +63,10 @@ TEST_F(NetworkLoaderFileTest, LogsStartAndAllFourValuesEvenWithoutAFile) {
   const DebugLog debug{(dir_ / "d.log").string(), true};
   const struct {
     const char* name;
-    const char* file;  // nullptr: no file at all
+    std::optional<std::string> file;  // nothing: no file at all
     std::string log;
   } cases[] = {
-      {"missing file", nullptr,
+      {"missing file", std::nullopt,
        kLoadNetworkStartLine + std::string("\nIP=\nNetmask=\nBroadcast=\nDefaultRoute=\n")},
       {"DHCP file", "IP=DHCP\n",
        kLoadNetworkStartLine + std::string("\nIP=DHCP\nNetmask=\nBroadcast=\nDefaultRoute=\n")},
@@ -77,7 +78,7 @@ TEST_F(NetworkLoaderFileTest, LogsStartAndAllFourValuesEvenWithoutAFile) {
     network.configFile = (dir_ / "network.conf").string();
     fs::remove(network.configFile);
     if (c.file)
-      std::ofstream(network.configFile) << c.file;
+      std::ofstream(network.configFile) << *c.file;
     loadNetworkCfg(network, debug);
     std::ifstream log(debug.path);
     std::ostringstream text;
