@@ -7,7 +7,8 @@
 #include "common/shell.h"
 
 void greetOperator() {
-  runShell("clear");
+  // A console that cannot be cleared only looks untidy.
+  (void)runShell("clear");
   std::cout << "Welcome to Tonewell!" << std::endl;
   std::cout << "Loading audio devices ..." << std::endl;
   sleep(1);

@@ -55,14 +55,14 @@ int main(int argc, char** argv) {
   if (fileExists(network.configFile))
     loadNetworkCfg(network, log);
   else
-    networkSetup(network);
+    networkSetup(network, log);
   if (network.ip != kDhcpWord)
     setStaticIP(network, log);
 
   if (fileExists(player.configFile))
     loadPlayerSettings(player);
   else
-    firstSetup(player);
+    firstSetup(player, log);
   // A player that is not running, or not on its CPU, fails the start.
   return startPlayer(buildCommand(player, log), player, log) ? 0 : 1;
 }

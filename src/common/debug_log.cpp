@@ -43,7 +43,8 @@ void appendToFile(const std::string& path, const std::string& line) {
   if (fd < 0)
     return;
   // The line and its line feed go out in one write on an O_APPEND descriptor,
-  // so they land together at the end of the file.
+  // so they land together at the end of the file. A line that cannot be
+  // written has nowhere else to be reported.
   (void)writeAll(fd, line + '\n');
   (void)::close(fd);
 }

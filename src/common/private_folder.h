@@ -1,7 +1,8 @@
 #pragma once
 
-#include <optional>
 #include <string>
+
+#include "common/outcome.h"
 
 // The folder under which private folders are made: the system's one folder
 // for short-lived files, shared with every account.
@@ -9,6 +10,6 @@ inline constexpr const char* kTemporaryRoot = "/tmp";
 
 // Makes a new folder with a name nobody can guess beforehand under `parent`,
 // mode 0700, owned by the caller, so that no other account can list, create,
-// replace or link anything inside it. Returns its path, or nothing when it
-// cannot be made (a full or read-only file system, say).
-std::optional<std::string> makePrivateFolder(const std::string& parent = kTemporaryRoot);
+// replace or link anything inside it. Returns its path, or why it cannot be
+// made (a full or read-only file system, say).
+MadePath makePrivateFolder(const std::string& parent = kTemporaryRoot);

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
+#include <string>
 
 namespace {
 
@@ -39,11 +40,20 @@ void closeDescriptorsAbove2(int keep) {
 
 }  // namespace
 
-void runShell(const std::string& command) {
+Outcome shellStatusOutcome(int status) {
+  if (WIFEXITED(status))
+    return WEXITSTATUS(status) == 0
+               ? Outcome{}
+               : failedBecause("exit status " + std::to_string(WEXITSTATUS(status)));
+  if (WIFSIGNALED(status))
+    return failedBecause("ended by signal " + std::to_string(WTERMSIG(status)));
+  return failedBecause("status " + std::to_string(status));
+}
+
+Outcome runShell(const std::string& command) {
   flushConsole();
-  // No caller acts on a command's status: each stage checks the effect it
-  // needs (a file, a process) instead.
-  [[maybe_unused]] const int status = std::system(command.c_str());
+  const int status = std::system(command.c_str());
+  return status == -1 ? failedWith(errno) : shellStatusOutcome(status);
 }
 
 std::string shellOutput(const std::string& command) {

@@ -3,9 +3,16 @@
 #include <functional>
 #include <string>
 
+#include "common/outcome.h"
+
 // Runs `command` through the system shell (/bin/sh -c) and waits for it to
-// end. The exit status is deliberately not reported: no caller acts on it.
-void runShell(const std::string& command);
+// end. Done when the shell exits with status 0; otherwise the reason is
+// "exit status N", "ended by signal N" or why the shell could not be started.
+Outcome runShell(const std::string& command);
+
+// The reason of a failed shell, from the status that wait(2) gives for it;
+// nothing to report (done) for exit status 0.
+Outcome shellStatusOutcome(int status);
 
 // Runs `command` through the system shell with its standard output on a pipe
 // and returns everything it printed, once it has ended. The output never

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <vector>
 
@@ -36,29 +37,34 @@ bool isNameWrittenBeside(const std::string& entry, const std::string& name) {
 
 }  // namespace
 
-std::optional<std::string> writeFileBeside(const std::string& path, const std::string& content) {
+MadePath writeFileBeside(const std::string& path, const std::string& content) {
   const std::string pattern = folderOf(path) + "/." + nameOf(path) + ".XXXXXX";
   std::vector<char> name(pattern.begin(), pattern.end());
   name.push_back('\0');
   const int fd = ::mkostemp(name.data(), O_CLOEXEC);
   if (fd < 0)
-    return std::nullopt;
+    return {failedWith(errno), {}};
   const std::string written(name.data());
   // mkostemp creates mode 0600; the settings files have always been readable.
   // fsync before the rename: without it a file system with delayed allocation
   // may keep the new name but lose the content on a power cut.
-  const bool ok = ::fchmod(fd, 0644) == 0 && writeAll(fd, content) && ::fsync(fd) == 0;
-  if (::close(fd) != 0 || !ok) {
+  Outcome outcome = ::fchmod(fd, 0644) == 0 ? writeAll(fd, content) : failedWith(errno);
+  if (outcome.done && ::fsync(fd) != 0)
+    outcome = failedWith(errno);
+  if (::close(fd) != 0 && outcome.done)
+    outcome = failedWith(errno);
+  if (!outcome.done) {
     (void)::unlink(written.c_str());
-    return std::nullopt;
+    return {outcome, {}};
   }
-  return written;
+  return {{}, written};
 }
 
-bool replaceFile(const std::string& written, const std::string& path) {
+Outcome replaceFile(const std::string& written, const std::string& path) {
   if (std::rename(written.c_str(), path.c_str()) != 0) {
+    Outcome failed = failedWith(errno);  // before unlink can change it
     (void)::unlink(written.c_str());
-    return false;
+    return failed;
   }
   const int folder = ::open(folderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (folder >= 0) {
@@ -67,12 +73,12 @@ bool replaceFile(const std::string& written, const std::string& path) {
     (void)::fsync(folder);
     (void)::close(folder);
   }
-  return true;
+  return {};
 }
 
-bool writeWholeFile(const std::string& path, const std::string& content) {
-  const std::optional<std::string> written = writeFileBeside(path, content);
-  return written && replaceFile(*written, path);
+Outcome writeWholeFile(const std::string& path, const std::string& content) {
+  const MadePath written = writeFileBeside(path, content);
+  return written.outcome.done ? replaceFile(written.path, path) : written.outcome;
 }
 
 void removeUnfinishedWrites(const std::string& path) {

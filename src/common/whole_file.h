@@ -1,7 +1,8 @@
 #pragma once
 
-#include <optional>
 #include <string>
+
+#include "common/outcome.h"
 
 // A settings file is either absent or whole: it is never seen half written,
 // even after a crash or a power cut. Writing goes in two steps, exposed
@@ -9,17 +10,18 @@
 
 // Writes `content` into a new file beside `path` (same folder, a hidden name
 // made from `path`'s), mode 0644, and flushes it to the disk. Returns the new
-// file's path, or nothing when it could not be written whole (then nothing
-// is left behind).
-std::optional<std::string> writeFileBeside(const std::string& path, const std::string& content);
+// file's path, or why it could not be written whole (then nothing is left
+// behind).
+MadePath writeFileBeside(const std::string& path, const std::string& content);
 
 // Renames `written` over `path` and flushes the folder, so that the new name
-// survives a power cut. Returns false (and removes `written`) on failure.
-bool replaceFile(const std::string& written, const std::string& path);
+// survives a power cut. On failure removes `written` and reports why the
+// rename failed.
+Outcome replaceFile(const std::string& written, const std::string& path);
 
 // Both steps: afterwards `path` holds exactly `content`, or, on failure, what
-// it held before. Returns whether `path` was replaced.
-bool writeWholeFile(const std::string& path, const std::string& content);
+// it held before. Reports why `path` could not be replaced.
+Outcome writeWholeFile(const std::string& path, const std::string& content);
 
 // Removes what an interrupted writing of `path` left behind: the regular files
 // of the caller's in `path`'s folder that bear the names writeFileBeside makes

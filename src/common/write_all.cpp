@@ -4,7 +4,7 @@
 
 #include <unistd.h>
 
-bool writeAll(int fd, const std::string& text) {
+Outcome writeAll(int fd, const std::string& text) {
   const char* data = text.data();
   size_t left = text.size();
   while (left > 0) {
@@ -12,10 +12,10 @@ bool writeAll(int fd, const std::string& text) {
     if (written < 0) {
       if (errno == EINTR)
         continue;
-      return false;
+      return failedWith(errno);
     }
     data += written;
     left -= static_cast<size_t>(written);
   }
-  return true;
+  return {};
 }

@@ -2,6 +2,9 @@
 
 #include <string>
 
+#include "common/outcome.h"
+
 // Writes all of `text` to the open descriptor `fd`, going on after short
-// writes and interrupted calls. Returns false on the first write error.
-bool writeAll(int fd, const std::string& text);
+// writes and interrupted calls. Stops at the first write error and reports
+// it.
+Outcome writeAll(int fd, const std::string& text);

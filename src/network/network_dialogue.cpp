@@ -4,6 +4,7 @@
 #include <limits>
 #include <string>
 
+#include "common/debug_log.h"
 #include "common/settings_line.h"
 #include "common/whole_file.h"
 #include "network/network_settings.h"
@@ -53,7 +54,7 @@ bool readAnswer(const NetworkQuestion& question, std::istream& in, std::ostream&
 
 }  // namespace
 
-void askNetworkSettings(NetworkConfig& network, std::istream& in, std::ostream& out) {
+Outcome askNetworkSettings(NetworkConfig& network, std::istream& in, std::ostream& out) {
   const std::vector<SettingField> fields = networkSettingFields(network);
   static_assert(std::size(kQuestions) == 4, "one question per network setting");
   for (size_t i = 0; i < fields.size(); ++i) {
@@ -61,13 +62,15 @@ void askNetworkSettings(NetworkConfig& network, std::istream& in, std::ostream& 
     // with what the record holds, and nothing is stored, so that the next
     // start asks again.
     if (!readAnswer(kQuestions[i], in, out, *fields[i].field))
-      return;
+      return {};
     if (i == 0 && network.ip == kDhcpWord)
       break;
   }
-  (void)writeWholeFile(network.configFile, networkSettingsText(network));
+  return writeWholeFile(network.configFile, networkSettingsText(network));
 }
 
-void networkSetup(NetworkConfig& network) {
-  askNetworkSettings(network, std::cin, std::cout);
+void networkSetup(NetworkConfig& network, const DebugLog& log) {
+  const Outcome stored = askNetworkSettings(network, std::cin, std::cout);
+  if (!stored.done)
+    debugLog(log, kNetworkNotStoredLine + network.configFile + ": " + stored.reason);
 }

@@ -4,10 +4,18 @@
 #include <ostream>
 
 #include "common/config.h"
+#include "common/debug_log.h"
+#include "common/outcome.h"
+
+// Debug line of networkSetup when the answers could not be stored, followed
+// by the settings file's path, ": " and the reason. Without the file the
+// questions come again at the next start.
+inline constexpr const char* kNetworkNotStoredLine = "#networkSetup# settings not stored in ";
 
 // First start: asks for the network settings on the console (standard input
-// and output) and stores them; see askNetworkSettings.
-void networkSetup(NetworkConfig& network);
+// and output) and stores them; see askNetworkSettings. A store that fails is
+// logged to `log` with kNetworkNotStoredLine; the start goes on.
+void networkSetup(NetworkConfig& network, const DebugLog& log);
 
 // Asks for the address, netmask, broadcast address and default route, in that
 // order. Each prompt is written to `out` on a line of its own and flushed; the
@@ -18,7 +26,8 @@ void networkSetup(NetworkConfig& network);
 // line is dropped and the prompt comes again. Each answer is stored in
 // `network` as it comes. An address of exactly "DHCP" ends the questions.
 // Once the last question is answered, the file named by `network.configFile`
-// is written whole (networkSettingsText, see writeWholeFile). When `in` ends
-// first, the dialogue stops there and writes nothing; the fields not answered
-// keep their values.
-void askNetworkSettings(NetworkConfig& network, std::istream& in, std::ostream& out);
+// is written whole (networkSettingsText, see writeWholeFile), and the outcome
+// of that write is returned. When `in` ends first, the dialogue stops there
+// and writes nothing (the outcome is then done); the fields not answered keep
+// their values.
+Outcome askNetworkSettings(NetworkConfig& network, std::istream& in, std::ostream& out);

@@ -3,23 +3,23 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
+
 #include "common/write_all.h"
 
-bool createScriptFile(const std::string& path, const std::string& text) {
+Outcome createScriptFile(const std::string& path, const std::string& text) {
   // The script lives in a world-writable folder and root runs it, so a file or
   // link someone else left there must never be opened. unlink(2) removes a
   // link itself; O_EXCL|O_NOFOLLOW then refuses anything that reappears.
   (void)::unlink(path.c_str());
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0700);
   if (fd < 0)
-    return false;
-  const bool written = writeAll(fd, text);
+    return failedWith(errno);
+  Outcome written = writeAll(fd, text);
   // A failing close is not acted on: the text has been handed to the kernel.
   (void)::close(fd);
-  if (!written) {
-    // Running half a script as root is worse than running none.
+  // Running half a script as root is worse than running none.
+  if (!written.done)
     (void)::unlink(path.c_str());
-    return false;
-  }
-  return true;
+  return written;
 }

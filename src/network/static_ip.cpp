@@ -56,22 +56,29 @@ std::string staticScriptText(const NetworkConfig& network) {
 
 void setStaticIP(const NetworkConfig& network, const DebugLog& log) {
   debugLog(log, kStaticIpStartLine);
-  // Root runs the script, so it is written into a folder that only root can
-  // enter: nobody else can replace, link or edit it between writing and
-  // running.
-  const std::optional<std::string> folder =
-      hasDottedSettings(network) ? makePrivateFolder() : std::nullopt;
-  if (!folder) {
+  if (!hasDottedSettings(network)) {
     debugLog(log, kStaticIpRefusedLine);
     return;
   }
-  const std::string path = staticScriptPath(*folder);
-  if (createScriptFile(path, staticScriptText(network))) {
-    runShell("chmod +x " + path);
-    runShell(path);
-    runShell("rm " + path);
+  // Root runs the script, so it is written into a folder that only root can
+  // enter: nobody else can replace, link or edit it between writing and
+  // running.
+  const MadePath folder = makePrivateFolder();
+  const std::string path = staticScriptPath(folder.path);
+  const Outcome written =
+      folder.outcome.done ? createScriptFile(path, staticScriptText(network)) : folder.outcome;
+  if (written.done) {
+    // Only the script's run is reported: a failed chmod makes it fail too, and
+    // a script rm leaves behind stays in a folder that is root's alone.
+    (void)runShell("chmod +x " + path);
+    const Outcome ran = runShell(path);
+    if (!ran.done)
+      debugLog(log, kStaticScriptFailedLine + ran.reason);
+    (void)runShell("rm " + path);
   } else {
     debugLog(log, kStaticIpRefusedLine);
+    debugLog(log, kStaticScriptNotWrittenLine + written.reason);
   }
-  (void)::rmdir(folder->c_str());
+  if (folder.outcome.done)
+    (void)::rmdir(folder.path.c_str());
 }

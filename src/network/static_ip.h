@@ -8,6 +8,10 @@
 // Debug lines of setStaticIP.
 inline constexpr const char* kStaticIpStartLine = "###setStaticIP start";
 inline constexpr const char* kStaticIpRefusedLine = "#setStaticIP --> Cannot set static ip";
+// After the refused line when the script could not be written, and when the
+// script ran but failed; each followed by the reason.
+inline constexpr const char* kStaticScriptNotWrittenLine = "#setStaticIP --> script not written: ";
+inline constexpr const char* kStaticScriptFailedLine = "#setStaticIP --> script failed: ";
 
 // The name of the static address script inside the run's private folder.
 inline constexpr const char* kStaticScriptName = "static_network.sh";
@@ -18,9 +22,11 @@ inline constexpr const char* kStaticScriptName = "static_network.sh";
 // makes the script executable, runs it and removes it through the shell, then
 // removes the folder. Otherwise, or when the folder or the script cannot be
 // created, runs nothing, leaves nothing behind and leaves the network as it
-// is. Reports nothing to
-// its caller; logs to `log` "###setStaticIP start" and, on
-// failure, "#setStaticIP --> Cannot set static ip".
+// is. Reports nothing to its caller; logs to `log`
+// "###setStaticIP start" and, on failure, "#setStaticIP --> Cannot set static
+// ip", followed by kStaticScriptNotWrittenLine and the reason when the folder
+// or the script could not be made. A script that ran and failed is logged
+// with kStaticScriptFailedLine and its exit status.
 void setStaticIP(const NetworkConfig& network, const DebugLog& log);
 
 // The path of the static address script inside `folder`.

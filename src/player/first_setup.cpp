@@ -4,6 +4,7 @@
 #include <limits>
 #include <sstream>
 
+#include "common/debug_log.h"
 #include "common/settings_line.h"
 #include "common/shell.h"
 #include "common/text.h"
@@ -108,8 +109,8 @@ std::string menuLine(size_t number, const std::string& deviceLine) {
   return printableText(std::to_string(number) + " -" + deviceLine);
 }
 
-void askPlayerSettings(const std::vector<std::string>& deviceLines, std::istream& in,
-                       std::ostream& out, PlayerConfig& config) {
+Outcome askPlayerSettings(const std::vector<std::string>& deviceLines, std::istream& in,
+                          std::ostream& out, PlayerConfig& config) {
   say(out, "Select one output device: [type 0 if you want to add it manually later]");
   for (size_t i = 0; i < deviceLines.size(); ++i)
     say(out, menuLine(i + 1, deviceLines[i]));
@@ -128,14 +129,17 @@ void askPlayerSettings(const std::vector<std::string>& deviceLines, std::istream
 
   // Stored only when every question was answered: an interrupted first start
   // must be asked again at the next one, not remembered half-done.
-  if (answered)
-    (void)writeWholeFile(config.configFile, playerSettingsText(config));
+  if (!answered)
+    return {};
+  return writeWholeFile(config.configFile, playerSettingsText(config));
 }
 
-void firstSetup(PlayerConfig& config) {
+void firstSetup(PlayerConfig& config, const DebugLog& log) {
   // Read through a pipe: a listing file in the shared /tmp could be replaced
   // or fed by another account, and the chosen name reaches root's shell.
   std::istringstream listing(shellOutput("squeezelite -l"));
   const std::vector<std::string> deviceLines = readDeviceLines(listing);
-  askPlayerSettings(deviceLines, std::cin, std::cout, config);
+  const Outcome stored = askPlayerSettings(deviceLines, std::cin, std::cout, config);
+  if (!stored.done)
+    debugLog(log, kPlayerNotStoredLine + config.configFile + ": " + stored.reason);
 }

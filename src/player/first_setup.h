@@ -6,10 +6,18 @@
 #include <vector>
 
 #include "common/config.h"
+#include "common/debug_log.h"
+#include "common/outcome.h"
+
+// Debug line of firstSetup when the answers could not be stored, followed by
+// the settings file's path, ": " and the reason. Without the file the
+// questions come again at the next start.
+inline constexpr const char* kPlayerNotStoredLine = "#firstSetup# settings not stored in ";
 
 // First start: has the player list its output devices and runs the dialogue
-// on the console (standard input and output); see askPlayerSettings.
-void firstSetup(PlayerConfig& config);
+// on the console (standard input and output); see askPlayerSettings. A store
+// that fails is logged to `log` with kPlayerNotStoredLine.
+void firstSetup(PlayerConfig& config, const DebugLog& log);
 
 // The dialogue itself. Shows `deviceLines` as a numbered menu (menuLine),
 // reads the device choice (0 for none; a rejected choice is answered with
@@ -19,11 +27,12 @@ void firstSetup(PlayerConfig& config);
 // buffer sizes, priority, further options) refuses is answered with one line
 // saying what is wanted, and the question comes again. Once every question is answered,
 // the file named by `configFile` is written whole (playerSettingsText, see
-// writeWholeFile). End of `in` counts as the choice 0 at the device question
-// and as an empty answer later, so the dialogue always finishes, but then
-// nothing is written.
-void askPlayerSettings(const std::vector<std::string>& deviceLines, std::istream& in,
-                       std::ostream& out, PlayerConfig& config);
+// writeWholeFile), and the outcome of that write is returned. End of `in`
+// counts as the choice 0 at the device question and as an empty answer later,
+// so the dialogue always finishes, but then nothing is written (the outcome
+// is then done).
+Outcome askPlayerSettings(const std::vector<std::string>& deviceLines, std::istream& in,
+                          std::ostream& out, PlayerConfig& config);
 
 // The menu line offering `deviceLine` as choice `number`, as printableText
 // shows it.

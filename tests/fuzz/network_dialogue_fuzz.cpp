@@ -18,7 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   NetworkConfig network;
   network.configFile = fuzzFolder() + "/network.conf";
   std::remove(network.configFile.c_str());
-  askNetworkSettings(network, in, out);
+  (void)askNetworkSettings(network, in, out);
   // The word DHCP ends the dialogue; every answer taken is usable.
   if (network.ip == kDhcpWord && !network.netmask.empty())
     std::abort();

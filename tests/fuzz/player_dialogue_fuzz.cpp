@@ -25,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   PlayerConfig config;
   config.configFile = fuzzFolder() + "/tone.conf";
   std::remove(config.configFile.c_str());
-  askPlayerSettings(readDeviceLines(listing), in, out, config);
+  (void)askPlayerSettings(readDeviceLines(listing), in, out, config);
   // Defaults fill every empty answer that has one; a chosen device is a name.
   if (config.alsaParams.empty() || config.buffer.empty() || config.priority.empty() ||
       config.playerName != "Tonewell" ||

@@ -2,6 +2,7 @@
 #include <signal.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -228,11 +229,28 @@ TEST(FaultTableTest, LaterStartWithFoldersOrToolsThatFail) {
              box.write("irq/11/smp_affinity", "f\n");
              o.args = {"-d", "/stub/d.log"};
              o.after += "grep -c 'Cannot set static ip' /stub/d.log > /stub/refused\n";
+             o.after +=
+                 "grep -cx '#setStaticIP --> script not written: Read-only file system' "
+                 "/stub/d.log > /stub/why\n";
              readOnly(box, o, "tmp", "/tmp");
            },
        .files = {{"resolv.conf", "nameserver 198.51.100.1\n"},
                  {"irq/11/smp_affinity", "4\n"},
-                 {"stub/refused", "1\n"}}},
+                 {"stub/refused", "1\n"},
+                 {"stub/why", "1\n"}}},
+      // The script's last command fails: the address is set, the name server
+      // is not, and the script's exit status is logged.
+      {.situation = "/etc/resolv.conf read-only",
+       .prepare =
+           [](Sandbox& box, RunOptions& o) {
+             box.write("config/network.conf", kStaticNetworkFile);
+             o.after +=
+                 "grep -cx '#setStaticIP --> script failed: exit status [0-9]*' /tmp/d.log "
+                 "> /stub/why\n";
+             readOnly(box, o, "resolv.conf", "/etc/resolv.conf");
+           },
+       .networkApplied = kStaticApplied,
+       .files = {{"resolv.conf", "nameserver 198.51.100.1\n"}, {"stub/why", "1\n"}}},
       {.situation = "debug log in a missing folder",
        .prepare =
            [](Sandbox&, RunOptions& o) {
@@ -336,22 +354,24 @@ TEST(FaultTableTest, LaterStartWithValuesThatAreOdd) {
 }
 
 // A first start whose answers cannot be stored still starts the player with
-// them; with no file written, the next start asks again.
+// them; with no file written, the next start asks again, and the debug log
+// says which file could not be stored and why.
 TEST(FaultTableTest, FirstStartWithASettingsFolderThatCannotBeWritten) {
   const struct {
     const char* situation;
     void (*prepare)(Sandbox&, RunOptions&);
     const char* inTonewell;  // what /tonewell holds afterwards, as find lists it
+    const char* reason;      // why neither settings file could be stored
   } rows[] = {
       {"settings folder missing",
        [](Sandbox& box, RunOptions& o) {
          fs::create_directories(box.dir() / "empty");
          readOnly(box, o, "empty", "/tonewell");
        },
-       ""},
+       "", "No such file or directory"},
       {"settings folder read-only",
        [](Sandbox& box, RunOptions& o) { readOnly(box, o, "config", "/tonewell/config"); },
-       "/tonewell/config\n"},
+       "/tonewell/config\n", "Read-only file system"},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.situation);
@@ -370,6 +390,13 @@ TEST(FaultTableTest, FirstStartWithASettingsFolderThatCannotBeWritten) {
     EXPECT_EQ(box.read("stub/squeezelite.args"),
               playerArgs({.output = "hw:CARD=Dummy,DEV=0", .priority = "60"}));
     EXPECT_EQ(box.read("stub/policy"), " SCHED_RR\n 60\n");
+    const std::vector<std::string> log = box.lines("tmp/d.log");
+    for (const std::string& line :
+         {"#networkSetup# settings not stored in /tonewell/config/network.conf: " +
+              std::string(row.reason),
+          "#firstSetup# settings not stored in /tonewell/config/tone.conf: " +
+              std::string(row.reason)})
+      EXPECT_EQ(std::count(log.begin(), log.end(), line), 1) << line;
   }
 }
 

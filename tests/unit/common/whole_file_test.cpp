@@ -26,7 +26,7 @@ TEST_F(WholeFileTest, ReplacesTheFileWithExactlyTheContentAndLeavesNothingElse) 
   for (const std::string& content :
        {std::string("IP=DHCP\n"), std::string(), std::string(200000, 'x') + "\n"}) {
     SCOPED_TRACE(content.size());
-    EXPECT_TRUE(writeWholeFile(file, content));
+    EXPECT_TRUE(writeWholeFile(file, content).done);
     EXPECT_EQ(readFile(file), content);
     EXPECT_EQ(entries(), 1u);
     EXPECT_EQ(fs::status(file).permissions() & fs::perms::all,
@@ -39,23 +39,23 @@ TEST_F(WholeFileTest, ReplacesTheFileWithExactlyTheContentAndLeavesNothingElse) 
 // name leaves the old state for the next start: no file, or the old one.
 TEST_F(WholeFileTest, StoppingBeforeTheRenameLeavesTheOldState) {
   const fs::path file = dir_ / "network.conf";
-  const std::optional<std::string> first = writeFileBeside(file, "IP=DHCP\n");
-  ASSERT_TRUE(first);
+  const MadePath first = writeFileBeside(file, "IP=DHCP\n");
+  ASSERT_TRUE(first.outcome.done);
   EXPECT_FALSE(fs::exists(file));
-  EXPECT_EQ(fs::path(*first).parent_path(), dir_);
-  EXPECT_EQ(readFile(*first), "IP=DHCP\n");
-  ASSERT_TRUE(replaceFile(*first, file));
-  EXPECT_FALSE(fs::exists(*first));
+  EXPECT_EQ(fs::path(first.path).parent_path(), dir_);
+  EXPECT_EQ(readFile(first.path), "IP=DHCP\n");
+  ASSERT_TRUE(replaceFile(first.path, file).done);
+  EXPECT_FALSE(fs::exists(first.path));
 
-  const std::optional<std::string> second = writeFileBeside(file, "IP=10.0.0.2\n");
-  ASSERT_TRUE(second);
+  const MadePath second = writeFileBeside(file, "IP=10.0.0.2\n");
+  ASSERT_TRUE(second.outcome.done);
   EXPECT_EQ(readFile(file), "IP=DHCP\n");
 }
 
 TEST_F(WholeFileTest, AFolderThatCannotTakeTheFileLeavesNothing) {
-  EXPECT_FALSE(writeWholeFile(dir_ / "missing" / "tone.conf", "x\n"));
+  EXPECT_FALSE(writeWholeFile(dir_ / "missing" / "tone.conf", "x\n").done);
   fs::create_directory(dir_ / "in-the-way");
-  EXPECT_FALSE(writeWholeFile(dir_ / "in-the-way", "x\n"));
+  EXPECT_FALSE(writeWholeFile(dir_ / "in-the-way", "x\n").done);
   EXPECT_TRUE(fs::is_directory(dir_ / "in-the-way"));
   EXPECT_EQ(entries(), 1u);
 }
@@ -67,7 +67,7 @@ TEST_F(WholeFileTest, LeftoversOfAnInterruptedWriteAreRemovedAndNothingElse) {
   std::ofstream(file) << "IP=DHCP\n";
   std::vector<std::string> leftovers;
   for (int kill = 0; kill < 3; ++kill)
-    leftovers.push_back(*writeFileBeside(file, "IP=10.0.0.2\n"));
+    leftovers.push_back(writeFileBeside(file, "IP=10.0.0.2\n").path);
   const std::vector<std::string> kept = {
       ".network.conf.abc", ".network.conf.abcdefg", ".network.conf.ab-def",
       ".tone.conf.Ab12Cd", "network.conf.Ab12Cd",   ".network.conf.Ab12Cd~",

@@ -35,7 +35,8 @@ class NetworkDialogueTest : public TempDirTest {
     network_.configFile = file_.string();
     std::istringstream in(input);
     std::ostringstream out;
-    askNetworkSettings(network_, in, out);
+    const Outcome stored = askNetworkSettings(network_, in, out);
+    EXPECT_TRUE(stored.done) << stored.reason;
     return out.str();
   }
 

@@ -39,7 +39,8 @@ class FirstSetupTest : public TempDirTest {
     fs::remove(config_.configFile);
     std::istringstream in(input);
     std::ostringstream out;
-    askPlayerSettings(devices, in, out, config_);
+    const Outcome stored = askPlayerSettings(devices, in, out, config_);
+    EXPECT_TRUE(stored.done) << stored.reason;
     return out.str();
   }
 
