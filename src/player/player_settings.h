@@ -3,6 +3,7 @@
 #include <istream>
 #include <vector>
 
+#include "common/append.h"
 #include "common/config.h"
 #include "common/settings_line.h"
 
@@ -21,11 +22,16 @@ inline constexpr const char* kDefaultAlsaParams = "40:4::0";
 inline constexpr const char* kDefaultBuffer = "4096:3072";
 inline constexpr const char* kDefaultPriority = "45";
 
+// Debug line of readConfig when the file could not be read whole, followed by
+// the file's path, ": " and the reason.
+inline constexpr const char* kPlayerNotReadLine = "#readConfig# settings not read from ";
+
 // Later starts: reads the player settings file named by `configFile` into the
 // eight player settings. A file that cannot be opened, or is not a regular
 // file (readSettingsFile), changes no setting: the player is started all the
-// same.
-void readConfig(Config& config);
+// same. Writes to `log` only kPlayerNotReadLine and the reason, when the file
+// could not be read whole.
+void readConfig(Config& config, const DebugLog& log);
 
 // The player settings in the order of the file's lines, which is also the
 // order in which a line is searched for key names.
