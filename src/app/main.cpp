@@ -60,7 +60,7 @@ int main(int argc, char** argv) {
     setStaticIP(network, log);
 
   if (fileExists(player.configFile))
-    loadPlayerSettings(player);
+    loadPlayerSettings(player, log);
   else
     firstSetup(player, log);
   // A player that is not running, or not on its CPU, fails the start.

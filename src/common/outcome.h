@@ -24,3 +24,10 @@ struct [[nodiscard]] MadePath {
   Outcome outcome;
   std::string path;
 };
+
+// What a helper that reads a file reports: the outcome and the text it read
+// (empty when nothing could be read).
+struct [[nodiscard]] ReadText {
+  Outcome outcome;
+  std::string text;
+};

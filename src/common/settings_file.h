@@ -1,10 +1,12 @@
 #pragma once
 
-#include <optional>
 #include <string>
 
+#include "common/outcome.h"
+
 // Reads the whole settings file at `path`. Only a regular file is read:
-// anything else there (a FIFO, a device, a folder) reads like a file that
-// cannot be opened, and is never waited on. Returns nothing when the file
-// cannot be opened or read, or is not a regular file.
-std::optional<std::string> readSettingsFile(const std::string& path);
+// anything else there (a FIFO, a device, a folder) is refused like a file
+// that cannot be opened ("not a regular file"), and is never waited on.
+// Reports why the file could not be opened or read whole; the text holds what
+// was read before a read error, and is empty when the file was not read.
+ReadText readSettingsFile(const std::string& path);

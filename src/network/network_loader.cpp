@@ -19,8 +19,11 @@ std::vector<std::string> networkDebugLines(const NetworkConfig& network) {
 }
 
 void loadNetworkCfg(NetworkConfig& network, const DebugLog& log) {
-  std::istringstream file(readSettingsFile(network.configFile).value_or(""));
+  const ReadText read = readSettingsFile(network.configFile);
+  std::istringstream file(read.text);
   debugLog(log, kLoadNetworkStartLine);
+  if (!read.outcome.done)
+    debugLog(log, kNetworkNotReadLine + network.configFile + ": " + read.outcome.reason);
   readNetworkSettings(file, network);
   for (const std::string& line : networkDebugLines(network))
     debugLog(log, line);

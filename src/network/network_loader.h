@@ -9,13 +9,16 @@
 
 // The debug line that opens the loader's report.
 inline constexpr const char* kLoadNetworkStartLine = "### Load network config start";
+// Follows the start line when the file could not be read whole; followed by
+// the file's path, ": " and the reason.
+inline constexpr const char* kNetworkNotReadLine = "#loadNetworkCfg# settings not read from ";
 
 // Later starts: reads the file named by `network.configFile` into the four
 // settings of `network` (see readNetworkSettings). A file that cannot be
-// opened, or is not a regular file (readSettingsFile), reads as empty and is
-// not reported. Logs to `log`
-// "### Load network config start" whether or not the file opened, then always
-// the four settings as they stand afterwards (networkDebugLines).
+// opened, or is not a regular file (readSettingsFile), reads as empty. Logs to
+// `log` "### Load network config start" whether or not the file opened, then
+// kNetworkNotReadLine and the reason when it could not be read whole, then
+// always the four settings as they stand afterwards (networkDebugLines).
 void loadNetworkCfg(NetworkConfig& network, const DebugLog& log);
 
 // Reads settings lines leniently: the value is the text after the first "="

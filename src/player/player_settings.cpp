@@ -46,7 +46,10 @@ void parsePlayerSettings(std::istream& in, PlayerConfig& config) {
   applySettingLines(in, playerSettingFields(config));
 }
 
-void loadPlayerSettings(PlayerConfig& config) {
-  std::istringstream file(readSettingsFile(config.configFile).value_or(""));
+void loadPlayerSettings(PlayerConfig& config, const DebugLog& log) {
+  const ReadText read = readSettingsFile(config.configFile);
+  if (!read.outcome.done)
+    debugLog(log, kPlayerNotReadLine + config.configFile + ": " + read.outcome.reason);
+  std::istringstream file(read.text);
   parsePlayerSettings(file, config);
 }

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "common/config.h"
+#include "common/debug_log.h"
 #include "common/settings_line.h"
 
 // The keys of the player settings file, in the order of its lines.
@@ -21,11 +22,17 @@ inline constexpr const char* kDefaultAlsaParams = "40:4::0";
 inline constexpr const char* kDefaultBuffer = "4096:3072";
 inline constexpr const char* kDefaultPriority = "45";
 
+// Debug line of loadPlayerSettings when the file could not be read whole,
+// followed by the file's path, ": " and the reason. Its tag keeps the
+// function's earlier name, readConfig.
+inline constexpr const char* kPlayerNotReadLine = "#readConfig# settings not read from ";
+
 // Later starts: reads the player settings file named by `configFile` into the
 // eight player settings. A file that cannot be opened, or is not a regular
 // file (readSettingsFile), changes no setting: the player is started all the
-// same.
-void loadPlayerSettings(PlayerConfig& config);
+// same. Writes to `log` only kPlayerNotReadLine and the reason, when the file
+// could not be read whole.
+void loadPlayerSettings(PlayerConfig& config, const DebugLog& log);
 
 // The player settings in the order of the file's lines, which is also the
 // order in which a line is searched for key names.

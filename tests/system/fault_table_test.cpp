@@ -107,6 +107,17 @@ void fifoInPlaceOf(Sandbox& box, const std::string& relative) {
   ASSERT_EQ(mkfifo((box.dir() / relative).c_str(), 0644), 0);
 }
 
+// The debug lines of a settings file that is there but no regular file.
+const char kNetworkNotRead[] =
+    "#loadNetworkCfg# settings not read from /tonewell/config/network.conf: not a regular file";
+const char kPlayerNotRead[] =
+    "#readConfig# settings not read from /tonewell/config/tone.conf: not a regular file";
+
+// After the run, /stub/why holds how often the debug log holds `line`.
+void countLine(RunOptions& options, const char* line) {
+  options.after += std::string("grep -cxF '") + line + "' /tmp/d.log > /stub/why\n";
+}
+
 // A link of root's to a device that never ends.
 void endlessDeviceInPlaceOf(Sandbox& box, const std::string& relative) {
   fs::remove(box.dir() / relative);
@@ -200,17 +211,37 @@ TEST(FaultTableTest, LaterStartWithFoldersOrToolsThatFail) {
        .prepare = [](Sandbox& box,
                      RunOptions& o) { readOnly(box, o, "config", "/tonewell/config"); }},
       {.situation = "network file is a folder",
-       .prepare = [](Sandbox& box, RunOptions&) { folderInPlaceOf(box, "config/network.conf"); }},
+       .prepare =
+           [](Sandbox& box, RunOptions& o) {
+             folderInPlaceOf(box, "config/network.conf");
+             countLine(o, kNetworkNotRead);
+           },
+       .files = {{"stub/why", "1\n"}}},
       {.situation = "player file is a folder",
-       .prepare = [](Sandbox& box, RunOptions&) { folderInPlaceOf(box, "config/tone.conf"); },
+       .prepare =
+           [](Sandbox& box, RunOptions& o) {
+             folderInPlaceOf(box, "config/tone.conf");
+             countLine(o, kPlayerNotRead);
+           },
        .playerArgs = kNoPlayerSettingsArgs,
-       .policy = kNotRealTime},
+       .policy = kNotRealTime,
+       .files = {{"stub/why", "1\n"}}},
       {.situation = "network file is a FIFO",
-       .prepare = [](Sandbox& box, RunOptions&) { fifoInPlaceOf(box, "config/network.conf"); }},
+       .prepare =
+           [](Sandbox& box, RunOptions& o) {
+             fifoInPlaceOf(box, "config/network.conf");
+             countLine(o, kNetworkNotRead);
+           },
+       .files = {{"stub/why", "1\n"}}},
       {.situation = "player file is a FIFO",
-       .prepare = [](Sandbox& box, RunOptions&) { fifoInPlaceOf(box, "config/tone.conf"); },
+       .prepare =
+           [](Sandbox& box, RunOptions& o) {
+             fifoInPlaceOf(box, "config/tone.conf");
+             countLine(o, kPlayerNotRead);
+           },
        .playerArgs = kNoPlayerSettingsArgs,
-       .policy = kNotRealTime},
+       .policy = kNotRealTime,
+       .files = {{"stub/why", "1\n"}}},
       {.situation = "network file is a link to /dev/zero",
        .prepare = [](Sandbox& box,
                      RunOptions&) { endlessDeviceInPlaceOf(box, "config/network.conf"); }},

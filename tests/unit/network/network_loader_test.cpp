@@ -67,7 +67,9 @@ TEST_F(NetworkLoaderFileTest, LogsStartAndAllFourValuesEvenWithoutAFile) {
     std::string log;
   } cases[] = {
       {"missing file", std::nullopt,
-       kLoadNetworkStartLine + std::string("\nIP=\nNetmask=\nBroadcast=\nDefaultRoute=\n")},
+       kLoadNetworkStartLine + std::string("\n") + kNetworkNotReadLine +
+           (dir_ / "network.conf").string() +
+           ": No such file or directory\nIP=\nNetmask=\nBroadcast=\nDefaultRoute=\n"},
       {"DHCP file", "IP=DHCP\n",
        kLoadNetworkStartLine + std::string("\nIP=DHCP\nNetmask=\nBroadcast=\nDefaultRoute=\n")},
   };
