@@ -22,22 +22,22 @@ int main() {
   // The look for a player already running; the interrupts are written
   // without a command.
   (void)shellOutput(playerLookupCommand(playerAccount().uid));
-  runShell("clear");
+  (void)runShell("clear");
   sleep(1);
 
   NetworkConfig network;
   std::ifstream networkFile(kNetworkSettingsPath);
   readNetworkSettings(networkFile, network);
   const std::string path = "/tmp/commands-only.sh";
-  createScriptFile(path, staticScriptText(network));
-  runShell("chmod +x " + path);
-  runShell(path);
-  runShell("rm " + path);
+  (void)createScriptFile(path, staticScriptText(network));
+  (void)runShell("chmod +x " + path);
+  (void)runShell(path);
+  (void)runShell("rm " + path);
 
   PlayerConfig config;
   std::ifstream playerFile(kPlayerSettingsPath);
   parsePlayerSettings(playerFile, config);
-  runShell(buildCommand(config, DebugLog()));
+  (void)runShell(buildCommand(config, DebugLog()));
   (void)shellOutput(playerLookupCommand(playerAccount().uid));
   return 0;
 }

@@ -7,8 +7,8 @@
 #include "common/debug_log.h"
 #include "common/settings_line.h"
 #include "common/whole_file.h"
+#include "network/dotted_address.h"
 #include "network/network_settings.h"
-#include "network/static_ip.h"
 
 namespace {
 

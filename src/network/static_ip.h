@@ -32,16 +32,6 @@ void setStaticIP(const NetworkConfig& network, const DebugLog& log);
 // The path of the static address script inside `folder`.
 std::string staticScriptPath(const std::string& folder);
 
-// True when `text` is exactly four groups of one to three decimal digits
-// joined by single dots, each group at most 255 (leading zeros allowed), with
-// nothing before, between or after them.
-bool isDottedAddress(const std::string& text);
-
-// True when the address, netmask, broadcast address and default route of
-// `network` are all dotted addresses: the only values that may reach the
-// script, which root runs.
-bool hasDottedSettings(const NetworkConfig& network);
-
 // The five lines of the static address script, each ended by a line feed. It
 // stops the DHCP client, configures eth0, sets the default route and makes
 // the default route the only name server in /etc/resolv.conf.

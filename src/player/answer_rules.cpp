@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "common/text.h"
-#include "network/static_ip.h"
+#include "network/dotted_address.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 #include <string>
 
 #include "fuzz_folder.h"
+#include "network/dotted_address.h"
 #include "network/network_dialogue.h"
 #include "network/network_loader.h"
-#include "network/static_ip.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::istringstream in(std::string(reinterpret_cast<const char*>(data), size));

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "network/dotted_address.h"
+
 namespace {
 
 NetworkConfig exampleNetwork() {
