@@ -1,9 +1,11 @@
 #include "tuning/launch.h"
 
+#include <cerrno>
 #include <iostream>
 
 #include "common/debug_log.h"
 #include "common/decimal.h"
+#include "common/outcome.h"
 #include "common/shell.h"
 #include "tuning/cpu_layout.h"
 #include "tuning/player_birth.h"
@@ -78,7 +80,9 @@ bool setProcessAffinity(const PlayerConfig& config, const PlayerAccount& account
   // else, which the appliance is built to avoid: the start fails.
   const cpu_set_t cpus = playerCpuSet();
   if (sched_setaffinity(*pid, sizeof cpus, &cpus) != 0) {
+    const Outcome refused = failedWith(errno);
     debugLog(log, kPinningErrorLine);
+    debugLog(log, kPinningRefusedLine + refused.reason);
     return false;
   }
   pinOtherThreads(*pid, cpus);

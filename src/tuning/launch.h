@@ -14,6 +14,9 @@
 inline constexpr const char* kPlayerPidLine = "#setProcessAffinity# debug squeezelite pid-->";
 inline constexpr const char* kPinningErrorLine =
     "#setProcessAffinity# Error while setting squeezelite process affinity";
+// Follows the error line when the kernel refused the player's CPU, with the
+// reason as the C library words the errno.
+inline constexpr const char* kPinningRefusedLine = "#setProcessAffinity# pinning refused: ";
 
 // Debug lines of the player's birth: the machine has no player account; the
 // child could not raise a limit (raising a hard limit needs CAP_SYS_RESOURCE)

@@ -2,10 +2,13 @@
 
 #include <sched.h>
 
+#include <cerrno>
+
 #include <optional>
 
 #include "common/debug_log.h"
 #include "common/decimal.h"
+#include "common/outcome.h"
 #include "tuning/threads.h"
 
 namespace {
@@ -38,10 +41,13 @@ void setScheduler(pid_t pid, const PlayerConfig& config, const DebugLog& log) {
     }
     sched_param param{};
     param.sched_priority = *priority;
-    if (sched_setscheduler(pid, SCHED_RR, &param) == -1)
+    if (sched_setscheduler(pid, SCHED_RR, &param) == -1) {
+      const Outcome refused = failedWith(errno);
       debugLog(log, kSchedulerErrorLine);
-    else
+      debugLog(log, kSchedulerRefusedLine + refused.reason);
+    } else {
       debugLog(log, kSchedulerApplyingLine + config.priority);
+    }
 
     if (sched_getscheduler(pid) == SCHED_RR) {
       scheduleOtherThreads(pid, *priority);

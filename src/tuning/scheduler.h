@@ -10,6 +10,9 @@
 inline constexpr const char* kSchedulerApplyingLine =
     "#setScheduler# --> applying RR scheduler to squeezelite with priority ";
 inline constexpr const char* kSchedulerErrorLine = "#setScheduler# --> error applying RR scheduler";
+// Follows the error line when the kernel refused the policy, with the reason
+// as the C library words the errno.
+inline constexpr const char* kSchedulerRefusedLine = "#setScheduler# --> RR scheduler refused: ";
 inline constexpr const char* kSchedulerRetryLine =
     "#setScheduler# --> RR scheduler not applied with success. Retrying ...";
 
@@ -25,8 +28,9 @@ inline constexpr int kSchedulerAttempts = 5;
 // no decimal number is reported like a failed attempt, and nothing is tried.
 // Once the process itself is round-robin, every other thread of it that is
 // not already under a real-time policy gets the same policy and priority.
-// Logs each attempt to `log`: the applying or error line, and the
-// retry line after a failed read-back.
+// Logs each attempt to `log`: the applying or error line (with the refused
+// line and the kernel's reason when the kernel refused), and the retry line
+// after a failed read-back.
 void setScheduler(pid_t pid, const PlayerConfig& config, const DebugLog& log);
 
 // Gives every thread of `pid` but the main one that is not under a real-time

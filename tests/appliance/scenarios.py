@@ -229,6 +229,10 @@ def scenario_two_cpus(run):
     refused = " not applied: Value too large for defined data type; mask reads 3"
     results.check(s, f"the debug log says no USB mask was applied: '{refused}'",
                   applied and all(line.endswith(refused) for line in applied), f"{applied}")
+    # A set naming only a CPU the machine lacks is refused by the kernel.
+    pinning = "#setProcessAffinity# pinning refused: Invalid argument"
+    results.check(s, f"the debug log gives the kernel's reason: '{pinning}'", pinning in log.splitlines(),
+                  f"{log.splitlines()[-4:]}")
 
 
 def scenario_late_dac(run):

@@ -10,6 +10,7 @@
 namespace {
 
 const std::string kPinningError = kPinningErrorLine;
+const std::string kPinningRefused = kPinningRefusedLine;
 const std::string kPidLine = kPlayerPidLine;
 
 // Records, after tonewell has ended, which players run and how the first one
@@ -60,7 +61,7 @@ TEST(PlayerLaunchTest, LaterStartRunsThePlayerWithItsSettingsAndEndsWhenPinningF
             expectedLines(
                 "#buildCommand (Config &config)# squeezelite -z -D -n Living Room -M Tonewell "
                 "-a 40:4::0 -b 4096:3072 -p 45 -o hw:CARD=Dummy,DEV=0 -s 192.168.1.20:3483 -C 5",
-                {kPidLine + players[0], kPinningError}));
+                {kPidLine + players[0], kPinningError, kPinningRefused + "Invalid argument"}));
   EXPECT_FALSE(box.exists("tmp/pid.out"));
 }
 

@@ -13,6 +13,7 @@ namespace {
 
 const std::string kApplying = kSchedulerApplyingLine;
 const std::string kError = kSchedulerErrorLine;
+const std::string kRefused = kSchedulerRefusedLine + std::string("Invalid argument");
 const std::string kRetry = kSchedulerRetryLine;
 const std::string kPidLine = kPlayerPidLine;
 
@@ -51,11 +52,13 @@ TEST(PlayerRealtimeTest, PinnedPlayerRunsRoundRobinAtTheConfiguredPriority) {
       {"45", {kApplying + "45"}, "SCHED_RR", 45},
       {" 45", {kApplying + " 45"}, "SCHED_RR", 45},
       {"0",
-       {kError, kRetry, kError, kRetry, kError, kRetry, kError, kRetry, kError, kRetry},
+       {kError, kRefused, kRetry, kError, kRefused, kRetry, kError, kRefused, kRetry, kError,
+        kRefused, kRetry, kError, kRefused, kRetry},
        "SCHED_OTHER",
        0},
       {"100",
-       {kError, kRetry, kError, kRetry, kError, kRetry, kError, kRetry, kError, kRetry},
+       {kError, kRefused, kRetry, kError, kRefused, kRetry, kError, kRefused, kRetry, kError,
+        kRefused, kRetry, kError, kRefused, kRetry},
        "SCHED_OTHER",
        0},
       {"abc", {kError}, "SCHED_OTHER", 0},

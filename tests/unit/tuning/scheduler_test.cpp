@@ -15,6 +15,7 @@ namespace {
 
 const std::string kApplying = kSchedulerApplyingLine;
 const std::string kError = kSchedulerErrorLine;
+const std::string kRefused = kSchedulerRefusedLine;
 const std::string kRetry = kSchedulerRetryLine;
 
 struct Policy {
@@ -29,10 +30,11 @@ Policy policyOf(pid_t thread) {
   return {sched_getscheduler(thread), param.sched_priority};
 }
 
-std::vector<std::string> failedAttempts() {
+// Every attempt refused by the kernel for `reason`.
+std::vector<std::string> failedAttempts(const std::string& reason) {
   std::vector<std::string> lines;
   for (int i = 0; i < kSchedulerAttempts; ++i)
-    lines.insert(lines.end(), {kError, kRetry});
+    lines.insert(lines.end(), {kError, kRefused + reason, kRetry});
   return lines;
 }
 
@@ -76,9 +78,9 @@ TEST_F(SchedulerTest, AttemptsAndTheirDebugLinesFollowThePriorityText) {
       {" 45", {kApplying + " 45"}, {SCHED_RR, 45}},
       {"99 trailing", {kApplying + "99 trailing"}, {SCHED_RR, 99}},
       {"1", {kApplying + "1"}, {SCHED_RR, 1}},
-      {"0", failedAttempts(), {SCHED_OTHER, 0}},
-      {"100", failedAttempts(), {SCHED_OTHER, 0}},
-      {"-3", failedAttempts(), {SCHED_OTHER, 0}},
+      {"0", failedAttempts("Invalid argument"), {SCHED_OTHER, 0}},
+      {"100", failedAttempts("Invalid argument"), {SCHED_OTHER, 0}},
+      {"-3", failedAttempts("Invalid argument"), {SCHED_OTHER, 0}},
       {"", {kError}, {SCHED_OTHER, 0}},
       {"abc", {kError}, {SCHED_OTHER, 0}},
       {"99999999999", {kError}, {SCHED_OTHER, 0}},
@@ -101,7 +103,7 @@ TEST_F(SchedulerTest, ProcessThatHasEndedEndsAfterTheLastAttempt) {
   }
   PlayerConfig config = debugging("45");
   setScheduler(gone, config, log_);
-  EXPECT_EQ(log(), failedAttempts());
+  EXPECT_EQ(log(), failedAttempts("No such process"));
 }
 
 TEST_F(SchedulerTest, WithoutDebuggingNothingIsWrittenOnSuccessOrFailure) {
