@@ -11,6 +11,7 @@
 #include "tuning/launch.h"
 #include "tuning/proc_text.h"
 #include "tuning/threads.h"
+#include "tuning/usb_host_lines.h"
 #include "tuning/usb_sound.h"
 
 namespace {
@@ -21,7 +22,7 @@ std::vector<UsbInterrupt> readUsbInterrupts(std::istream& interrupts) {
     UsbInterrupt interrupt;
     interrupt.number = line.number;
     interrupt.device = line.device;
-    interrupt.mask = firstLineOf("/proc/irq/" + line.number + "/smp_affinity");
+    interrupt.mask = firstLineOf(affinityPath(line.number));
     interrupt.cpus = parseCpuMask(interrupt.mask);
     interrupt.fixedByBoard = chipRoutesItsLines(line.chip);
     if (interrupt.fixedByBoard) {

@@ -37,6 +37,17 @@ STATIC_NETWORK_FILE = "IP=10.0.2.20\nNetmask=255.255.255.0\nBroadcast=10.0.2.255
 DHCP_NETWORK_FILE = "IP=DHCP\n"
 
 
+def dac_choice(lines):
+    """The number the device menu's lines ("N - name ...") give DEVICE, or
+    None when no entry names it."""
+    choice = None
+    for line in lines:
+        entry = re.match(r"^(\d+) -\s*(\S+)", line)
+        if entry and entry.group(2) == DEVICE:
+            choice = entry.group(1)
+    return choice
+
+
 def player_file(priority="45", options="", alsa="40:4::0", buffer="4096:3072"):
     return (f"Output={DEVICE}\nPlayerName=Tonewell\nModelName=Tonewell\nServer=\n"
             f"AlsaParams={alsa}\nBuffer={buffer}\nPriority={priority}\n"

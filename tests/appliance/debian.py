@@ -28,14 +28,13 @@ status is 1 when any check failed.
 """
 
 import os
-import re
 import shutil
 import sys
 import time
 
 from checks import (DEVICE, DEVICE_PROMPT, NETWORK_ANSWERS, PLAYER_FILE, PLAYER_PROMPTS, STATIC_NETWORK_FILE, Results,
                     check_audio_interrupt, check_irq_thread, check_machine, check_static_network, check_tuned_player,
-                    check_tuning_report, check_usb_irqs, report_end)
+                    check_tuning_report, check_usb_irqs, dac_choice, report_end)
 from machine import Machine, parse_facts, read_disk_file
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -73,16 +72,10 @@ def type_keys(m, text):
     m.monitor_command("sendkey ret")
 
 
-def report_lines(m):
-    with m.cond:
-        text = m.report
-    return text[:text.rfind("\n") + 1].splitlines()
-
-
 def screens(m):
     """tty1's screens as the agent reported them: a list of row lists."""
     found = []
-    for line in report_lines(m):
+    for line in m.report_lines():
         if not line.startswith("@@ screen "):
             continue
         parts = line[len("@@ screen "):].split(" ", 2)
@@ -121,11 +114,7 @@ def answer_on_tty1(m, results, s):
     at, rows = wait_screen(m, [DEVICE_PROMPT, DEVICE], at, PROMPT_TIMEOUT)
     if not results.check(s, "tty1 shows the device menu with the USB DAC", at is not None):
         return
-    choice = None
-    for row in rows:
-        entry = re.match(r"^(\d+) -\s*(\S+)", row)
-        if entry and entry.group(2) == DEVICE:
-            choice = entry.group(1)
+    choice = dac_choice(rows)
     results.check(s, f"the real player's menu offers {DEVICE}", choice is not None, f"screen: {rows!r}")
     type_keys(m, choice or "1")
     for prompt in PLAYER_PROMPTS:
@@ -138,7 +127,7 @@ def answer_on_tty1(m, results, s):
 def sections(m):
     """{name: [(key, value), ...]} of the agent's report, by its sections."""
     found, name = {}, None
-    for line in report_lines(m):
+    for line in m.report_lines():
         if not line.startswith("@@ "):
             continue
         key, _, value = line[3:].partition(" ")

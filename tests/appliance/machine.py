@@ -127,6 +127,11 @@ class Machine:
         with self.cond:
             return parse_facts(self.report)
 
+    def report_lines(self):
+        """The report port's whole lines so far."""
+        with self.cond:
+            return whole_lines(self.report)
+
     def since(self, start):
         with self.cond:
             return self.text[start:]
@@ -171,12 +176,18 @@ class Machine:
         return time.monotonic() - self.started
 
 
+def whole_lines(text):
+    """The lines of text that have ended; a line still being written is left
+    out."""
+    return text[:text.rfind("\n") + 1].splitlines()
+
+
 def parse_facts(text):
     """The facts of the report port's text: whole lines only (a line still
     being written is left out), each "@@ KEY VALUE..."."""
     lists = ("irq", "task", "udhcpc", "irq-count", "irq-thread", "pcm-state")
     facts = {key: [] for key in lists + ("resolv", "tmp-file", "listed-device", "check-line")}
-    for line in text[:text.rfind("\n") + 1].splitlines():
+    for line in whole_lines(text):
         if not line.startswith("@@ "):
             continue
         key, _, rest = line[3:].partition(" ")

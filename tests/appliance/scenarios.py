@@ -27,7 +27,7 @@ from checks import (DEVICE, DEVICE_PROMPT, DHCP_NETWORK_FILE, NETWORK_ANSWERS, N
                     PLAYER_PROMPTS, STATIC_NETWORK_FILE, USB11_BUSY, Results, check_audio_interrupt, check_dac_row,
                     check_debug_log, check_machine, check_no_leftovers, check_player, check_second_start,
                     check_settings_files, check_static_network, check_static_start, check_thread_follows,
-                    check_tuned_player, check_tuning_report, check_untuned_interrupt, check_usb_irqs, no_prompt,
+                    check_tuned_player, check_tuning_report, check_untuned_interrupt, check_usb_irqs, dac_choice, no_prompt,
                     player_file, report_end)
 from machine import RUN_TIMEOUT, Machine, make_disk, read_disk_file
 
@@ -95,11 +95,7 @@ def answer_dialogues(m, results, scenario, answers):
     m.expect(DEVICE, PROMPT_TIMEOUT)
     time.sleep(1)
     menu = [l for l in m.since(menu_start).splitlines() if re.match(r"^\d+ -", l)]
-    choice = None
-    for line in menu:
-        entry = re.match(r"^(\d+) -\s*(\S+)", line)
-        if entry and entry.group(2) == DEVICE:
-            choice = entry.group(1)
+    choice = dac_choice(menu)
     results.check(scenario, f"the menu offers the USB DAC {DEVICE}", choice is not None, f"menu: {menu!r}")
     m.type_line(choice or "1")
     for prompt, reason, typed in zip(PLAYER_PROMPTS, PLAYER_REASONS, answers):
