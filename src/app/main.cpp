@@ -11,6 +11,7 @@
 #include "app/usage.h"
 #include "common/config.h"
 #include "common/debug_log.h"
+#include "common/start_lock.h"
 #include "common/whole_file.h"
 #include "network/network_dialogue.h"
 #include "network/network_loader.h"
@@ -33,6 +34,13 @@ int main(int argc, char** argv) {
     case RunMode::refused: std::cerr << refusedText(); return 2;
     case RunMode::start: break;
   }
+  // One start at a time: a first start may wait on tty1 for hours while the
+  // owner types another over SSH. The second leaves everything as it is.
+  const StartLock lock = takeStartLock();
+  if (lock.state == LockState::busy) {
+    std::cout << startRunningLine(lock.holder) << std::endl;
+    return 1;
+  }
   // At boot no player runs yet. One that does means the appliance is up: a
   // start typed on it would take the network away and start a second player
   // beside the first, so it changes nothing, not even the debug log.
@@ -42,6 +50,8 @@ int main(int argc, char** argv) {
   }
   emptyDebugLogs(debugLogs);
   debugLog(log, kDebugStartedLine);
+  if (lock.state == LockState::unavailable)
+    debugLog(log, kDebugNoStartLock + lock.outcome.reason);
   NetworkConfig network;
   PlayerConfig player;
   // A start killed while it stored a settings file leaves the new copy

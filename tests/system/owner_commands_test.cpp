@@ -231,7 +231,10 @@ TEST(OwnerCommandsTest, AStartBesideRootsRunningPlayerChangesNothing) {
       EXPECT_EQ(result.status, 1);
       EXPECT_EQ(result.out, running + "\nSqueezelite is already running (process " + running +
                                 "): nothing was changed.\nstill running\n");
-      EXPECT_EQ(snapshot(box), before);
+      // The start's lock in /run is the one file it makes before it looks.
+      auto after = snapshot(box);
+      EXPECT_EQ(after.erase("run/tonewell.lock"), 1u);
+      EXPECT_EQ(after, before);
     } else {
       EXPECT_EQ(result.status, 0) << result.out << result.err;
       EXPECT_NE(result.out.find("Squeezelite started!"), std::string::npos);

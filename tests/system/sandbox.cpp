@@ -64,6 +64,7 @@ std::vector<std::string> bwrapArgs(const fs::path& dir, const RunOptions& option
       "--dev", "/dev",
       "--unshare-pid", "--unshare-net", "--die-with-parent",
       "--dir", "/tonewell", "--bind", d + "/config", "/tonewell/config",
+      "--bind", d + "/run", "/run",
       "--bind", d + "/stub", "/stub",
       "--perms", "0755", "--dir", "/sandbox",
       "--ro-bind", STUBS_DIR, "/sandbox/stubs",
@@ -183,7 +184,7 @@ Sandbox::Sandbox() {
   if (!mkdtemp(pattern.data()))
     throw std::runtime_error("mkdtemp failed");
   dir_ = pattern;
-  for (const char* sub : {"config", "tmp", "irq", "stub"})
+  for (const char* sub : {"config", "tmp", "irq", "stub", "run"})
     fs::create_directories(dir_ / sub);
   // The sandbox's /tmp is world-writable and sticky, as on a real system.
   fs::permissions(dir_ / "tmp", fs::perms::all | fs::perms::sticky_bit);
