@@ -5,6 +5,7 @@
 #   apt_update_once                  refreshes apt's lists, at most once a run
 #   add_foreign_architecture ARCH    lets apt download ARCH's packages
 #   download_packages DIR PACKAGE... downloads .deb files into DIR
+#   machine_apt_sources              lists this machine's apt source files
 #
 # The lists are refreshed only when needed: when there are none yet, after
 # dpkg learns another architecture, or when an install fails on them (a
@@ -14,10 +15,49 @@
 export DEBIAN_FRONTEND=noninteractive
 apt_lists_updated=
 
+# On a machine just booted, the daily apt job often holds the package locks
+# for a minute or two; apt and dpkg wait for them, up to ten minutes.
+apt_lock_wait=600
+apt_locks=(/var/lib/dpkg/lock-frontend /var/lib/dpkg/lock /var/lib/apt/lists/lock)
+
+# The process that holds one of apt's or dpkg's locks, "PID (NAME)"; nothing
+# when none is held.
+apt_lock_holder() {
+  local lock inodes=() pid
+  for lock in "${apt_locks[@]}"; do
+    [ -e "$lock" ] && inodes+=("$(stat -c %i "$lock")")
+  done
+  [ ${#inodes[@]} -gt 0 ] || return 0
+  # /proc/locks: "1: POSIX ADVISORY WRITE PID MAJOR:MINOR:INODE START END"
+  pid=$(awk -v inodes=" ${inodes[*]} " \
+    '{ split($6, id, ":"); if (index(inodes, " " id[3] " ")) { print $5; exit } }' /proc/locks)
+  [ -n "$pid" ] && echo "$pid ($(cat "/proc/$pid/comm" 2>/dev/null))"
+}
+
+# Waits while another apt or dpkg holds their locks, saying for whom, for
+# at most apt_lock_wait seconds; apt's own lock timeout covers a race after.
+wait_for_apt_locks() {
+  local holder waited=0
+  holder=$(apt_lock_holder)
+  [ -n "$holder" ] || return 0
+  echo "waiting for the package lock held by process $holder (at most ${apt_lock_wait}s)" >&2
+  while [ -n "$holder" ] && [ $waited -lt $apt_lock_wait ]; do
+    sleep 5
+    waited=$((waited + 5))
+    holder=$(apt_lock_holder)
+  done
+  [ -z "$holder" ] || { echo "the package lock is still held by process $holder" >&2; return 1; }
+}
+
+apt_get() {
+  wait_for_apt_locks || return 1
+  apt-get -o DPkg::Lock::Timeout="$apt_lock_wait" "$@"
+}
+
 apt_update_once() {
   [ -z "$apt_lists_updated" ] || return 0
   echo "apt-get update" >&2
-  apt-get update -qq >&2 || return 1
+  apt_get update -qq >&2 || return 1
   apt_lists_updated=1
 }
 
@@ -29,9 +69,9 @@ install_missing() {
   [ ${#missing[@]} -gt 0 ] || return 0
   echo "installing ${missing[*]}" >&2
   compgen -G '/var/lib/apt/lists/*_Packages*' >/dev/null || apt_update_once || return 1
-  apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null && return 0
+  apt_get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null && return 0
   [ -z "$apt_lists_updated" ] || return 1
-  apt_update_once && apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+  apt_update_once && apt_get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 }
 
 add_foreign_architecture() {
@@ -46,7 +86,19 @@ add_foreign_architecture() {
 download_packages() {
   local dir=$1 status
   shift
-  (cd "$dir" && apt-get download -qq "$@" 2>&1) | { grep -v '^W: Download is performed unsandboxed' >&2 || true; }
+  (cd "$dir" && apt_get download -qq "$@" 2>&1) | { grep -v '^W: Download is performed unsandboxed' >&2 || true; }
   status=${PIPESTATUS[0]}
   return "$status"
+}
+
+# The files that name this machine's package archives (one-line or deb822),
+# one a line, so that a root built for the tests takes its packages from the
+# same archive as the machine itself and no archive's address is written in
+# the project.
+machine_apt_sources() {
+  local file
+  for file in /etc/apt/sources.list /etc/apt/sources.list.d/*.list /etc/apt/sources.list.d/*.sources; do
+    [ -f "$file" ] && grep -qE '^[[:space:]]*(deb|Types:)' "$file" && echo "$file"
+  done
+  return 0
 }

@@ -38,9 +38,11 @@ log() { echo "build-debian: $*" >&2; }
 install_missing mmdebstrap bubblewrap e2fsprogs qemu-system-x86
 
 SUITE=bookworm
-MIRRORS=("deb http://deb.debian.org/debian $SUITE main"
-         "deb http://deb.debian.org/debian $SUITE-updates main"
-         "deb http://deb.debian.org/debian-security $SUITE-security main")
+# The archive this machine's apt uses (mmdebstrap pastes each file into the
+# root's sources, one-line or deb822 alike); a Debian 12 machine's sources
+# name bookworm, its updates and its security archive.
+mapfile -t MIRRORS < <(machine_apt_sources)
+[ ${#MIRRORS[@]} -gt 0 ] || { log "no apt sources on this machine (/etc/apt/sources.list*)"; exit 1; }
 # What an owner's appliance has beside Debian's minimal base: systemd as
 # init, udev, dbus (logind, power-off requests), both kernels, kmod, the
 # network brought up at boot by ifupdown with udhcpc as its DHCP client,

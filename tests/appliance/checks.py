@@ -212,8 +212,21 @@ def check_audio_interrupt(results, scenario, facts, arch, kind="xhci", busy_at=B
     tids = {t[0] for t in facts["task"]}
     states = facts["pcm-state"]
     results.check(scenario, "the player holds the DAC open and running",
-                  pids and any(len(st) == 2 and st[0] == "RUNNING" and st[1] in tids for st in states),
-                  f"{states}")
+                  bool(pids) and plays_on(states, tids), f"{states}")
+
+
+def plays_on(states, tids):
+    """The readings of the player's open DAC (state, owner thread, hardware
+    pointer) show it running: RUNNING throughout, or, where a starved
+    emulated machine made it underrun, RUNNING again after the XRUN with the
+    hardware pointer moved on from where the underrun left it."""
+    held = [(st[0], int(st[2])) for st in states if len(st) == 3 and st[1] in tids and st[2].isdigit()]
+    if not any(state == "RUNNING" for state, _ in held):
+        return False
+    for i, (state, pointer) in enumerate(held):
+        if state != "RUNNING" and not any(s == "RUNNING" and p != pointer for s, p in held[i + 1:]):
+            return False
+    return True
 
 
 def check_untuned_interrupt(results, scenario, facts):

@@ -21,6 +21,8 @@ export LC_ALL=C
 . "$REPO/scripts/lib/checks.sh" arm64
 # shellcheck source=scripts/lib/install-missing.sh
 . "$REPO/scripts/lib/install-missing.sh"
+# shellcheck source=scripts/lib/cmake-build.sh
+. "$REPO/scripts/lib/cmake-build.sh"
 # arm64 packages are only downloaded and unpacked, never installed, but apt
 # lists them only once dpkg knows the architecture.
 add_foreign_architecture arm64
@@ -29,10 +31,9 @@ install_missing g++-aarch64-linux-gnu cmake make dpkg-dev
 # --- the program ---------------------------------------------------------------
 started=$(date +%s)
 build() {
-  cmake -S "$REPO" -B "$BUILD" --toolchain "$REPO/cmake/aarch64-linux-gnu.cmake" \
+  cmake_build "$BUILD" --toolchain "$REPO/cmake/aarch64-linux-gnu.cmake" \
     -DBUILD_TESTING=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_INSTALL_PREFIX=/usr \
-    -DCMAKE_CXX_FLAGS=-Werror >/dev/null &&
-    cmake --build "$BUILD" -j"$(nproc)" >/dev/null
+    -DCMAKE_CXX_FLAGS=-Werror
 }
 check_or_stop "cross build with cmake/aarch64-linux-gnu.cmake" build
 # e_machine of the ELF header: 183 is AArch64.
