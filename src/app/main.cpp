@@ -20,6 +20,7 @@
 #include "player/player_settings.h"
 #include "tuning/check.h"
 #include "tuning/irq_affinity.h"
+#include "tuning/irqbalance.h"
 #include "tuning/launch.h"
 
 int main(int argc, char** argv) {
@@ -51,6 +52,7 @@ int main(int argc, char** argv) {
 
   setIrqUsbAffinity(log);
   greetOperator();
+  warnOfIrqbalance(std::cout);
 
   if (fileExists(network.configFile))
     loadNetworkCfg(network, log);

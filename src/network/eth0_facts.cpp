@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <filesystem>
 #include <map>
-#include <set>
 #include <sstream>
 
+#include "common/process_names.h"
 #include "common/read_text.h"
 
 namespace fs = std::filesystem;
@@ -69,20 +69,6 @@ std::vector<fs::path> filesIn(const fs::path& folder, const std::string& suffix)
   }
   std::sort(files.begin(), files.end());
   return files;
-}
-
-std::vector<std::string> runningNames(const fs::path& proc) {
-  std::set<std::string> names;
-  std::error_code error;
-  for (fs::directory_iterator it(proc, error), end; !error && it != end; it.increment(error)) {
-    const std::string entry = it->path().filename().string();
-    if (entry.empty() || entry.find_first_not_of("0123456789") != std::string::npos)
-      continue;
-    const std::string name = firstLineOf((it->path() / "comm").string());
-    if (!name.empty())
-      names.insert(name);
-  }
-  return {names.begin(), names.end()};
 }
 
 std::vector<std::string> wiredCards(const fs::path& net) {
@@ -221,7 +207,7 @@ Eth0Facts readEth0Facts(const std::string& root) {
   std::error_code ignored;
   facts.eth0 = fs::exists(root + "/sys/class/net/eth0", ignored);
   facts.cards = wiredCards(root + "/sys/class/net");
-  facts.running = runningNames(root + "/proc");
+  facts.running = runningProcessNames(root + "/proc");
 
   // NetworkManager reads its main file, then conf.d's files in name order,
   // each later one overriding what the earlier said.

@@ -79,3 +79,25 @@ TEST(NetworkManagerTest, UdhcpcRunningTakesTheScript) {
   EXPECT_EQ(box.read("resolv.conf"), "nameserver 192.168.1.1\n");
   EXPECT_EQ(result.out.find("the network was left as it was"), std::string::npos);
 }
+
+// irqbalance would move the USB interrupts the start has just steered: the
+// start says so once, after its greeting, and goes on.
+TEST(NetworkManagerTest, IrqbalanceRunningIsNamedAfterTheGreeting) {
+  Sandbox box;
+  box.prepareLaterStart();
+  const RunResult result = box.run({.before = running("irqbalance")});
+  ASSERT_FALSE(result.timedOut);
+  const size_t greeting = result.out.find("Loading audio devices ...\n");
+  const std::string warning =
+      "irqbalance is running: it moves the USB interrupts off CPU 2 again; disable it "
+      "(systemctl disable --now irqbalance)\n";
+  const size_t line = result.out.find(warning);
+  ASSERT_NE(greeting, std::string::npos) << result.out;
+  ASSERT_NE(line, std::string::npos) << result.out;
+  EXPECT_LT(greeting, line);
+  EXPECT_EQ(result.out.find("irqbalance", line + warning.size()), std::string::npos) << result.out;
+  // Without it, no such line.
+  Sandbox quiet;
+  quiet.prepareLaterStart();
+  EXPECT_EQ(quiet.run().out.find("irqbalance"), std::string::npos);
+}
