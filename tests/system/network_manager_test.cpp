@@ -68,6 +68,25 @@ TEST(NetworkManagerTest, NoEth0OrAnotherManagerLeavesTheNetworkAlone) {
   }
 }
 
+// NetworkManager running, as on Raspberry Pi OS bookworm: its configuration
+// is the sandbox's /etc, the host's, which must not leave eth0 to ifupdown.
+TEST(NetworkManagerTest, NetworkManagerRunningLeavesTheNetworkAlone) {
+  if (std::filesystem::exists("/etc/NetworkManager") || std::filesystem::exists("/etc/network"))
+    GTEST_SKIP() << "this machine's own network configuration is in the sandbox's /etc";
+  Sandbox box;
+  box.write("config/network.conf", kStaticNetworkFile);
+  box.write("config/tone.conf", kDefaultPlayerFile);
+  const RunResult result =
+      box.run({.args = {"-d", "/tmp/d.log"}, .before = running("NetworkManager")});
+  ASSERT_FALSE(result.timedOut);
+  expectNetworkUntouched(box);
+  const std::string line = "eth0 is managed by NetworkManager; the network was left as it was";
+  EXPECT_NE(result.out.find(line + "\n"), std::string::npos) << result.out;
+  const std::vector<std::string> log = debugLinesFrom(box, kStaticIpStartLine);
+  ASSERT_GE(log.size(), 2U);
+  EXPECT_EQ(log[1], "#setStaticIP --> " + line);
+}
+
 // BusyBox's DHCP client alone is stopped by the script, as ever.
 TEST(NetworkManagerTest, UdhcpcRunningTakesTheScript) {
   Sandbox box;
