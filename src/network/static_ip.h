@@ -31,22 +31,24 @@ inline constexpr const char* kNetworkLeftText = "; the network was left as it wa
 // The name of the static address script inside the run's private folder.
 inline constexpr const char* kStaticScriptName = "static_network.sh";
 
-// Applies the static address, default route and name server of `network`:
-// when all four settings are dotted addresses, makes a private folder (see
-// makePrivateFolder), writes staticScriptText into it (see createScriptFile),
-// makes the script executable, runs it and removes it through the shell, then
-// removes the folder. Before anything is written, finds who manages eth0
-// (see findEth0Manager); where there is no eth0, or its manager would undo
-// the script's work, prints one line naming what was found on the console,
-// logs it after kStaticIpFindingLine and changes nothing. Otherwise, or when the folder or the
-// script cannot be created, runs nothing, leaves nothing behind and leaves the network as it is.
-// Reports nothing to its caller; logs to `log`
-// "###setStaticIP start" and, on failure, "#setStaticIP --> Cannot set static
-// ip", followed by kStaticScriptNotWrittenLine and the reason when the folder
-// or the script could not be made. A script that ran and failed is logged
-// with kStaticScriptFailedLine and its exit status, then with
-// kStaticStepFailedLine, the step that failed and its message. The script's
-// standard error still reaches the console.
+// Applies the static address, default route and name server of `network`.
+// Logs "###setStaticIP start" to `log`, then:
+// - unless all four settings are dotted addresses, logs "#setStaticIP -->
+//   Cannot set static ip" and runs nothing;
+// - finds who manages eth0 (see findEth0Manager); where there is no eth0, or
+//   its manager would undo the script's work (see scriptSetsAddress), prints
+//   one line naming what was found, followed by kNetworkLeftText, logs the
+//   same after kStaticIpFindingLine and changes nothing;
+// - otherwise makes a private folder (see makePrivateFolder), writes
+//   staticScriptText into it (see createScriptFile), makes the script
+//   executable, runs it and removes it through the shell, then removes the
+//   folder. When the folder or the script cannot be made it runs nothing,
+//   leaves nothing behind and logs the refused line, then
+//   kStaticScriptNotWrittenLine and the reason. A script that ran and failed
+//   is logged with kStaticScriptFailedLine and its exit status, then with
+//   kStaticStepFailedLine, the step that failed and its message; the script's
+//   standard error still reaches the console.
+// Reports nothing to its caller.
 void setStaticIP(const NetworkConfig& network, const DebugLog& log);
 
 // The path of the static address script inside `folder`.
