@@ -21,6 +21,7 @@
 #include "player/player_settings.h"
 #include "tuning/check.h"
 #include "tuning/irq_affinity.h"
+#include "tuning/irqbalance.h"
 #include "tuning/launch.h"
 
 int main(int argc, char** argv) {
@@ -61,6 +62,7 @@ int main(int argc, char** argv) {
 
   setIrqUsbAffinity(log);
   greetOperator();
+  warnOfIrqbalance(std::cout);
 
   if (fileExists(network.configFile))
     loadNetworkCfg(network, log);

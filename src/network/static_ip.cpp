@@ -2,35 +2,96 @@
 
 #include <unistd.h>
 
+#include <iostream>
+
 #include "common/debug_log.h"
 #include "common/private_folder.h"
+#include "common/read_text.h"
 #include "common/shell.h"
 #include "network/dotted_address.h"
+#include "network/eth0_facts.h"
+#include "network/eth0_manager.h"
 #include "network/script_file.h"
+
+namespace {
+
+// How many steps staticScriptSteps lists.
+constexpr size_t kStaticSteps = 3;
+
+// Where the script's standard error is kept, beside the script.
+constexpr const char* kStaticErrorsName = "static_network.err";
+
+}  // namespace
 
 std::string staticScriptPath(const std::string& folder) {
   return folder + "/" + kStaticScriptName;
 }
 
-std::string staticScriptText(const NetworkConfig& network) {
+std::vector<std::string> staticScriptSteps(const NetworkConfig& network) {
   // The name server is the gateway: the appliance has no setting of its own
   // for it.
-  // One line of the script a line, kept by hand: the formatter would break
-  // the text at every operator instead.
-  // clang-format off
-  return "#!/bin/sh\n"
-         "pkill udhcpc\n"
-         "ifconfig eth0 " + network.ip + " netmask " + network.netmask + " broadcast " +
-         network.broadcast + " up\n"
-         "route add default gw " + network.defaultRoute + "\n"
-         "echo nameserver " + network.defaultRoute + " > /etc/resolv.conf\n";
-  // clang-format on
+  return {
+      "ifconfig eth0 " + network.ip + " netmask " + network.netmask + " broadcast " +
+          network.broadcast + " up",
+      "route add default gw " + network.defaultRoute,
+      "echo nameserver " + network.defaultRoute + " > /etc/resolv.conf",
+  };
+}
+
+int staticStepStatus(size_t index) {
+  // The steps follow the first line and the DHCP client's stop.
+  return static_cast<int>(index) + 3;
+}
+
+std::string staticScriptText(const NetworkConfig& network) {
+  // pkill's own status says only whether a client was running: either way
+  // the address is set.
+  std::string text = "#!/bin/sh\npkill udhcpc\n";
+  const std::vector<std::string> steps = staticScriptSteps(network);
+  for (size_t i = 0; i < steps.size(); ++i)
+    text += steps[i] + " || exit " + std::to_string(staticStepStatus(i)) + "\n";
+  return text;
+}
+
+std::optional<size_t> failedStaticStep(const Outcome& ran) {
+  // The script ends with a step's status only at that step: its other
+  // commands cannot end it.
+  for (size_t i = 0; i < kStaticSteps; ++i) {
+    if (!ran.done && ran.reason == "exit status " + std::to_string(staticStepStatus(i)))
+      return i;
+  }
+  return std::nullopt;
+}
+
+std::string stepMessage(const std::string& errors) {
+  std::string message;
+  bool lineStart = true;
+  for (const char c : errors) {
+    if (c == '\n') {
+      lineStart = true;
+      continue;
+    }
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
+      continue;
+    if (lineStart && !message.empty())
+      message += "; ";
+    lineStart = false;
+    message += c;
+  }
+  return message.empty() ? kNoStepMessage : message;
 }
 
 void setStaticIP(const NetworkConfig& network, const DebugLog& log) {
   debugLog(log, kStaticIpStartLine);
   if (!hasDottedSettings(network)) {
     debugLog(log, kStaticIpRefusedLine);
+    return;
+  }
+  const Eth0Finding finding = findEth0Manager(readEth0Facts());
+  if (!scriptSetsAddress(finding)) {
+    const std::string found = findingText(finding) + kNetworkLeftText;
+    std::cout << found << std::endl;
+    debugLog(log, kStaticIpFindingLine + found);
     return;
   }
   // Root runs the script, so it is written into a folder that only root can
@@ -44,9 +105,19 @@ void setStaticIP(const NetworkConfig& network, const DebugLog& log) {
     // Only the script's run is reported: a failed chmod makes it fail too, and
     // a script rm leaves behind stays in a folder that is root's alone.
     (void)runShell("chmod +x " + path);
-    const Outcome ran = runShell(path);
-    if (!ran.done)
+    // The script's errors are kept for the debug log, then shown on the
+    // console as they would have been.
+    const std::string errorsPath = folder.path + "/" + kStaticErrorsName;
+    const Outcome ran = runShell(path + " 2>" + errorsPath);
+    const std::string errors = readText(errorsPath).value_or("");
+    std::cerr << errors << std::flush;
+    (void)::unlink(errorsPath.c_str());
+    if (!ran.done) {
       debugLog(log, kStaticScriptFailedLine + ran.reason);
+      if (const std::optional<size_t> step = failedStaticStep(ran))
+        debugLog(log, kStaticStepFailedLine + staticScriptSteps(network)[*step] + ": " +
+                          stepMessage(errors));
+    }
     (void)runShell("rm " + path);
   } else {
     debugLog(log, kStaticIpRefusedLine);

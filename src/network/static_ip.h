@@ -1,9 +1,13 @@
 #pragma once
 
+#include <cstddef>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "common/config.h"
 #include "common/debug_log.h"
+#include "common/outcome.h"
 
 // Debug lines of setStaticIP.
 inline constexpr const char* kStaticIpStartLine = "###setStaticIP start";
@@ -12,27 +16,65 @@ inline constexpr const char* kStaticIpRefusedLine = "#setStaticIP --> Cannot set
 // script ran but failed; each followed by the reason.
 inline constexpr const char* kStaticScriptNotWrittenLine = "#setStaticIP --> script not written: ";
 inline constexpr const char* kStaticScriptFailedLine = "#setStaticIP --> script failed: ";
+// After the failed line when one of the script's steps failed: the step's
+// command, a colon and what it wrote to standard error.
+inline constexpr const char* kStaticStepFailedLine = "#setStaticIP --> failed step: ";
+// In place of a failing step's message when it wrote none.
+inline constexpr const char* kNoStepMessage = "no message";
+
+// Before the finding and kNetworkLeftText in the debug log, when eth0 is
+// missing or managed by a program the script cannot hand the address to.
+inline constexpr const char* kStaticIpFindingLine = "#setStaticIP --> ";
+// After the finding on the console and in the debug log.
+inline constexpr const char* kNetworkLeftText = "; the network was left as it was";
 
 // The name of the static address script inside the run's private folder.
 inline constexpr const char* kStaticScriptName = "static_network.sh";
 
-// Applies the static address, default route and name server of `network`:
-// when all four settings are dotted addresses, makes a private folder (see
-// makePrivateFolder), writes staticScriptText into it (see createScriptFile),
-// makes the script executable, runs it and removes it through the shell, then
-// removes the folder. Otherwise, or when the folder or the script cannot be
-// created, runs nothing, leaves nothing behind and leaves the network as it
-// is. Reports nothing to its caller; logs to `log`
-// "###setStaticIP start" and, on failure, "#setStaticIP --> Cannot set static
-// ip", followed by kStaticScriptNotWrittenLine and the reason when the folder
-// or the script could not be made. A script that ran and failed is logged
-// with kStaticScriptFailedLine and its exit status.
+// Applies the static address, default route and name server of `network`.
+// Logs "###setStaticIP start" to `log`, then:
+// - unless all four settings are dotted addresses, logs "#setStaticIP -->
+//   Cannot set static ip" and runs nothing;
+// - finds who manages eth0 (see findEth0Manager); where there is no eth0, or
+//   its manager would undo the script's work (see scriptSetsAddress), prints
+//   one line naming what was found, followed by kNetworkLeftText, logs the
+//   same after kStaticIpFindingLine and changes nothing;
+// - otherwise makes a private folder (see makePrivateFolder), writes
+//   staticScriptText into it (see createScriptFile), makes the script
+//   executable, runs it and removes it through the shell, then removes the
+//   folder. When the folder or the script cannot be made it runs nothing,
+//   leaves nothing behind and logs the refused line, then
+//   kStaticScriptNotWrittenLine and the reason. A script that ran and failed
+//   is logged with kStaticScriptFailedLine and its exit status, then with
+//   kStaticStepFailedLine, the step that failed and its message; the script's
+//   standard error still reaches the console.
+// Reports nothing to its caller.
 void setStaticIP(const NetworkConfig& network, const DebugLog& log);
 
 // The path of the static address script inside `folder`.
 std::string staticScriptPath(const std::string& folder);
 
+// The steps of the static address script that must succeed, in order: the
+// command that configures eth0, the one that sets the default route and the
+// one that makes the default route the only name server in /etc/resolv.conf.
+std::vector<std::string> staticScriptSteps(const NetworkConfig& network);
+
+// The exit status with which the script ends when step `index` (counted from
+// 0, as staticScriptSteps lists them) fails: the step's line number.
+int staticStepStatus(size_t index);
+
 // The five lines of the static address script, each ended by a line feed. It
-// stops the DHCP client, configures eth0, sets the default route and makes
-// the default route the only name server in /etc/resolv.conf.
+// stops the DHCP client (finding none running is no failure), then runs the
+// steps of staticScriptSteps and ends at the first one that fails, with that
+// step's staticStepStatus: a gateway that was not set up never becomes the
+// name server.
 std::string staticScriptText(const NetworkConfig& network);
+
+// The step whose failure `ran` reports, as an index into staticScriptSteps;
+// nothing when the script did not end at a step (it could not be run, or was
+// killed).
+std::optional<size_t> failedStaticStep(const Outcome& ran);
+
+// What a failing step wrote to standard error, as one line: its lines joined
+// by "; ", control characters dropped; kNoStepMessage when there is none.
+std::string stepMessage(const std::string& errors);

@@ -352,14 +352,15 @@ def no_prompt(results, scenario, text):
 RANDOM_WAIT_LINE = "#waitForRandomPool# kernel random numbers not ready, waiting"
 
 
-def expected_debug_log(facts, pid, priority, options="", waited=False, applied=" applied", **player):
+def expected_debug_log(facts, pid, priority, options="", waited=False, applied=" applied", network=(), **player):
     entries = [i[1] for i in facts["irq"]]
     lines = ["tone_well started with debug option", "#setIrqUsbAffinity# init"]
     lines += [f"#setIrqUsbAffinity# debug irqusb-->{e}" for e in entries]
     lines += [f"#setIrqUsbAffinity# debug usbaffinity-->{e}{applied}" for e in entries]
     lines += ["### Load network config start", "IP=10.0.2.20", "Netmask=255.255.255.0",
-              "Broadcast=10.0.2.255", "DefaultRoute=10.0.2.2", "###setStaticIP start",
-              "#buildCommand (Config &config)# " + player_command(priority, options, **player)]
+              "Broadcast=10.0.2.255", "DefaultRoute=10.0.2.2", "###setStaticIP start"]
+    lines += list(network)
+    lines += ["#buildCommand (Config &config)# " + player_command(priority, options, **player)]
     lines += [RANDOM_WAIT_LINE] if waited else []
     lines += [f"#setProcessAffinity# debug squeezelite pid-->{pid}",
               f"#setScheduler# --> applying RR scheduler to squeezelite with priority {priority}"]
@@ -382,7 +383,10 @@ def check_static_start(results, s, facts, disk, arch, kernel="standard", options
     check_no_leftovers(results, s, facts)
 
 
-def check_debug_log(results, s, disk, facts, priority, options="", applied=" applied", **player):
+def check_debug_log(results, s, disk, facts, priority, options="", applied=" applied", network=(), **player):
+    """The whole debug log of a later start with the static settings; `network`
+    holds the lines after "###setStaticIP start" where the address was not
+    applied."""
     log = read_disk_file(disk, "debug.log")
     pid = (facts.get("player-pids", "").split() or ["?"])[0]
     if not results.check(s, "debug log written", log is not None, "no debug.log on the settings disk"):
@@ -393,7 +397,7 @@ def check_debug_log(results, s, disk, facts, priority, options="", applied=" app
     waited = RANDOM_WAIT_LINE in got
     print(f"NOTE {s}: the start {'waited' if waited else 'did not wait'} for the kernel's random numbers",
           flush=True)
-    expected = expected_debug_log(facts, pid, priority, options, waited, applied, **player)
+    expected = expected_debug_log(facts, pid, priority, options, waited, applied, network, **player)
     results.check(s, "debug log ends with a line feed", log.endswith("\n"), repr(log[-40:]))
     if got and got[-1] == "":
         got.pop()

@@ -339,16 +339,18 @@ def scenario_raspi3b(run):
     """A Raspberry Pi 3 (qemu's raspi3b): the DAC behind the board's dwc2
     controller, whose interrupt the board routes to CPU 0 and will not let be
     steered. First and later start; it has no network card, so the static
-    address changes nothing there."""
+    address changes nothing there, and the start says so."""
     disk = run.disk("settings-raspi3b.img")
     results = run.results
     board = ("--board", "raspi3b")
     refused = " not applied: Input/output error; mask reads f"
+    no_card = "no eth0: no wired card found; the network was left as it was"
     for s, log_name, dialogue in (("n Raspberry Pi 3 first start", "raspi3b-first.log", True),
                                   ("n Raspberry Pi 3 later start", "raspi3b-later.log", False)):
         facts, text = run.machine(s, disk, log_name, dialogue=dialogue, options=board)
         if not dialogue:
             no_prompt(results, s, text)
+        results.check(s, f"the console says '{no_card}'", no_card in text, "not on the console")
         check_machine(results, s, facts)
         results.check(s, "tonewell exit status 0", facts.get("tonewell-exit") == "0",
                       repr(facts.get("tonewell-exit")))
@@ -367,7 +369,7 @@ def scenario_raspi3b(run):
             lines = [f"#setIrqUsbAffinity# debug usbaffinity-->{n}{refused}" for n in dwc2]
             results.check(s, f"the debug log says {lines}", dwc2 and all(f"{l}\n" in log for l in lines), repr(log))
         else:
-            check_debug_log(results, s, disk, facts, "45", applied=refused)
+            check_debug_log(results, s, disk, facts, "45", applied=refused, network=["#setStaticIP --> " + no_card])
         check_settings_files(results, s, disk, STATIC_NETWORK_FILE)
         check_no_leftovers(results, s, facts)
 

@@ -61,6 +61,7 @@ std::vector<std::string> bwrapArgs(const fs::path& dir, const RunOptions& option
       "--proc", "/proc",
       "--ro-bind", d + "/interrupts", "/proc/interrupts",
       "--bind", d + "/irq", "/proc/irq",
+      "--ro-bind", d + "/net", "/sys/class/net",
       "--dev", "/dev",
       "--unshare-pid", "--unshare-net", "--die-with-parent",
       "--dir", "/tonewell", "--bind", d + "/config", "/tonewell/config",
@@ -193,6 +194,9 @@ Sandbox::Sandbox() {
   fs::permissions(dir_, fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
   spit(dir_ / "resolv.conf", "nameserver 198.51.100.1\n");
   spit(dir_ / "interrupts", "");
+  // The machine's network cards: eth0 alone, with a device as a wired card
+  // has.
+  fs::create_directories(dir_ / "net/eth0/device");
 }
 
 Sandbox::~Sandbox() {

@@ -3,8 +3,8 @@
 // Runs the real tonewell binary inside a throw-away bubblewrap sandbox: its
 // own root from read-only binds of the host's /usr and /etc, with a per-case
 // folder bound in for /tonewell/config, /tmp, /etc/resolv.conf, a fake
-// /proc/interrupts and /proc/irq tree, and the stand-in commands first on
-// PATH. The host's network, interrupts and settings are never touched.
+// /proc/interrupts and /proc/irq tree, a /sys/class/net holding eth0, and the stand-in commands
+// first on PATH. The host's network, interrupts and settings are never touched.
 
 #include <filesystem>
 #include <string>
@@ -56,7 +56,8 @@ class Sandbox {
   Sandbox& operator=(const Sandbox&) = delete;
 
   // The per-case folder. Inside the sandbox: config/ is /tonewell/config,
-  // tmp/ is /tmp, resolv.conf is /etc/resolv.conf, irq/ is /proc/irq, and
+  // tmp/ is /tmp, resolv.conf is /etc/resolv.conf, irq/ is /proc/irq, net/ is
+  // /sys/class/net (eth0/device in it to begin with), and
   // stub/ is /stub, where stand-in commands record what they were given
   // (writable by every account, sticky, as the player runs as its own).
   const std::filesystem::path& dir() const { return dir_; }

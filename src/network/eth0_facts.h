@@ -1,0 +1,56 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+// What a running system shows about eth0 and about the programs that may
+// manage it, read from /sys/class/net, /proc, /etc and /run. Each reader
+// takes the folder that stands for the root of the file system ("" for the
+// machine's own), so that a test can hand a tree of its own. Only reads.
+
+struct Eth0Facts {
+  bool eth0 = false;                 // /sys/class/net/eth0 exists
+  std::vector<std::string> cards;    // wired cards (with a device, not wireless), sorted
+  std::vector<std::string> running;  // names of running processes (/proc/N/comm), sorted, once
+  // NetworkManager's configuration: its unmanaged-devices names eth0; its
+  // ifupdown plugin is loaded and leaves the interfaces that
+  // /etc/network/interfaces defines alone (Debian's default).
+  bool nmUnmanagesEth0 = false;
+  bool nmLeavesIfupdownAlone = false;
+  // A .network file in effect (not masked by one of the same name in a
+  // folder read first) whose [Match] section matches eth0.
+  bool networkdFileForEth0 = false;
+  // The method of the "iface eth0 inet" stanza of /etc/network/interfaces
+  // or of a file in /etc/network/interfaces.d ("dhcp", "static"...); empty
+  // when there is none.
+  std::string ifupdownMethod;
+};
+
+Eth0Facts readEth0Facts(const std::string& root = "");
+
+// The readers' pure parts, over the text of one file.
+
+// True when a NetworkManager configuration text has an unmanaged-devices
+// entry in its [keyfile] section that names eth0 ("interface-name:eth0",
+// a pattern such as "interface-name:eth*", or "*").
+bool nmConfUnmanagesEth0(const std::string& text);
+
+// What a NetworkManager configuration text says of the ifupdown plugin:
+// whether it loads it (plugins= in [main]), and whether it sets managed= in
+// [ifupdown] (true, false); nothing said leaves the fields empty.
+struct NmIfupdown {
+  std::string plugins;  // the last plugins= value, empty when none
+  std::string managed;  // the last managed= value of [ifupdown], empty when none
+};
+NmIfupdown nmConfIfupdown(const std::string& text);
+
+// True when a systemd-networkd .network text matches eth0: its [Match]
+// section's Name= patterns (separated by blanks, shell-style, "!" before
+// them turning the list into exclusions) take eth0, or it matches by other
+// properties only (Type=, MACAddress=, Driver=...), which eth0 may have. A
+// file without a [Match] section matches every interface.
+bool networkFileMatchesEth0(const std::string& text);
+
+// The method of the first "iface eth0 inet METHOD" stanza of an ifupdown
+// interfaces text; empty when it has none.
+std::string ifupdownEth0Method(const std::string& text);

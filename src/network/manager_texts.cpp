@@ -1,0 +1,159 @@
+#include "network/manager_texts.h"
+
+#include <sstream>
+#include <vector>
+
+namespace {
+
+std::vector<std::string> linesOf(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  std::string line;
+  while (std::getline(in, line))
+    lines.push_back(line);
+  return lines;
+}
+
+std::string joined(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines)
+    text += line + "\n";
+  return text;
+}
+
+std::string firstWordOf(const std::string& line) {
+  std::istringstream in(line);
+  std::string word;
+  in >> word;
+  return word;
+}
+
+// The address with its prefix, as the managers write it: 192.168.1.20/24.
+std::optional<std::string> addressWithPrefix(const NetworkConfig& network) {
+  const std::optional<int> prefix = prefixLength(network.netmask);
+  if (!prefix)
+    return std::nullopt;
+  return network.ip + "/" + std::to_string(*prefix);
+}
+
+}  // namespace
+
+std::optional<int> prefixLength(const std::string& netmask) {
+  unsigned long bits = 0;
+  std::istringstream in(netmask);
+  std::string group;
+  int groups = 0;
+  while (std::getline(in, group, '.')) {
+    if (group.empty() || group.size() > 3 ||
+        group.find_first_not_of("0123456789") != std::string::npos)
+      return std::nullopt;
+    const unsigned long value = std::stoul(group);
+    if (value > 255)
+      return std::nullopt;
+    bits = (bits << 8) | value;
+    ++groups;
+  }
+  if (groups != 4)
+    return std::nullopt;
+  int length = 0;
+  while (length < 32 && (bits & (1UL << (31 - length))) != 0)
+    ++length;
+  // Every bit after the leading ones must be zero.
+  const unsigned long leading = length == 0 ? 0 : (0xffffffffUL << (32 - length)) & 0xffffffffUL;
+  if (bits != leading)
+    return std::nullopt;
+  return length;
+}
+
+std::optional<std::string> nmProfileText(const NetworkConfig& network) {
+  const std::optional<std::string> address = addressWithPrefix(network);
+  if (!address)
+    return std::nullopt;
+  return std::string("[connection]\nid=") + kOwnProfileName +
+         "\ntype=ethernet\ninterface-name=eth0\nautoconnect=true\n"
+         // Above the profiles an installation makes (priority 0) and Raspberry
+         // Pi OS's DHCP one.
+         "autoconnect-priority=100\n\n"
+         "[ethernet]\n\n"
+         "[ipv4]\nmethod=manual\naddress1=" +
+         *address + "," + network.defaultRoute + "\ndns=" + network.defaultRoute +
+         ";\nignore-auto-dns=true\n";
+}
+
+std::optional<std::string> networkdFileText(const NetworkConfig& network) {
+  const std::optional<std::string> address = addressWithPrefix(network);
+  if (!address)
+    return std::nullopt;
+  return "[Match]\nName=eth0\n\n[Network]\nGateway=" + network.defaultRoute +
+         "\nDNS=" + network.defaultRoute + "\n\n[Address]\nAddress=" + *address +
+         "\nBroadcast=" + network.broadcast + "\n";
+}
+
+std::optional<std::string> dhcpcdBlockText(const NetworkConfig& network) {
+  const std::optional<std::string> address = addressWithPrefix(network);
+  if (!address)
+    return std::nullopt;
+  return std::string(kOwnBlockBegin) + "\ninterface eth0\nstatic ip_address=" + *address +
+         "\nstatic routers=" + network.defaultRoute +
+         "\nstatic domain_name_servers=" + network.defaultRoute + "\n" + kOwnBlockEnd + "\n";
+}
+
+std::string withoutOwnBlock(const std::string& conf) {
+  const std::vector<std::string> lines = linesOf(conf);
+  std::vector<std::string> kept;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    if (lines[i] == kOwnBlockBegin) {
+      size_t end = i + 1;
+      while (end < lines.size() && lines[end] != kOwnBlockEnd)
+        ++end;
+      if (end < lines.size()) {
+        i = end;
+        continue;
+      }
+    }
+    kept.push_back(lines[i]);
+  }
+  // A text without a block stays byte for byte, a last line without its line
+  // feed included.
+  return kept.size() == lines.size() ? conf : joined(kept);
+}
+
+std::string withOwnBlock(const std::string& conf, const std::string& block) {
+  std::string text = withoutOwnBlock(conf);
+  if (!text.empty() && text.back() != '\n')
+    text += '\n';
+  return text + block;
+}
+
+std::optional<std::string> ifupdownStaticText(const std::string& interfaces,
+                                              const NetworkConfig& network) {
+  const std::vector<std::string> lines = linesOf(interfaces);
+  // The words that begin a new stanza; every other line belongs to the one
+  // before it.
+  const auto startsStanza = [](const std::string& word) {
+    return word == "iface" || word == "auto" || word == "mapping" || word == "source" ||
+           word == "source-directory" || word.rfind("allow-", 0) == 0;
+  };
+  std::vector<std::string> out;
+  bool found = false;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    std::istringstream words(lines[i]);
+    std::string iface, name, family, method;
+    words >> iface >> name >> family >> method;
+    if (found || iface != "iface" || name != "eth0" || family != "inet" || method != "dhcp") {
+      out.push_back(lines[i]);
+      continue;
+    }
+    found = true;
+    out.insert(out.end(), {"iface eth0 inet static", "    address " + network.ip,
+                           "    netmask " + network.netmask, "    broadcast " + network.broadcast,
+                           "    gateway " + network.defaultRoute});
+    // The dhcp stanza's own options (hostname, metric...) go with it.
+    while (i + 1 < lines.size() && !startsStanza(firstWordOf(lines[i + 1])) &&
+           !lines[i + 1].empty())
+      ++i;
+  }
+  if (!found)
+    return std::nullopt;
+  return joined(out);
+}

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "common/config.h"
+
+// The static address of `network` in each network manager's own format, and
+// the edits that add Tonewell's own part to a manager's file or take it out
+// again, touching nothing else in it. Pure text: nothing here reads or
+// writes a file. Every function expects settings that hasDottedSettings
+// accepts.
+
+// The name Tonewell's own NetworkManager profile and systemd-networkd file
+// bear, and the lines that enclose its block in dhcpcd.conf.
+inline constexpr const char* kOwnProfileName = "tonewell-eth0";
+inline constexpr const char* kOwnNetworkFileName = "05-tonewell-eth0.network";
+inline constexpr const char* kOwnBlockBegin = "# tonewell: static address of eth0";
+inline constexpr const char* kOwnBlockEnd = "# tonewell: end";
+
+// The length of the prefix that the dotted `netmask` stands for (24 for
+// 255.255.255.0); nothing when its one bits are not all leading.
+std::optional<int> prefixLength(const std::string& netmask);
+
+// NetworkManager's keyfile for Tonewell's own profile of eth0: manual IPv4
+// with the address, the gateway and the gateway as name server, ranked above
+// the DHCP profile. Nothing when the netmask is no prefix.
+std::optional<std::string> nmProfileText(const NetworkConfig& network);
+
+// systemd-networkd's .network file for eth0 with the static address, the
+// gateway and the gateway as name server. Nothing when the netmask is no
+// prefix.
+std::optional<std::string> networkdFileText(const NetworkConfig& network);
+
+// dhcpcd.conf's block for eth0, between kOwnBlockBegin and kOwnBlockEnd.
+// Nothing when the netmask is no prefix.
+std::optional<std::string> dhcpcdBlockText(const NetworkConfig& network);
+
+// `conf` without Tonewell's block (the lines from kOwnBlockBegin to
+// kOwnBlockEnd, both included); unchanged when it holds none. A begin line
+// without its end takes nothing out: the owner's lines after it stay.
+std::string withoutOwnBlock(const std::string& conf);
+
+// `conf` with Tonewell's block `block` in place of any earlier one, at its
+// end.
+std::string withOwnBlock(const std::string& conf, const std::string& block);
+
+// An interfaces(5) text with its "iface eth0 inet dhcp" stanza made static
+// for `network`: the stanza's line and its option lines are replaced, the
+// rest kept. Nothing when the text has no such stanza.
+std::optional<std::string> ifupdownStaticText(const std::string& interfaces,
+                                              const NetworkConfig& network);

@@ -1,0 +1,8 @@
+#include "tuning/irqbalance.h"
+
+#include "common/process_names.h"
+
+void warnOfIrqbalance(std::ostream& out, const std::string& proc) {
+  if (processRuns("irqbalance", proc))
+    out << kIrqbalanceLine << std::endl;
+}

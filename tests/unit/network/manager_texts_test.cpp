@@ -1,0 +1,120 @@
+#include "network/manager_texts.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+NetworkConfig exampleNetwork() {
+  NetworkConfig network;
+  network.ip = "192.168.1.20";
+  network.netmask = "255.255.255.0";
+  network.broadcast = "192.168.1.255";
+  network.defaultRoute = "192.168.1.1";
+  return network;
+}
+
+}  // namespace
+
+TEST(ManagerTextsTest, PrefixLengthOfANetmask) {
+  const struct {
+    const char* netmask;
+    std::optional<int> length;
+  } cases[] = {
+      {"255.255.255.0", 24},           {"255.255.0.0", 16},
+      {"255.255.255.255", 32},         {"0.0.0.0", 0},
+      {"255.255.255.128", 25},         {"255.254.0.0", 15},
+      {"255.0.255.0", std::nullopt},   {"255.255.255.1", std::nullopt},
+      {"0.255.255.255", std::nullopt}, {"255.255.255", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.netmask);
+    EXPECT_EQ(prefixLength(c.netmask), c.length);
+  }
+  NetworkConfig gaps = exampleNetwork();
+  gaps.netmask = "255.0.255.0";
+  EXPECT_EQ(nmProfileText(gaps), std::nullopt);
+  EXPECT_EQ(networkdFileText(gaps), std::nullopt);
+  EXPECT_EQ(dhcpcdBlockText(gaps), std::nullopt);
+}
+
+TEST(ManagerTextsTest, EachManagersTextForTheExample) {
+  EXPECT_EQ(nmProfileText(exampleNetwork()),
+            "[connection]\n"
+            "id=tonewell-eth0\n"
+            "type=ethernet\n"
+            "interface-name=eth0\n"
+            "autoconnect=true\n"
+            "autoconnect-priority=100\n"
+            "\n"
+            "[ethernet]\n"
+            "\n"
+            "[ipv4]\n"
+            "method=manual\n"
+            "address1=192.168.1.20/24,192.168.1.1\n"
+            "dns=192.168.1.1;\n"
+            "ignore-auto-dns=true\n");
+  EXPECT_EQ(networkdFileText(exampleNetwork()),
+            "[Match]\n"
+            "Name=eth0\n"
+            "\n"
+            "[Network]\n"
+            "Gateway=192.168.1.1\n"
+            "DNS=192.168.1.1\n"
+            "\n"
+            "[Address]\n"
+            "Address=192.168.1.20/24\n"
+            "Broadcast=192.168.1.255\n");
+  EXPECT_EQ(dhcpcdBlockText(exampleNetwork()),
+            "# tonewell: static address of eth0\n"
+            "interface eth0\n"
+            "static ip_address=192.168.1.20/24\n"
+            "static routers=192.168.1.1\n"
+            "static domain_name_servers=192.168.1.1\n"
+            "# tonewell: end\n");
+}
+
+TEST(ManagerTextsTest, TheDhcpcdBlockComesAndGoesAlone) {
+  const std::string owners = "hostname\nclientid\npersistent\noption rapid_commit\n";
+  const std::string block = *dhcpcdBlockText(exampleNetwork());
+  const std::string added = withOwnBlock(owners, block);
+  EXPECT_EQ(added, owners + block);
+  // Added again: one block, not two.
+  EXPECT_EQ(withOwnBlock(added, block), owners + block);
+  // The DHCP road takes out Tonewell's block and nothing else.
+  EXPECT_EQ(withoutOwnBlock(added), owners);
+  EXPECT_EQ(withoutOwnBlock(owners), owners);
+  EXPECT_EQ(withoutOwnBlock("no line feed"), "no line feed");
+  EXPECT_EQ(withOwnBlock("no line feed", block), "no line feed\n" + block);
+  // A block whose end line was removed by hand leaves the owner's lines.
+  const std::string cut = owners + kOwnBlockBegin + "\ninterface eth0\nnoipv6\n";
+  EXPECT_EQ(withoutOwnBlock(cut), cut);
+}
+
+TEST(ManagerTextsTest, TheEth0StanzaMadeStatic) {
+  const std::string interfaces =
+      "source /etc/network/interfaces.d/*\n"
+      "\n"
+      "auto lo\n"
+      "iface lo inet loopback\n"
+      "\n"
+      "allow-hotplug eth0\n"
+      "iface eth0 inet dhcp\n"
+      "    hostname tonewell\n"
+      "iface eth0 inet6 auto\n";
+  EXPECT_EQ(ifupdownStaticText(interfaces, exampleNetwork()),
+            "source /etc/network/interfaces.d/*\n"
+            "\n"
+            "auto lo\n"
+            "iface lo inet loopback\n"
+            "\n"
+            "allow-hotplug eth0\n"
+            "iface eth0 inet static\n"
+            "    address 192.168.1.20\n"
+            "    netmask 255.255.255.0\n"
+            "    broadcast 192.168.1.255\n"
+            "    gateway 192.168.1.1\n"
+            "iface eth0 inet6 auto\n");
+  EXPECT_EQ(ifupdownStaticText("auto eth0\niface eth0 inet static\n", exampleNetwork()),
+            std::nullopt);
+  EXPECT_EQ(ifupdownStaticText("", exampleNetwork()), std::nullopt);
+}
