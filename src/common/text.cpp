@@ -63,8 +63,8 @@ char32_t codePoint(const std::string& text, size_t pos, size_t length) {
 // to read backwards or hide what follows: the marks LRM, RLM and ALM, the
 // embeddings and overrides LRE to RLO with PDF, and the isolates LRI to PDI.
 bool isControl(char32_t point) {
-  return point < 0x20 || (point >= 0x7F && point <= 0x9F) || point == 0x061C ||
-         point == 0x200E || point == 0x200F || (point >= 0x202A && point <= 0x202E) ||
+  return point < 0x20 || (point >= 0x7F && point <= 0x9F) || point == 0x061C || point == 0x200E ||
+         point == 0x200F || (point >= 0x202A && point <= 0x202E) ||
          (point >= 0x2066 && point <= 0x2069);
 }
 

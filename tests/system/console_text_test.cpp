@@ -59,9 +59,8 @@ TEST(ConsoleTextTest, TextFromOutsideShowsNoControlCharacter) {
     const RunResult result = box.run(options);
     ASSERT_FALSE(result.timedOut);
     EXPECT_NE(result.out.find(c.shown), std::string::npos) << result.out;
-    for (const char* control :
-         {"\x1b", "\x9b", "\x7f", "\xc2\x85", "\xe2\x80\xae", "\xe2\x81\xa6", "\xd8\x9c",
-          "\xe2\x80\x8f"})
+    for (const char* control : {"\x1b", "\x9b", "\x7f", "\xc2\x85", "\xe2\x80\xae", "\xe2\x81\xa6",
+                                "\xd8\x9c", "\xe2\x80\x8f"})
       EXPECT_EQ(result.out.find(control), std::string::npos) << control[0];
   }
 }

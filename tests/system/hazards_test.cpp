@@ -60,16 +60,17 @@ TEST(HazardsTest, ASecondStartWhileTheFirstWaitsAtItsQuestionChangesNothing) {
                 "until awk 'f { n += length($0) + 1 } /Loading audio devices/ { f = 1 } "
                 "END { exit !(n > 0) }' /stub/snap/first.out; do sleep 0.05; done\n"
                 "snap > /stub/snap/before\n",
-      .after = "snap > /stub/snap/after\n"
-               "kill -0 $first && echo waiting > /stub/snap/first.state\n"
-               "for o in --help --version --check; do\n"
-               "  /sandbox/tonewell $o > /stub/snap/o$o 2>&1; echo $? >> /stub/snap/o$o\n"
-               "done\n"
-               "snap > /stub/snap/options\n"
-               "printf '192.168.1.20 255.255.255.0 192.168.1.255 192.168.1.1\\n' >&3\n"
-               "exec 3>&-\n"
-               "wait $first; echo $? > /stub/snap/first.status\n"
-               "pgrep -c squeezelite > /stub/snap/players\n",
+      .after =
+          "snap > /stub/snap/after\n"
+          "kill -0 $first && echo waiting > /stub/snap/first.state\n"
+          "for o in --help --version --check; do\n"
+          "  /sandbox/tonewell $o > /stub/snap/o$o 2>&1; echo $? >> /stub/snap/o$o\n"
+          "done\n"
+          "snap > /stub/snap/options\n"
+          "printf '192.168.1.20 255.255.255.0 192.168.1.255 192.168.1.1\\n' >&3\n"
+          "exec 3>&-\n"
+          "wait $first; echo $? > /stub/snap/first.status\n"
+          "pgrep -c squeezelite > /stub/snap/players\n",
       .timeoutSeconds = 40};
   emulatePlayerCpu(options, true);
   const RunResult result = box.run(options);
@@ -173,27 +174,23 @@ TEST(HazardsTest, ANulByteInASettingsValueCutsNoCommand) {
     const char* what;
     std::string networkFile;
     std::string playerFile;
-    std::string shown;    // the console line
-    std::string debug;    // the debug line
-    std::string args;     // what the player was given
-    bool staticAddress;   // whether eth0 was given its address
+    std::string shown;   // the console line
+    std::string debug;   // the debug line
+    std::string args;    // what the player was given
+    bool staticAddress;  // whether eth0 was given its address
   } cases[] = {
-      {"player name",
-       "IP=DHCP\n",
+      {"player name", "IP=DHCP\n",
        "Output=\nPlayerName=Kit\0chen\nModelName=Tonewell\nServer=10.0.0.2:3483\n"
        "AlsaParams=40:4::0\nBuffer=4096:3072\nPriority=45\n"s,
        "Line not used in /tonewell/config/tone.conf: PlayerName holds a NUL byte.",
        "#readConfig# line not used in /tonewell/config/tone.conf: PlayerName holds a NUL byte",
-       playerArgs({.playerName = "", .server = "10.0.0.2:3483"}),
-       false},
-      {"additional options",
-       "IP=DHCP\n",
+       playerArgs({.playerName = "", .server = "10.0.0.2:3483"}), false},
+      {"additional options", "IP=DHCP\n",
        withServer + "AdditionalOptions=-C 5\0; touch /tmp/pwned\n"s,
        "Line not used in /tonewell/config/tone.conf: AdditionalOptions holds a NUL byte.",
        "#readConfig# line not used in /tonewell/config/tone.conf: AdditionalOptions holds a "
        "NUL byte",
-       playerArgs({.server = "10.0.0.2:3483"}),
-       false},
+       playerArgs({.server = "10.0.0.2:3483"}), false},
       {"netmask",
        "IP=192.168.1.20\nNetmask=255.255.255.0\0\nBroadcast=192.168.1.255\n"
        "DefaultRoute=192.168.1.1\n"s,
@@ -201,8 +198,7 @@ TEST(HazardsTest, ANulByteInASettingsValueCutsNoCommand) {
        "Line not used in /tonewell/config/network.conf: Netmask holds a NUL byte.",
        "#loadNetworkCfg# line not used in /tonewell/config/network.conf: Netmask holds a NUL "
        "byte",
-       kDefaultPlayerArgs,
-       false},
+       kDefaultPlayerArgs, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -224,5 +220,21 @@ TEST(HazardsTest, ANulByteInASettingsValueCutsNoCommand) {
     // The settings files stay as the owner left them.
     EXPECT_EQ(box.read("config/network.conf"), c.networkFile);
     EXPECT_EQ(box.read("config/tone.conf"), c.playerFile);
+  }
+}
+
+// Joined to the option, a path that begins with "-" can mean nothing but a
+// path: the start takes it.
+TEST(HazardsTest, AJoinedDebugPathThatBeginsWithADashIsTaken) {
+  for (const char* option : {"--debug=-x.log", "-d-x.log"}) {
+    SCOPED_TRACE(option);
+    Sandbox box;
+    box.prepareLaterStart();
+    RunOptions options{.args = {option}, .before = "cd /tmp"};
+    emulatePlayerCpu(options, true);
+    const RunResult result = box.run(options);
+    ASSERT_FALSE(result.timedOut);
+    EXPECT_EQ(result.status, 0) << result.out << result.err;
+    EXPECT_EQ(box.lines("tmp/-x.log").at(0), "tone_well started with debug option");
   }
 }

@@ -54,9 +54,8 @@ TEST_F(StartLockTest, ASecondRunIsToldTheHolderUntilItEnds) {
   const StartLock busy = takeStartLock(path);
   EXPECT_EQ(busy.state, LockState::busy);
   EXPECT_EQ(busy.holder, holder);
-  EXPECT_EQ(startRunningLine(busy.holder),
-            "Tonewell is already running (process " + std::to_string(holder) +
-                "): nothing was changed.");
+  EXPECT_EQ(startRunningLine(busy.holder), "Tonewell is already running (process " +
+                                               std::to_string(holder) + "): nothing was changed.");
 
   close(release);
   int status = 0;
@@ -98,9 +97,9 @@ TEST_F(StartLockTest, NoLockWhereTheFileIsNotAPrivateOneOfTheCallers) {
     SCOPED_TRACE(c.name);
     fs::remove_all(path);
     c.plant(path, target);
-    const std::string at =
-        std::string(c.name) == "missing folder" ? (dir_ / "none" / "tonewell.lock").string()
-                                                : path.string();
+    const std::string at = std::string(c.name) == "missing folder"
+                               ? (dir_ / "none" / "tonewell.lock").string()
+                               : path.string();
     const StartLock lock = takeStartLock(at);
     EXPECT_EQ(lock.state, LockState::unavailable);
     EXPECT_FALSE(lock.outcome.done);

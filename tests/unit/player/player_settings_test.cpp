@@ -103,8 +103,8 @@ TEST_F(PlayerSettingsFileTest, ALineHoldingANulByteIsNamedAndTheCommandStaysWhol
   loadPlayerSettings(config, log);
   EXPECT_EQ(testing::internal::GetCapturedStdout(),
             "Line not used in " + config.configFile + ": PlayerName holds a NUL byte.\n");
-  EXPECT_EQ(readFile(log.path),
-            "#readConfig# line not used in " + config.configFile + ": PlayerName holds a NUL byte\n");
+  EXPECT_EQ(readFile(log.path), "#readConfig# line not used in " + config.configFile +
+                                    ": PlayerName holds a NUL byte\n");
   EXPECT_EQ(settingsOf(config),
             (Settings{"hw:0", "", "Tonewell", "10.0.0.2:3483", "40:4::0", "4096:3072", "45", ""}));
   const std::string command = buildCommand(config, DebugLog{});
