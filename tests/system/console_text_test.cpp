@@ -64,3 +64,23 @@ TEST(ConsoleTextTest, TextFromOutsideShowsNoControlCharacter) {
       EXPECT_EQ(result.out.find(control), std::string::npos) << control[0];
   }
 }
+
+// A thread of the player names itself: --check shows the name with its
+// controls of text direction as "?".
+TEST(ConsoleTextTest, AThreadNameInTheCheckShowsNoControlOfTextDirection) {
+  Sandbox box;
+  box.prepareLaterStart();
+  box.write("stub/thread.name",
+            "\xe2\x80\xae"
+            "lanif\xe2\x81\xa6"
+            "x\n");
+  RunOptions options{.after = "/sandbox/tonewell --check > /stub/check.out\n",
+                     .binds = {{THREADED_PLAYER, "/sandbox/stubs/squeezelite"}}};
+  emulatePlayerCpu(options, true);
+  const RunResult result = box.run(options);
+  ASSERT_FALSE(result.timedOut);
+  const std::string check = box.read("stub/check.out");
+  EXPECT_NE(check.find(" ?lanif?x\n"), std::string::npos) << check;
+  for (const char* control : {"\xe2\x80\xae", "\xe2\x81\xa6"})
+    EXPECT_EQ(check.find(control), std::string::npos);
+}
