@@ -2,6 +2,26 @@
 
 #include <getopt.h>
 
+#include <iostream>
+
+#include "common/text.h"
+
+namespace {
+
+// True when the debug option's path came as the next word (-d PATH, --debug
+// PATH) rather than joined to the option (-dPATH, --debug=PATH): getopt_long
+// then hands over that very word.
+bool pathIsNextWord(char** argv) {
+  return optarg != nullptr && optind >= 2 && optarg == argv[optind - 1];
+}
+
+}  // namespace
+
+std::string debugPathRefusedText(const std::string& program, const std::string& word) {
+  return printableText(program) + ": option '--debug' requires a path, not the option '" +
+         printableText(word) + "'\n";
+}
+
 RunMode ProcessArgs(int argc, char** argv, DebugLog& log, std::vector<std::string>& debugLogs) {
   static const option kOptions[] = {
       {"debug", required_argument, nullptr, 'd'},
@@ -16,7 +36,16 @@ RunMode ProcessArgs(int argc, char** argv, DebugLog& log, std::vector<std::strin
   // --check has no short form: 'c' is only the code the table gives it.
   while ((letter = getopt_long(argc, argv, "d:hV", kOptions, nullptr)) != -1) {
     switch (letter) {
-      case 'd': paths.emplace_back(optarg); break;
+      case 'd':
+        // "-d --check" is a debug option that lost its path, not a start
+        // with a log named "--check": refused, as a missing path is.
+        if (pathIsNextWord(argv) && optarg[0] == '-') {
+          std::cerr << debugPathRefusedText(argv[0], optarg);
+          understood = false;
+        } else {
+          paths.emplace_back(optarg);
+        }
+        break;
       case 'h': help = true; break;
       case 'V': version = true; break;
       case 'c': check = true; break;

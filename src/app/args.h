@@ -20,10 +20,18 @@ enum class RunMode {
 // does not exist, --debug without its path, or a word that is no option makes
 // the run `refused` (getopt_long has printed its diagnostic on stderr for the
 // first two), so that a typo such as -c or --chek for --check never starts
-// anything. A start takes --debug PATH (-d PATH): the debug log is switched
-// on and the last PATH becomes its file. Every PATH given is added to
-// `debugLogs`, in order, for emptyDebugLogs. Touches no file.
+// anything. A path given as the next word (-d PATH, --debug PATH) that begins
+// with "-" counts as a missing one: "-d --check" is refused, with
+// debugPathRefusedText on stderr, and the word is not read as an option;
+// joined to the option (--debug=PATH, -dPATH) any path is taken. A start
+// takes --debug PATH (-d PATH): the debug log is switched on and the last
+// PATH becomes its file. Every PATH given is added to `debugLogs`, in order,
+// for emptyDebugLogs. Touches no file.
 RunMode ProcessArgs(int argc, char** argv, DebugLog& log, std::vector<std::string>& debugLogs);
+
+// The diagnostic for a debug option whose next word, `word`, begins with "-",
+// in the form of getopt_long's own, `program` being the program's name.
+std::string debugPathRefusedText(const std::string& program, const std::string& word);
 
 // The first line of a start's debug log.
 inline constexpr const char* kDebugStartedLine = "tone_well started with debug option";

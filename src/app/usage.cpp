@@ -39,10 +39,11 @@ std::string usageText() {
          "  -h, --help        show this help and exit\n"
          "  -V, --version     show the version and exit\n"
          "\n"
-         "A start on a running appliance (root's squeezelite already running) changes\n"
-         "nothing. Exit status of a start: 0 after a full run, 1 when no player could\n"
-         "be found or pinned to CPU 3, or one already ran; 2 for a command line that is\n"
-         "not understood, which starts nothing. See tonewell(8).\n";
+         "A start on a running appliance (root's squeezelite already running), or\n"
+         "while another start runs, changes nothing. Exit status of a start: 0 after a\n"
+         "full run, 1 when no player could be found or pinned to CPU 3, or a player or\n"
+         "a start already ran; 2 for a command line that is not understood, which\n"
+         "starts nothing. See tonewell(8).\n";
 }
 
 std::string versionText() {

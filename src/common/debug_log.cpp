@@ -4,32 +4,53 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+
 #include "common/log_folder.h"
 #include "common/write_all.h"
 
 namespace {
 
+// True for a file root may keep its log in: a regular file of the caller's
+// with no second name. A second name would let another account point the log
+// at a file of root's, such as the settings files, and have it emptied and
+// overwritten.
+bool isOwnLogFile(const struct stat& st) {
+  return S_ISREG(st.st_mode) && st.st_uid == ::geteuid() && st.st_nlink == 1;
+}
+
 // Opens `path` for writing at its end, or returns -1; see debug_log.h for what
-// is accepted. O_NONBLOCK keeps a planted FIFO from stalling the open; the
-// checks that follow reject it anyway.
+// is accepted. What stands at the path is looked at before it is opened:
+// opening a device for writing may act on it (a terminal, a tape that
+// rewinds), so anything but a regular file is never opened at all, and a
+// missing file is only ever created new (O_EXCL). The open itself still
+// takes O_NOFOLLOW, O_NOCTTY and O_NONBLOCK (a FIFO swapped in between is not
+// waited on), and the opened file must be the very one looked at.
 int openOwnLog(const std::string& path) {
   std::string name;
   const int folder = openLogFolder(path, name);
   if (folder < 0)
     return -1;
-  const int fd =
-      isSettingsFileName(folder, name)
-          ? -1
-          : ::openat(folder, name.c_str(),
-                     O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+  int fd = -1;
+  struct stat seen {};
+  const int flags = O_WRONLY | O_APPEND | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK | O_CLOEXEC;
+  if (isSettingsFileName(folder, name)) {
+    // never written
+  } else if (::fstatat(folder, name.c_str(), &seen, AT_SYMLINK_NOFOLLOW) == 0) {
+    if (isOwnLogFile(seen))
+      fd = ::openat(folder, name.c_str(), flags);
+  } else if (errno == ENOENT) {
+    fd = ::openat(folder, name.c_str(), flags | O_CREAT | O_EXCL, 0600);
+    seen = {};
+  }
   (void)::close(folder);
   if (fd < 0)
     return -1;
+  // A file created here was looked at by nobody (st_ino 0): any regular one
+  // of the caller's will do.
   struct stat st {};
-  // A second name would let another account point the log at a file of
-  // root's, such as the settings files, and have it emptied and overwritten.
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid() ||
-      st.st_nlink != 1) {
+  if (::fstat(fd, &st) != 0 || !isOwnLogFile(st) ||
+      (seen.st_ino != 0 && (st.st_dev != seen.st_dev || st.st_ino != seen.st_ino))) {
     (void)::close(fd);
     return -1;
   }

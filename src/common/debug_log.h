@@ -8,9 +8,11 @@
 // see openLogFolder), never at a settings file's name, and only to a regular
 // file that belongs to the caller and has no second name (hard link); a
 // symbolic link at the last component is never followed, a FIFO never waited
-// on. A missing file is created with mode 0600. Anything else at the path is
-// left alone and the call does nothing: like a log that cannot be written,
-// it fails silently.
+// on. What stands at the path is looked at before it is opened, and anything
+// else there (a device such as /dev/tty1, a FIFO, another account's file) is
+// never opened at all. A missing file is created with mode 0600. Anything else
+// at the path is left alone and the call does nothing: like a log that cannot
+// be written, it fails silently.
 
 // Appends `line` and one line feed to the file at `path`. Opens and closes the
 // file on every call.

@@ -29,19 +29,28 @@ StartLock takeStartLock(const std::string& path) {
     close(fd);
     return {LockState::unavailable, 0, failedBecause("not a private file of root's own")};
   }
-  flock lock = wholeFileWriteLock();
-  if (fcntl(fd, F_SETLK, &lock) == 0)
-    return {LockState::taken, 0, {}};  // the descriptor stays open until the run ends
-  const int error = errno;
-  if (error != EAGAIN && error != EACCES) {
-    close(fd);
-    return {LockState::unavailable, 0, failedWith(error)};
+  // A holder that ends between the two calls below leaves the lock free:
+  // then it is tried again, a few times, rather than refusing a start that
+  // nobody else is running any more.
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    flock lock = wholeFileWriteLock();
+    if (fcntl(fd, F_SETLK, &lock) == 0)
+      return {LockState::taken, 0, {}};  // the descriptor stays open until the run ends
+    const int error = errno;
+    if (error != EAGAIN && error != EACCES) {
+      close(fd);
+      return {LockState::unavailable, 0, failedWith(error)};
+    }
+    // The holder as the kernel names it in this process's pid namespace (0
+    // when it lives outside it).
+    flock held = wholeFileWriteLock();
+    if (fcntl(fd, F_GETLK, &held) == 0 && held.l_type != F_UNLCK) {
+      close(fd);
+      return {LockState::busy, held.l_pid, {}};
+    }
   }
-  // The holder as the kernel names it in this process's pid namespace.
-  flock held = wholeFileWriteLock();
-  const pid_t holder = fcntl(fd, F_GETLK, &held) == 0 && held.l_type != F_UNLCK ? held.l_pid : 0;
   close(fd);
-  return {LockState::busy, holder, {}};
+  return {LockState::busy, 0, {}};
 }
 
 std::string startRunningLine(pid_t holder) {

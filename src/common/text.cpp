@@ -45,12 +45,27 @@ size_t sequenceLength(const std::string& text, size_t pos) {
   return length;
 }
 
-// True for a sequence that stands for a control character: C0, DEL or C1.
-bool isControl(const std::string& text, size_t pos, size_t length) {
-  const auto lead = static_cast<unsigned char>(text[pos]);
+// The code point of the valid UTF-8 sequence of `length` bytes at `pos`.
+char32_t codePoint(const std::string& text, size_t pos, size_t length) {
+  const auto byte = [&text, pos](size_t i) { return static_cast<unsigned char>(text[pos + i]); };
   if (length == 1)
-    return lead < 0x20 || lead == 0x7F;
-  return length == 2 && lead == 0xC2 && static_cast<unsigned char>(text[pos + 1]) <= 0x9F;
+    return byte(0);
+  static constexpr unsigned char kLeadBits[] = {0, 0, 0x1F, 0x0F, 0x07};
+  char32_t point = byte(0) & kLeadBits[length];
+  for (size_t i = 1; i < length; ++i)
+    point = (point << 6) | (byte(i) & 0x3F);
+  return point;
+}
+
+// True for a code point that must not reach the console as it is: a control
+// character (C0, DEL, C1), or an invisible format control that changes the
+// direction in which a terminal lays text out, so that a line could be made
+// to read backwards or hide what follows: the marks LRM, RLM and ALM, the
+// embeddings and overrides LRE to RLO with PDF, and the isolates LRI to PDI.
+bool isControl(char32_t point) {
+  return point < 0x20 || (point >= 0x7F && point <= 0x9F) || point == 0x061C || point == 0x200E ||
+         point == 0x200F || (point >= 0x202A && point <= 0x202E) ||
+         (point >= 0x2066 && point <= 0x2069);
 }
 
 }  // namespace
@@ -66,7 +81,7 @@ std::string printableText(const std::string& text) {
   shown.reserve(text.size());
   for (size_t pos = 0; pos < text.size();) {
     const size_t length = sequenceLength(text, pos);
-    if (length == 0 || isControl(text, pos, length)) {
+    if (length == 0 || isControl(codePoint(text, pos, length))) {
       shown += '?';
       pos += std::max<size_t>(length, 1);
     } else {

@@ -1,5 +1,6 @@
 #include "network/network_loader.h"
 
+#include <iostream>
 #include <sstream>
 
 #include "common/debug_log.h"
@@ -7,8 +8,8 @@
 #include "common/settings_line.h"
 #include "network/network_settings.h"
 
-void readNetworkSettings(std::istream& in, NetworkConfig& network) {
-  applySettingLines(in, networkSettingFields(network));
+std::vector<std::string> readNetworkSettings(std::istream& in, NetworkConfig& network) {
+  return applySettingLines(in, networkSettingFields(network));
 }
 
 std::vector<std::string> networkDebugLines(const NetworkConfig& network) {
@@ -24,7 +25,10 @@ void loadNetworkCfg(NetworkConfig& network, const DebugLog& log) {
   debugLog(log, kLoadNetworkStartLine);
   if (!read.outcome.done)
     debugLog(log, kNetworkNotReadLine + network.configFile + ": " + read.outcome.reason);
-  readNetworkSettings(file, network);
+  for (const std::string& key : readNetworkSettings(file, network)) {
+    std::cout << lineNotUsedText(network.configFile, key) << std::endl;
+    debugLog(log, kNetworkLineNotUsedLine + network.configFile + ": " + key + kNulByteReason);
+  }
   for (const std::string& line : networkDebugLines(network))
     debugLog(log, line);
 }

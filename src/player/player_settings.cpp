@@ -1,5 +1,6 @@
 #include "player/player_settings.h"
 
+#include <iostream>
 #include <sstream>
 
 #include "common/settings_file.h"
@@ -42,8 +43,8 @@ std::string playerSettingsText(const PlayerConfig& config) {
   return settingsText(fields);
 }
 
-void parsePlayerSettings(std::istream& in, PlayerConfig& config) {
-  applySettingLines(in, playerSettingFields(config));
+std::vector<std::string> parsePlayerSettings(std::istream& in, PlayerConfig& config) {
+  return applySettingLines(in, playerSettingFields(config));
 }
 
 void loadPlayerSettings(PlayerConfig& config, const DebugLog& log) {
@@ -51,5 +52,8 @@ void loadPlayerSettings(PlayerConfig& config, const DebugLog& log) {
   if (!read.outcome.done)
     debugLog(log, kPlayerNotReadLine + config.configFile + ": " + read.outcome.reason);
   std::istringstream file(read.text);
-  parsePlayerSettings(file, config);
+  for (const std::string& key : parsePlayerSettings(file, config)) {
+    std::cout << lineNotUsedText(config.configFile, key) << std::endl;
+    debugLog(log, kPlayerLineNotUsedLine + config.configFile + ": " + key + kNulByteReason);
+  }
 }

@@ -27,11 +27,17 @@ inline constexpr const char* kDefaultPriority = "45";
 // function's earlier name, readConfig.
 inline constexpr const char* kPlayerNotReadLine = "#readConfig# settings not read from ";
 
+// Debug line of loadPlayerSettings for a line that names a key but holds a
+// NUL byte, followed by the file's path, ": ", the key and kNulByteReason.
+inline constexpr const char* kPlayerLineNotUsedLine = "#readConfig# line not used in ";
+
 // Later starts: reads the player settings file named by `configFile` into the
 // eight player settings. A file that cannot be opened, or is not a regular
 // file (readSettingsFile), changes no setting: the player is started all the
 // same. Writes to `log` only kPlayerNotReadLine and the reason, when the file
-// could not be read whole.
+// could not be read whole, and kPlayerLineNotUsedLine for each line that was
+// not used because it holds a NUL byte; such a line is named on the console
+// too (lineNotUsedText), and the setting keeps the value it had.
 void loadPlayerSettings(PlayerConfig& config, const DebugLog& log);
 
 // The player settings in the order of the file's lines, which is also the
@@ -40,8 +46,10 @@ std::vector<SettingField> playerSettingFields(PlayerConfig& config);
 std::vector<SettingValue> playerSettingFields(const PlayerConfig& config);
 
 // Applies every player settings line of `in` to `config`: the first key name
-// found anywhere in a line decides, and the later of two lines wins.
-void parsePlayerSettings(std::istream& in, PlayerConfig& config);
+// found anywhere in a line decides, and the later of two lines wins. Returns
+// the keys of the lines not used because they hold a NUL byte
+// (applySettingLines).
+std::vector<std::string> parsePlayerSettings(std::istream& in, PlayerConfig& config);
 
 // The content of the player settings file for `config`: one line per setting
 // in file order, the additional options only when hasAdditionalOptions takes

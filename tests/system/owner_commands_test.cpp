@@ -155,6 +155,12 @@ TEST(OwnerCommandsTest, ALineThatIsNotUnderstoodIsRefusedAndTouchesNothing) {
       {{"--debug"}, "requires an argument"},
       {{"check"}, ""},
       {{"stray", "-d", "/tmp/d.log", "word"}, ""},
+      // The debug option's next word is its path; one that begins with "-"
+      // is an option typed after a forgotten path, never a log's name.
+      {{"--debug", "--check"}, "requires a path, not the option '--check'"},
+      {{"-d", "-V"}, "requires a path, not the option '-V'"},
+      {{"-d", "--help"}, "requires a path, not the option '--help'"},
+      {{"-d", "/tmp/d.log", "--debug", "-"}, "requires a path, not the option '-'"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args.front());
@@ -164,7 +170,8 @@ TEST(OwnerCommandsTest, ALineThatIsNotUnderstoodIsRefusedAndTouchesNothing) {
     box.write("tmp/d.log", "from an earlier run\n");
     const auto before = snapshot(box);
 
-    const RunResult result = box.run({.args = c.args});
+    // Run from /tmp, where a log named after the option would land.
+    const RunResult result = box.run({.args = c.args, .before = "cd /tmp"});
     ASSERT_FALSE(result.timedOut);
     EXPECT_EQ(result.status, 2);
     EXPECT_EQ(result.out, "");

@@ -6,9 +6,12 @@
 // stand-in script, so that its process bears the player's name.
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <string.h>
 #include <unistd.h>
 
+#include <fstream>
+#include <string>
 #include <thread>
 
 #include "idle_thread.h"
@@ -38,7 +41,15 @@ int main(int argc, char** argv) {
     dup2(null, fd);
   std::thread(idleThread, ready[1], 0).detach();
   std::thread(idleThread, ready[1], kOutputThreadPriority).detach();
-  std::thread(idleThread, ready[1], 0).detach();
+  // The last thread takes the name a test left in /stub/thread.name, if any,
+  // before it says it is there: text from outside as --check shows it.
+  std::thread([fd = ready[1]] {
+    std::ifstream file("/stub/thread.name");
+    std::string name;
+    if (std::getline(file, name))
+      pthread_setname_np(pthread_self(), name.c_str());
+    idleThread(fd, 0);
+  }).detach();
   for (;;)
     pause();
 }

@@ -94,6 +94,13 @@ TEST_F(ProcessArgsTest, ALineThatIsNotUnderstoodStartsNothing) {
       {"check"},
       {"-d", "LOG", "word"},
       {"-x", "-d", "LOG"},
+      // A debug option whose path is missing takes no option word for it.
+      {"--debug", "--check"},
+      {"-d", "-V"},
+      {"-d", "--help"},
+      {"--deb", "-d"},
+      {"-d", "-"},
+      {"-d", "LOG", "-d", "--check"},
   };
   for (const auto& words : lines) {
     SCOPED_TRACE(words[0] + (words.size() > 1 ? " " + words[1] : ""));
@@ -103,6 +110,26 @@ TEST_F(ProcessArgsTest, ALineThatIsNotUnderstoodStartsNothing) {
     EXPECT_TRUE(debugLogs_.empty());
     EXPECT_EQ(log(), "earlier run\n");
   }
+}
+
+// Joined to the option, a path may begin with "-": nothing else can be
+// meant by it.
+TEST_F(ProcessArgsTest, AJoinedDebugPathMayBeginWithADash) {
+  for (const char* word : {"--debug=-x.log", "-d-x.log", "--deb=-x.log"}) {
+    SCOPED_TRACE(word);
+    log_ = DebugLog{};
+    EXPECT_EQ(parse({word}), RunMode::start);
+    EXPECT_TRUE(log_.on);
+    EXPECT_EQ(log_.path, "-x.log");
+    EXPECT_EQ(debugLogs_, std::vector<std::string>{"-x.log"});
+  }
+}
+
+TEST(DebugPathRefusedTextTest, NamesTheWordShownWithoutControls) {
+  EXPECT_EQ(debugPathRefusedText("tonewell", "--check"),
+            "tonewell: option '--debug' requires a path, not the option '--check'\n");
+  EXPECT_EQ(debugPathRefusedText("tonewell", "-\x1b[2J\xe2\x80\xae"),
+            "tonewell: option '--debug' requires a path, not the option '-?[2J?'\n");
 }
 
 TEST(UsageTest, HelpNamesEveryOptionAndWhatAStartChanges) {

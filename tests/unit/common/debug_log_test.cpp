@@ -1,11 +1,16 @@
 #include "common/debug_log.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <vector>
 
 #include "temp_dir.h"
 
@@ -82,5 +87,62 @@ TEST_F(AppendTest, NeverWritesThroughWhatAnotherAccountPlanted) {
     if (fs::is_regular_file(fs::symlink_status(log)) && fs::hard_link_count(log) == 1) {
       EXPECT_EQ(readFile(log), "theirs\n");
     }
+  }
+}
+
+// Opening a device for writing may act on it (a terminal becomes the
+// controlling one, a tape rewinds), so what stands at the path is looked at
+// first: anything but a regular file of the caller's with one name is never
+// opened at all, not even to be turned away. The folder's open events tell.
+TEST_F(AppendTest, NothingButARegularFileIsEverOpened) {
+  const fs::path log = dir_ / "d.log";
+  const struct {
+    const char* name;
+    bool (*plant)(const fs::path& log);  // false: cannot be planted here
+  } cases[] = {
+      {"FIFO with a reader", [](const fs::path& l) { return mkfifo(l.c_str(), 0666) == 0; }},
+      {"character device (as /dev/null)",
+       [](const fs::path& l) { return mknod(l.c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0; }},
+      {"another account's file",
+       [](const fs::path& l) {
+         std::ofstream(l) << "theirs\n";
+         return chown(l.c_str(), 65534, 65534) == 0;
+       }},
+      {"second name of a file",
+       [](const fs::path& l) {
+         std::ofstream(l.string() + ".other") << "mine\n";
+         fs::create_hard_link(l.string() + ".other", l);
+         return true;
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(log);
+    if (!c.plant(log)) {
+      GTEST_LOG_(INFO) << "cannot plant here: " << c.name;
+      continue;
+    }
+    // The FIFO's reader would let an open for writing succeed.
+    const int reader = fs::is_fifo(log) ? open(log.c_str(), O_RDONLY | O_NONBLOCK) : -1;
+    const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(inotify_add_watch(watch, dir_.c_str(), IN_OPEN), 0);
+    emptyFile(log);
+    appendToFile(log, "tone_well started with debug option");
+    alignas(inotify_event) char events[4096];
+    std::vector<std::string> opened;
+    for (ssize_t got = read(watch, events, sizeof events); got > 0;
+         got = read(watch, events, sizeof events)) {
+      for (char* at = events; at < events + got;) {
+        const auto* event = reinterpret_cast<const inotify_event*>(at);
+        if (event->len > 0)
+          opened.emplace_back(event->name);
+        at += sizeof(inotify_event) + event->len;
+      }
+    }
+    EXPECT_EQ(opened, std::vector<std::string>{});
+    close(watch);
+    if (reader >= 0)
+      close(reader);
   }
 }

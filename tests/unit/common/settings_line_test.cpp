@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <sstream>
+#include <string>
+#include <vector>
 
 TEST(SettingLineTest, FirstKeyFoundBeforeTheEqualsInOrderTakesTextAfterIt) {
   const struct {
@@ -48,4 +50,39 @@ TEST(SettingLineTest, SettingsTextReadsBackAsWritten) {
   applySettingLines(in, {{"Alpha", &readA}, {"Beta", &readB}});
   EXPECT_EQ(readA, a);
   EXPECT_EQ(readB, b);
+}
+
+// A value is passed on as a C string, where a NUL byte would end it and
+// everything after it. A line holding one is not used and its key is
+// reported; a line that names no key is skipped as ever.
+TEST(SettingLineTest, ALineHoldingANulByteIsNotUsedAndItsKeyIsReported) {
+  using namespace std::string_literals;
+  const struct {
+    const char* name;
+    std::string text;
+    const char* expectedA;
+    const char* expectedB;
+    std::vector<std::string> unusable;
+  } cases[] = {
+      {"in the value", "Alpha=Kit\0chen\nBeta=2\n"s, "-", "2", {"Alpha"}},
+      {"at the end of the value", "Alpha=1\0\n"s, "-", "-", {"Alpha"}},
+      {"in the key's side", "Beta\0=2\n"s, "-", "-", {"Beta"}},
+      {"earlier line stays", "Alpha=1\nAlpha=2\0\n"s, "1", "-", {"Alpha"}},
+      {"later line still wins", "Alpha=1\0\nAlpha=2\n"s, "2", "-", {"Alpha"}},
+      {"line naming no key", "Gamma=\0\n\0\nBeta=2"s, "-", "2", {}},
+      {"two lines", "Beta=\0\nAlpha=\0x"s, "-", "-", {"Beta", "Alpha"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string a = "-", b = "-";
+    std::istringstream in(c.text);
+    EXPECT_EQ(applySettingLines(in, {{"Alpha", &a}, {"Beta", &b}}), c.unusable);
+    EXPECT_EQ(a, c.expectedA);
+    EXPECT_EQ(b, c.expectedB);
+  }
+  std::string a = "-";
+  EXPECT_FALSE(applySettingLine("Alpha=1\0"s, {{"Alpha", &a}}));
+  EXPECT_EQ(a, "-");
+  EXPECT_EQ(lineNotUsedText("/tonewell/config/tone.conf", "PlayerName"),
+            "Line not used in /tonewell/config/tone.conf: PlayerName holds a NUL byte.");
 }

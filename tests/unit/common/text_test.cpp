@@ -41,6 +41,31 @@ TEST(PrintableTextTest, ControlCharactersOfEveryKindBecomeAQuestionMark) {
       {"surrogate", "\xed\xa0\x80", "???"},
       {"beyond U+10FFFF", "\xf4\x90\x80\x80", "????"},
       {"lead byte at the end", "ab\xe3", "ab?"},
+      {"right-to-left override U+202E",
+       "DAC \xe2\x80\xae"
+       "lanif",
+       "DAC ?lanif"},
+      {"embeddings U+202A to U+202D and PDF U+202C",
+       "\xe2\x80\xaa"
+       "a\xe2\x80\xab"
+       "b\xe2\x80\xac"
+       "c\xe2\x80\xad",
+       "?a?b?c?"},
+      {"marks LRM U+200E and RLM U+200F",
+       "a\xe2\x80\x8e"
+       "b\xe2\x80\x8f",
+       "a?b?"},
+      {"Arabic letter mark U+061C",
+       "a\xd8\x9c"
+       "b",
+       "a?b"},
+      {"isolates U+2066 to U+2069", "\xe2\x81\xa6\xe2\x81\xa7\xe2\x81\xa8\xe2\x81\xa9", "????"},
+      {"neighbours of the direction controls stay",
+       "\xd8\x9b\xd8\x9d\xe2\x80\x8d\xe2\x80\x90\xe2\x80\xa9\xe2\x80\xaf\xe2\x81\xa5"
+       "\xe2\x81\xaa",
+       "\xd8\x9b\xd8\x9d\xe2\x80\x8d\xe2\x80\x90\xe2\x80\xa9\xe2\x80\xaf\xe2\x81\xa5"
+       "\xe2\x81\xaa"},
+      {"Arabic and Hebrew letters stay", "\xd8\xb5\xd7\x90", "\xd8\xb5\xd7\x90"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

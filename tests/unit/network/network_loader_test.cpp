@@ -60,11 +60,13 @@ TEST(NetworkLoaderTest, UnnamedFieldsKeepTheirValues) {
 }
 
 TEST_F(NetworkLoaderFileTest, LogsStartAndAllFourValuesEvenWithoutAFile) {
+  using namespace std::string_literals;
   const DebugLog debug{(dir_ / "d.log").string(), true};
   const struct {
     const char* name;
     std::optional<std::string> file;  // nothing: no file at all
     std::string log;
+    std::string console = "";
   } cases[] = {
       {"missing file", std::nullopt,
        kLoadNetworkStartLine + std::string("\n") + kNetworkNotReadLine +
@@ -72,6 +74,13 @@ TEST_F(NetworkLoaderFileTest, LogsStartAndAllFourValuesEvenWithoutAFile) {
            ": No such file or directory\nIP=\nNetmask=\nBroadcast=\nDefaultRoute=\n"},
       {"DHCP file", "IP=DHCP\n",
        kLoadNetworkStartLine + std::string("\nIP=DHCP\nNetmask=\nBroadcast=\nDefaultRoute=\n")},
+      {"NUL byte in the netmask",
+       "IP=192.168.1.20\nNetmask=255.255\0.255.0\nBroadcast=192.168.1.255\n"s,
+       kLoadNetworkStartLine + std::string("\n") + kNetworkLineNotUsedLine +
+           (dir_ / "network.conf").string() +
+           ": Netmask holds a NUL byte\nIP=192.168.1.20\nNetmask=\nBroadcast=192.168.1.255\n"
+           "DefaultRoute=\n",
+       "Line not used in " + (dir_ / "network.conf").string() + ": Netmask holds a NUL byte.\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -81,7 +90,9 @@ TEST_F(NetworkLoaderFileTest, LogsStartAndAllFourValuesEvenWithoutAFile) {
     fs::remove(network.configFile);
     if (c.file)
       std::ofstream(network.configFile) << *c.file;
+    testing::internal::CaptureStdout();
     loadNetworkCfg(network, debug);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), c.console);
     std::ifstream log(debug.path);
     std::ostringstream text;
     text << log.rdbuf();

@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <sstream>
+
+#include "player/player_command.h"
+#include "temp_dir.h"
 
 namespace {
 
@@ -79,4 +84,32 @@ TEST(PlayerSettingsTest, ReadsLinesLenientlyAsTheFileFormatAllows) {
     EXPECT_EQ(settingsOf(config), c.expected);
     EXPECT_EQ(config.configFile, kPlayerSettingsPath);
   }
+}
+
+using PlayerSettingsFileTest = TempDirTest;
+
+// A NUL byte in a value would end the player's command where it stands: the
+// line is not used, said so on the console and in the debug log, and every
+// other setting reaches the command whole.
+TEST_F(PlayerSettingsFileTest, ALineHoldingANulByteIsNamedAndTheCommandStaysWhole) {
+  using namespace std::string_literals;
+  PlayerConfig config;
+  config.configFile = (dir_ / "tone.conf").string();
+  std::ofstream(config.configFile)
+      << "Output=hw:0\nPlayerName=Kit\0chen\nModelName=Tonewell\nServer=10.0.0.2:3483\n"
+         "AlsaParams=40:4::0\nBuffer=4096:3072\nPriority=45\n"s;
+  const DebugLog log{(dir_ / "d.log").string(), true};
+  testing::internal::CaptureStdout();
+  loadPlayerSettings(config, log);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            "Line not used in " + config.configFile + ": PlayerName holds a NUL byte.\n");
+  EXPECT_EQ(readFile(log.path), "#readConfig# line not used in " + config.configFile +
+                                    ": PlayerName holds a NUL byte\n");
+  EXPECT_EQ(settingsOf(config),
+            (Settings{"hw:0", "", "Tonewell", "10.0.0.2:3483", "40:4::0", "4096:3072", "45", ""}));
+  const std::string command = buildCommand(config, DebugLog{});
+  EXPECT_EQ(command.find('\0'), std::string::npos);
+  EXPECT_EQ(command,
+            "squeezelite -z -D -n  -M Tonewell -a 40:4::0 -b 4096:3072 -p 45 -o hw:0 -s "
+            "10.0.0.2:3483");
 }
