@@ -16,8 +16,8 @@ namespace {
 // (and, in its files backend, every line read on the way to it). Doubled on
 // ERANGE up to this size, beyond which the account files are taken to be
 // unreadable.
-constexpr size_t kFirstEntryBuffer = 16 * 1024;
-constexpr size_t kLargestEntryBuffer = 16 * 1024 * 1024;
+constexpr size_t kFirstEntryBuffer = size_t{16} << 10;
+constexpr size_t kLargestEntryBuffer = size_t{16} << 20;
 
 // Calls `lookup(buffer)`, which returns an errno value, with a buffer large
 // enough for it.
