@@ -89,6 +89,10 @@ std::vector<std::string> tuningDifferences(const TuningState& state) {
                             formatCpuList(*interrupt.cpus) + ", not " + std::to_string(kUsbIrqCpu) +
                             " only");
   }
+  if (!state.accountUnusable.empty())
+    differences.push_back(state.account.name + " account unusable (" + state.accountUnusable + ")");
+  for (const std::string& group : state.accountPrivilegedGroups)
+    differences.push_back(state.account.name + " account in group " + group);
   if (!state.player)
     differences.push_back("no squeezelite process owned by " + state.account.name);
   else if (isRoot(state.account))

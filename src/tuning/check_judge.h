@@ -9,7 +9,10 @@
 // interrupt on the USB interrupt CPU alone, and every thread of the player on
 // the player CPU alone and real-time (round-robin, or first-in first-out for
 // the threads the player made real-time itself), run by the player account.
-// A player that runs as root, on a machine without the account, differs.
+// A player that runs as root, on a machine without the account, differs, as
+// does an entry for the account that a start cannot use, and an account in a
+// group that is a way to the whole machine (root, shadow, disk, sudo, adm,
+// kmem).
 
 bool usbInterruptInPlace(const UsbInterrupt& interrupt);
 bool playerThreadInPlace(const PlayerThread& thread, const PlayerAccount& account);

@@ -33,12 +33,20 @@ std::string playerNotRunningLine(const std::string& settingsFile) {
   return "Squeezelite is not running: check its settings in " + settingsFile;
 }
 
+std::string accountUnusableLine(const std::string& reason) {
+  return std::string("Squeezelite not started: the ") + kPlayerAccountName +
+         " account cannot be used (" + reason + ").";
+}
+
 std::string playerRunningLine(pid_t pid) {
   return "Squeezelite is already running (process " + std::to_string(pid) +
          "): nothing was changed.";
 }
 
 std::optional<pid_t> findPlayer(const PlayerAccount& account) {
+  // An account entry that cannot be read has no player.
+  if (account.uid == kNoUid)
+    return std::nullopt;
   // Read through a pipe, never a file in the shared /tmp, so that nobody can
   // hand root the process id of their choice.
   const std::string listed = shellOutput(playerLookupCommand(account.uid));
@@ -91,9 +99,16 @@ bool setProcessAffinity(const PlayerConfig& config, const PlayerAccount& account
 }
 
 bool startPlayer(const std::string& command, const PlayerConfig& config, const DebugLog& log) {
+  const AccountLookup& lookup = playerAccountLookup();
+  if (!lookup.unusable.empty()) {
+    // Never root's player in place of an account the owner meant.
+    std::cout << accountUnusableLine(lookup.unusable) << std::endl;
+    debugLog(log, kAccountUnusableLine + lookup.unusable + kAccountUnusableEnd);
+    return false;
+  }
   // Before the player is born real-time on its CPU: see waitForRandomPool.
   waitForRandomPool(log);
-  const PlayerAccount& account = playerAccount();
+  const PlayerAccount& account = lookup.account;
   if (isRoot(account))
     debugLog(log, kPlayerAsRootLine);
   const PlayerBirth birth = playerBirth(account, config.priority, config.buffer);
@@ -105,5 +120,7 @@ bool startPlayer(const std::string& command, const PlayerConfig& config, const D
     debugLog(log, kRtprioNotRaisedLine);
   if (missed > 0 && (missed & kMemlockNotRaised))
     debugLog(log, kMemlockNotRaisedLine);
+  if (missed > 0 && (missed & kBoundingNotEmptied))
+    debugLog(log, kBoundingNotEmptiedLine);
   return setProcessAffinity(config, account, log);
 }

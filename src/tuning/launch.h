@@ -30,13 +30,28 @@ inline constexpr const char* kMemlockNotRaisedLine =
     "#startPlayer# RLIMIT_MEMLOCK not raised, going on";
 inline constexpr const char* kAccountNotTakenLine =
     "#startPlayer# cannot become squeezelite, squeezelite not started";
+// The machine has an entry for the player account that cannot be used (see
+// AccountLookup): the player is not started. Both lines give the reason
+// between the two parts.
+inline constexpr const char* kAccountUnusableLine = "#startPlayer# squeezelite account unusable (";
+inline constexpr const char* kAccountUnusableEnd = "), squeezelite not started";
+// The child could not empty the player's bounding set (dropping needs
+// CAP_SETPCAP) and goes on: no_new_privs alone keeps every set-user-id
+// program and file capability from giving the player anything.
+inline constexpr const char* kBoundingNotEmptiedLine =
+    "#startPlayer# capability bounding set not emptied, going on";
+
+// The console line of a start that does not start the player because its
+// account cannot be used, for `reason`.
+std::string accountUnusableLine(const std::string& reason);
 
 // Waits for the kernel's random numbers (waitForRandomPool), announces the
 // player on the console, runs `command` through the shell in a child born as
 // playerBirth describes (the player detaches, so the shell returns at once)
 // with the priority and buffer of `config`, and pins and schedules it with
 // setProcessAffinity. The player account is read once here. Returns
-// setProcessAffinity's answer.
+// setProcessAffinity's answer; false, without a player, when the machine has
+// an entry for the player account that cannot be used (accountUnusableLine).
 bool startPlayer(const std::string& command, const PlayerConfig& config, const DebugLog& log);
 
 // Finds the player's process id (the first one playerLookupCommand lists for

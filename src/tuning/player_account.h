@@ -2,6 +2,7 @@
 
 #include <sys/types.h>
 
+#include <istream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -12,13 +13,31 @@
 // only needed to tune it, which the start does from outside.
 inline constexpr const char* kPlayerAccountName = "squeezelite";
 inline constexpr const char* kPasswdPath = "/etc/passwd";
-inline constexpr const char* kGroupPath = "/etc/group";
+
+// The id the kernel takes for "leave it as it is"; no process has it. An
+// account entry that cannot be read has these ids.
+inline constexpr uid_t kNoUid = static_cast<uid_t>(-1);
+inline constexpr gid_t kNoGid = static_cast<gid_t>(-1);
 
 struct PlayerAccount {
   std::string name;
   uid_t uid = 0;
   gid_t gid = 0;
-  std::vector<gid_t> groups;  // the primary group first, then each group naming the account
+  std::vector<gid_t> groups;  // the primary group first, then each further group
+};
+
+// Why an account entry that exists cannot be used, as the console and the
+// debug log name it.
+inline constexpr const char* kUnreadableEntry = "its entry cannot be read";
+inline constexpr const char* kLookupFailed = "its lookup failed: ";
+
+// The player account as the start uses it: the account, root's when the
+// machine has no entry of that name, and, when an entry exists that cannot be
+// used, why not (the start then does not start the player at all rather than
+// run it as root).
+struct AccountLookup {
+  PlayerAccount account;
+  std::string unusable;  // empty when the account can be used or there is none
 };
 
 // Root, as the player runs when the machine has no player account.
@@ -26,15 +45,36 @@ PlayerAccount rootAccount();
 
 bool isRoot(const PlayerAccount& account);
 
-// The account `name` from the texts of /etc/passwd and /etc/group: its ids from
-// its passwd line (the first one of that name), its groups as login would
-// give them. Nothing when there is no such line or its ids are no numbers.
-std::optional<PlayerAccount> parseAccount(const std::string& name, const std::string& passwd,
-                                          const std::string& group);
+// What the C library answered for `name`: the entry and its group list, or
+// the error of the lookup (0 and no entry: there is none).
+struct LibraryAnswer {
+  std::optional<PlayerAccount> entry;
+  int error = 0;
+};
 
-// The player account as the machine's account files give it, read on the
-// first call and kept for the run, so that every stage means the same
-// account; root when /etc/passwd or the account is missing (without
-// /etc/group, the account has its primary group alone). The files are read
-// directly, without a name service, which a small image may lack.
+// What the start makes of the C library's answer. `namedInPasswd` says
+// whether /etc/passwd has a line of the name that the library did not give
+// (it skips a line it cannot read, and would otherwise leave the machine with
+// a root player). An id of 0 or one the kernel takes for "no change"
+// ((uid_t)-1) is not used either.
+AccountLookup judgeAccount(const LibraryAnswer& answer, bool namedInPasswd);
+
+// Whether the account text `lines` has a line for `name`: its first field (up
+// to a colon or the line's end) is the name, after any leading blanks and one
+// compatibility mark '+' or '-'.
+// Read line by line; only a line's first field is kept, so one long line
+// costs no memory.
+bool namesAccount(std::istream& lines, const std::string& name);
+
+// The groups among root, shadow, disk, sudo, adm and kmem (each a way to the
+// whole machine) that `account` is in, by name, as the C library knows them.
+std::vector<std::string> privilegedGroups(const PlayerAccount& account);
+
+// The player account as the C library gives it (getpwnam_r and getgrouplist,
+// the same lookup the package's getent makes, so an account of any name
+// service counts), judged by judgeAccount. Looked up on the first call and
+// kept for the run, so that every stage means the same account.
+const AccountLookup& playerAccountLookup();
+
+// The account of playerAccountLookup.
 const PlayerAccount& playerAccount();

@@ -1,11 +1,16 @@
 #include "tuning/player_birth.h"
 
 #include <grp.h>
+#include <linux/capability.h>
 #include <sched.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
+#include <fstream>
 
 #include "common/decimal.h"
 #include "tuning/launch.h"
@@ -47,6 +52,45 @@ void resetSignals() {
   sigset_t none;
   sigemptyset(&none);
   (void)sigprocmask(SIG_SETMASK, &none, nullptr);
+}
+
+// The highest capability number this kernel knows; CAP_LAST_CAP of the
+// headers when the kernel does not say.
+int lastCapability() {
+  std::ifstream file("/proc/sys/kernel/cap_last_cap");
+  int last = -1;
+  if (file >> last && last >= 0 && last < 64)
+    return last;
+  return CAP_LAST_CAP;
+}
+
+// no_new_privs: from the exec on, a set-user-id or set-group-id program or a
+// file's capabilities give nothing. Ambient and inheritable capabilities
+// would pass through the exec; both are emptied.
+bool closeWaysUp() {
+  if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0)
+    return false;
+  // A kernel without ambient capabilities (before 4.3) answers EINVAL.
+  if (prctl(PR_CAP_AMBIENT, PR_CAP_AMBIENT_CLEAR_ALL, 0, 0, 0) != 0 && errno != EINVAL)
+    return false;
+  __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+  __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3]{};
+  if (syscall(SYS_capget, &header, data) != 0)
+    return false;
+  for (__user_cap_data_struct& word : data)
+    word.inheritable = 0;
+  return syscall(SYS_capset, &header, data) == 0;
+}
+
+// Empties the bounding set, which needs CAP_SETPCAP, so while still root.
+// Returns whether it is empty.
+bool emptyBoundingSet() {
+  bool empty = true;
+  const int last = lastCapability();
+  for (int cap = 0; cap <= last; ++cap)
+    if (prctl(PR_CAPBSET_DROP, cap, 0, 0, 0) != 0 && prctl(PR_CAPBSET_READ, cap, 0, 0, 0) != 0)
+      empty = false;
+  return empty;
 }
 
 // Groups first (it needs root), then the group ids, then the user ids, which
@@ -110,6 +154,13 @@ int bearPlayer(const PlayerBirth& birth) {
       missed |= kNotScheduled;
   }
 
+  // Root's own player (a machine without the account) keeps its bounding set:
+  // it locks its memory and makes its output thread real-time by root's
+  // capabilities.
+  if (!closeWaysUp())
+    return kAccountNotTaken;
+  if (!root && !emptyBoundingSet())
+    missed |= kBoundingNotEmptied;
   if (!root && !takeAccount(birth.account))
     return kAccountNotTaken;
   return missed;

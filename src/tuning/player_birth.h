@@ -27,6 +27,7 @@ inline constexpr int kRtprioNotRaised = 1;
 inline constexpr int kMemlockNotRaised = 2;
 inline constexpr int kNotPinned = 4;
 inline constexpr int kNotScheduled = 8;
+inline constexpr int kBoundingNotEmptied = 16;
 inline constexpr int kAccountNotTaken = -1;
 
 // The memory the player may lock. Its mlockall(MCL_CURRENT | MCL_FUTURE)
@@ -48,8 +49,11 @@ PlayerBirth playerBirth(const PlayerAccount& account, const std::string& priorit
 // Runs in the child, between the fork and the shell: sets the two limits
 // (not for root, whose privileges override them), the umask 022, an empty
 // signal mask and default actions for every signal, the player CPU set and,
-// once pinned, the round-robin policy; then the account's groups, group and
-// user ids (real, effective and saved), and makes sure root cannot be
-// regained. Returns the bits of what could not be done, or kAccountNotTaken
-// when the child must not go on (it would run as root).
+// once pinned, the round-robin policy; then no_new_privs, empty inheritable
+// and ambient capability sets and, for an account, an empty bounding set, so
+// that no set-user-id program or file capability gives the player anything;
+// then the account's groups, group and user ids (real, effective and saved),
+// and makes sure root cannot be regained. Returns the bits of what could not
+// be done, or kAccountNotTaken when the child must not go on (it would run as
+// root, or could gain privileges).
 int bearPlayer(const PlayerBirth& birth);

@@ -73,8 +73,14 @@ TuningState readTuningState() {
   std::ifstream interrupts("/proc/interrupts");
   state.interruptsReadable = interrupts.is_open();
   state.usbInterrupts = readUsbInterrupts(interrupts);
-  state.account = playerAccount();
-  state.player = findPlayer(state.account);  // as the start finds it
+  const AccountLookup& lookup = playerAccountLookup();
+  state.account = lookup.account;
+  state.accountUnusable = lookup.unusable;
+  if (!isRoot(state.account))
+    state.accountPrivilegedGroups = privilegedGroups(state.account);
+  // A start does not start a player of an account it cannot use.
+  if (lookup.unusable.empty())
+    state.player = findPlayer(state.account);  // as the start finds it
   if (state.player)
     state.playerThreads = readThreads(*state.player);
   for (const char* path : {kNetworkSettingsPath, kPlayerSettingsPath})

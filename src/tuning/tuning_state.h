@@ -49,7 +49,9 @@ struct TuningState {
   bool interruptsReadable = false;
   std::vector<UsbInterrupt> usbInterrupts;
   PlayerAccount account;        // the player account, root when the machine has none
-  std::optional<pid_t> player;  // the account's player's process id
+  std::string accountUnusable;  // why the machine's entry cannot be used; empty when it can
+  std::vector<std::string> accountPrivilegedGroups;  // see privilegedGroups
+  std::optional<pid_t> player;                       // the account's player's process id
   std::vector<PlayerThread> playerThreads;
   std::vector<SettingsFile> settingsFiles;
 };

@@ -246,6 +246,10 @@ for prog in "${PROGRAMS[@]}"; do
   install -m 755 "$(stage_file "$path")" "$(image_path "$path")"
   programs+=("$(image_path "$path")")
 done
+# A set-user-id root program, run as the player account by the checks: util-linux's
+# setpriv, which reports the ids and capabilities it runs with.
+install -D -m 4755 "$(stage_file /usr/bin/setpriv)" "$ROOT/usr/libexec/appliance/setuid-setpriv"
+programs+=("$ROOT/usr/libexec/appliance/setuid-setpriv")
 copy_needed_libraries "${programs[@]}"
 applets=$(busybox_applets "$ROOT/usr/bin/busybox")
 for applet in sh init mount modprobe udhcpc poweroff uevent chgrp su; do
@@ -307,6 +311,7 @@ while IFS= read -r -d '' f; do
   [[ "$rel" =~ $written ]] && continue
   origin=
   if [ "$rel" = usr/sbin/tonewell ]; then origin=$BIN
+  elif [ "$rel" = usr/libexec/appliance/setuid-setpriv ]; then origin=$(stage_file /usr/bin/setpriv)
   elif [ -f "$GUEST/$rel" ]; then origin="$GUEST/$rel"
   elif [[ "$rel" == usr/lib/modules/* ]]; then
     for flavour in "${KERNEL_FLAVOURS[@]}"; do

@@ -281,6 +281,11 @@ def check_player_account(results, scenario, facts):
                   f"Gid {facts.get('player-Gid')!r}, Groups {facts.get('player-Groups')!r}")
     results.check(scenario, "it has no effective capabilities", facts.get("player-CapEff") == "0000000000000000",
                   repr(facts.get("player-CapEff")))
+    results.check(scenario, "it cannot gain privileges: NoNewPrivs 1", facts.get("player-NoNewPrivs") == "1",
+                  repr(facts.get("player-NoNewPrivs")))
+    for field, what in (("CapInh", "inheritable"), ("CapBnd", "bounding"), ("CapAmb", "ambient")):
+        results.check(scenario, f"its {what} capability set is empty",
+                      facts.get(f"player-{field}") == "0000000000000000", repr(facts.get(f"player-{field}")))
     print(f"NOTE {scenario}: the player locked {facts.get('player-VmLck')} (peak size {facts.get('player-VmPeak')})",
           flush=True)
     results.check(scenario, "its memory is locked (mlockall within its limit)",
@@ -291,6 +296,32 @@ def check_player_account(results, scenario, facts):
                   runs and facts.get("player-writes-config") == "no", repr(facts.get("player-writes-config")))
     results.check(scenario, "with its ids, /etc/shadow cannot be read",
                   runs and facts.get("player-reads-shadow") == "no", repr(facts.get("player-reads-shadow")))
+
+
+def dumped(lines, field):
+    """A field of setpriv --dump's lines ("euid: 0"), or None."""
+    for line in lines:
+        key, _, value = line.partition(": ")
+        if key == field:
+            return value
+    return None
+
+
+def check_setuid_probe(results, scenario, facts):
+    """The image's set-user-id root copy of setpriv, run as the account: by su
+    (no no_new_privs) it runs with euid 0, which shows the copy works; run by
+    a process born as the player, it gets the account's ids and nothing
+    else."""
+    su_lines, player_lines = facts.get("setuid-by-su", []), facts.get("setuid-by-player", [])
+    results.check(scenario, "the set-user-id root program run as the account by su gets euid 0",
+                  dumped(su_lines, "euid") == "0", repr(su_lines))
+    results.check(scenario, f"run by a process born as the player it keeps euid {PLAYER_UID}, no_new_privs 1",
+                  dumped(player_lines, "uid") == PLAYER_UID and dumped(player_lines, "euid") == PLAYER_UID
+                  and dumped(player_lines, "no_new_privs") == "1", repr(player_lines))
+    results.check(scenario, "and its inheritable, ambient and bounding capabilities are none",
+                  all(dumped(player_lines, f) == "[none]" for f in
+                      ("Inheritable capabilities", "Ambient capabilities", "Capability bounding set")),
+                  repr(player_lines))
 
 
 def check_tuning_report(results, scenario, facts, status, user=PLAYER_ACCOUNT, board=()):

@@ -186,14 +186,15 @@ def parse_facts(text):
     """The facts of the report port's text: whole lines only (a line still
     being written is left out), each "@@ KEY VALUE..."."""
     lists = ("irq", "task", "udhcpc", "irq-count", "irq-thread", "pcm-state")
-    facts = {key: [] for key in lists + ("resolv", "tmp-file", "listed-device", "check-line")}
+    kept = ("resolv", "tmp-file", "listed-device", "check-line", "setuid-by-su", "setuid-by-player")
+    facts = {key: [] for key in lists + kept}
     for line in whole_lines(text):
         if not line.startswith("@@ "):
             continue
         key, _, rest = line[3:].partition(" ")
         if key in lists:
             facts[key].append(rest.split())
-        elif key in ("resolv", "tmp-file", "listed-device", "check-line"):
+        elif key in kept:
             facts[key].append(rest)
         else:
             facts[key] = rest.strip()

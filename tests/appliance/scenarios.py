@@ -25,8 +25,9 @@ import time
 
 from checks import (DEVICE, DEVICE_PROMPT, DHCP_NETWORK_FILE, NETWORK_ANSWERS, NOT_RUNNING_LINE, PLAYER_FILE,
                     PLAYER_PROMPTS, STATIC_NETWORK_FILE, USB11_BUSY, Results, check_audio_interrupt, check_dac_row,
-                    check_debug_log, check_machine, check_no_leftovers, check_player, check_second_start,
-                    check_settings_files, check_static_network, check_static_start, check_thread_follows,
+                    check_debug_log, check_machine, check_no_leftovers, check_player, check_player_account,
+                    check_second_start, check_settings_files, check_setuid_probe, check_static_network,
+                    check_static_start, check_thread_follows,
                     check_tuned_player, check_tuning_report, check_untuned_interrupt, check_usb_irqs, dac_choice, no_prompt,
                     player_file, report_end)
 from machine import RUN_TIMEOUT, Machine, make_disk, read_disk_file
@@ -188,7 +189,9 @@ def scenario_real_time(run):
 def scenario_dhcp(run):
     s = "c DHCP start"
     disk = run.disk("settings-dhcp.img", {"network.conf": DHCP_NETWORK_FILE, "tone.conf": PLAYER_FILE})
-    facts, text = run.machine(s, disk, "dhcp-start.log")
+    # The player is started through the probe, which runs a set-user-id root
+    # program as the player is born.
+    facts, text = run.machine(s, disk, "dhcp-start.log", options=("--append", "appliance.probe=setuid"))
     results = run.results
     no_prompt(results, s, text)
     check_machine(results, s, facts)
@@ -201,6 +204,8 @@ def scenario_dhcp(run):
     check_tuned_player(results, s, facts)
     results.check(s, "network settings file unchanged", read_disk_file(disk, "network.conf") == DHCP_NETWORK_FILE)
     check_tuning_report(results, s, facts, "0")
+    check_player_account(results, s, facts)
+    check_setuid_probe(results, s, facts)
 
 
 def scenario_two_cpus(run):

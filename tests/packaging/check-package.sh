@@ -96,9 +96,57 @@ check "installing enables nothing" test ! -e "$wants"
 check "the owner can enable the unit" enable
 printf 'IP=DHCP\n' >"$root/tonewell/config/network.conf"  # as a first start leaves it
 printf 'Priority=45\n' >"$root/tonewell/config/tone.conf"
+# A start killed while it stored a settings file leaves its new copy beside it.
+printf 'Priority=4' >"$root/tonewell/config/.tone.conf.Xq3v9a"
 check "removing takes the program away and masks the unit" remove
 check "purging runs its scripts without fault" pkg -P tonewell
 tree >"$work/after"
-check "nothing of the package is left after purge" diff "$work/before" "$work/after"
+check "nothing of the package is left after purge, a killed start's copy neither" \
+  diff "$work/before" "$work/after"
+
+# The owner's own file in the settings folder stays, and so does the folder;
+# the purge says why in one line.
+pkg -i "$deb" >/dev/null
+printf 'IP=DHCP\n' >"$root/tonewell/config/network.conf"
+printf 'Priority=4' >"$root/tonewell/config/.network.conf.b7Ty2Q"
+printf 'mine\n' >"$root/tonewell/config/notes.txt"
+pkg -r tonewell >/dev/null
+pkg -P tonewell 2>"$work/purge.err" >/dev/null
+check "purging keeps the owner's file and the folder, and removes Tonewell's own" \
+  test "$(ls -A "$root/tonewell/config")" = notes.txt
+check "purging says in one line why the folder stays" \
+  test "$(grep '^tonewell:' "$work/purge.err")" = "tonewell: $root/tonewell/config kept: it holds files that are not Tonewell's"
+
+# The account step of the installation, on a machine of its own: account
+# files, an adduser that only records and a deb-systemd-helper that finds
+# nothing installed, in a sandbox. An existing account is never changed; one
+# that is not a system account in group audio gets one warning line.
+postinst() { # PASSWD GROUP: runs postinst configure, prints what it said and did
+  local case=$work/postinst
+  rm -rf "$case" && mkdir -p "$case/bin"
+  printf '%b' "$1" >"$case/passwd" && printf '%b' "$2" >"$case/group"
+  printf '#!/bin/sh\necho "adduser $*" >>/tmp/case/calls\n' >"$case/bin/adduser"
+  printf '#!/bin/sh\nexit 1\n' >"$case/bin/deb-systemd-helper"
+  chmod 755 "$case/bin/adduser" "$case/bin/deb-systemd-helper"
+  bwrap --ro-bind / / --dev /dev --proc /proc --tmpfs /run --tmpfs /tmp --bind "$case" /tmp/case \
+    --ro-bind "$case/passwd" /etc/passwd --ro-bind "$case/group" /etc/group \
+    --setenv PATH "/tmp/case/bin:$PATH" --unsetenv DPKG_ROOT \
+    -- sh "$source/packaging/postinst" configure 2>&1
+  cat "$case/calls" 2>/dev/null || true
+}
+warning="tonewell: warning: the existing account squeezelite is not a system account in group audio; left as it is (see tonewell(8))"
+users='root:x:0:0::/root:/bin/sh\n'
+groups='root:x:0:\nusers:x:100:\n'
+while IFS='|' read -r what passwd group expected; do
+  check "installing with $what" \
+    test "$(postinst "$users$passwd" "$groups$group")" = "$expected"
+done <<CASES
+no account: adduser makes it||audio:x:29:\n|adduser --system --quiet --no-create-home --home /nonexistent --shell /usr/sbin/nologin --ingroup audio squeezelite
+a system account in audio: silence|squeezelite:x:107:29::/nonexistent:/usr/sbin/nologin\n|audio:x:29:\n|
+a system account with audio as a further group: silence|squeezelite:x:107:100::/nonexistent:/usr/sbin/nologin\n|audio:x:29:squeezelite\n|
+a login account in audio and sudo: a warning|squeezelite:x:1000:29::/home/squeezelite:/bin/bash\n|audio:x:29:\nsudo:x:27:squeezelite\n|$warning
+a system account outside audio: a warning|squeezelite:x:107:100::/nonexistent:/usr/sbin/nologin\n|audio:x:29:\n|$warning
+root's ids: a warning|squeezelite:x:0:0::/root:/bin/sh\n|audio:x:29:\n|$warning
+CASES
 
 summary

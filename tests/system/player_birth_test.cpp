@@ -119,3 +119,47 @@ TEST(PlayerBirthTest, ThePlayerIsBornAsItsAccountWithACleanStart) {
     EXPECT_EQ(loggedAsRoot, !c.asAccount);
   }
 }
+
+TEST(PlayerBirthTest, ThePlayerCannotGainPrivilegesAgain) {
+  // Tonewell is started with inheritable and ambient capabilities, which would
+  // pass through every exec. The account's player is born with none at all
+  // and an empty bounding set; root's own player (no account) keeps root's
+  // bounding set, but nothing to pass on either. no_new_privs holds for both
+  // (the sandbox sets it for everything it runs; on the appliance only the
+  // start does).
+  const struct {
+    const char* what;
+    AccountFiles accounts;
+    bool emptyBounding;
+  } cases[] = {
+      {"player account", AccountFiles::withPlayer, true},
+      {"no player account", AccountFiles::withoutPlayer, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Sandbox box;
+    box.prepareLaterStart();
+    RunOptions options{.args = {"-d", "/tmp/d.log"},
+                       .launcher =
+                           "setpriv --inh-caps=-all,+net_raw,+sys_nice "
+                           "--ambient-caps=+net_raw",
+                       .accounts = c.accounts};
+    emulatePlayerCpu(options, true);
+    const RunResult result = box.run(options);
+    ASSERT_FALSE(result.timedOut);
+    EXPECT_EQ(result.status, 0) << result.err;
+    const std::string status = box.read("stub/player.status");
+    EXPECT_NE(status.find("CapInh:\t0000000000000000\n"), std::string::npos) << status;
+    EXPECT_NE(status.find("CapAmb:\t0000000000000000\n"), std::string::npos) << status;
+    EXPECT_NE(status.find("NoNewPrivs:\t1\n"), std::string::npos) << status;
+    EXPECT_EQ(status.find("CapBnd:\t0000000000000000\n") != std::string::npos, c.emptyBounding)
+        << status;
+    if (c.emptyBounding) {
+      EXPECT_NE(status.find("CapPrm:\t0000000000000000\nCapEff:\t0000000000000000\n"),
+                std::string::npos)
+          << status;
+    }
+    const std::vector<std::string> log = box.lines("tmp/d.log");
+    EXPECT_EQ(std::find(log.begin(), log.end(), kBoundingNotEmptiedLine), log.end());
+  }
+}

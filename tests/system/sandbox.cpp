@@ -27,7 +27,8 @@ void spit(const fs::path& path, const std::string& content) {
   std::ofstream(path, std::ios::binary | std::ios::trunc) << content;
 }
 
-void writeAccountFiles(const fs::path& dir, AccountFiles accounts) {
+void writeAccountFiles(const fs::path& dir, const RunOptions& options) {
+  const AccountFiles accounts = options.accounts;
   std::string passwd, group;
   if (accounts != AccountFiles::empty) {
     passwd =
@@ -40,6 +41,10 @@ void writeAccountFiles(const fs::path& dir, AccountFiles accounts) {
   if (accounts == AccountFiles::withPlayer)
     passwd += "squeezelite:x:" + std::to_string(kSandboxPlayerUid) + ":" +
               std::to_string(kSandboxAudioGid) + "::/nonexistent:/usr/sbin/nologin\n";
+  if (!options.passwd.empty()) {
+    passwd = options.passwd;
+    group = options.group;
+  }
   // Beside the case folder, not in it: they are the machine's, not the case's.
   const fs::path files = dir.string() + ".accounts";
   spit(files / "passwd", passwd);
@@ -241,7 +246,7 @@ std::vector<std::string> Sandbox::lines(const std::string& relative) const {
 }
 
 RunResult Sandbox::run(const RunOptions& options) {
-  writeAccountFiles(dir_, options.accounts);
+  writeAccountFiles(dir_, options);
   const std::vector<std::string> args = bwrapArgs(dir_, options);
   std::vector<char*> argv;
   for (const std::string& arg : args)

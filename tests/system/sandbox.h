@@ -45,6 +45,10 @@ struct RunOptions {
   // Extra read-only binds: host path, sandbox path.
   std::vector<std::pair<std::string, std::string>> binds;
   AccountFiles accounts = AccountFiles::withPlayer;
+  // The sandbox's /etc/passwd and /etc/group, in place of `accounts`' when
+  // `passwd` is not empty.
+  std::string passwd;
+  std::string group;
   double timeoutSeconds = 30;
 };
 

@@ -103,6 +103,19 @@ TEST(JudgeTest, EachDepartureIsNamed) {
            thread.users = TaskUsers{0, 0};
        },
        {"player runs as root"}},
+      {"an account entry that cannot be used, no player",
+       [](TuningState& s) {
+         s.account.uid = 0;
+         s.accountUnusable = "user id 0";
+         s.player.reset();
+         s.playerThreads.clear();
+       },
+       {"squeezelite account unusable (user id 0)", "no squeezelite process owned by squeezelite"}},
+      {"an account in groups that reach the whole machine",
+       [](TuningState& s) {
+         s.accountPrivilegedGroups = {"disk", "sudo"};
+       },
+       {"squeezelite account in group disk", "squeezelite account in group sudo"}},
       {"thread that changed its effective user",
        [](TuningState& s) {
          s.playerThreads[1].users = TaskUsers{kPlayerUid, 0};
