@@ -50,8 +50,8 @@ echo "dpkg-buildpackage took $(( $(date +%s) - started ))s"
 arch=$(dpkg-architecture -qDEB_HOST_ARCH)
 dsc=$work/tonewell_$version.dsc
 deb=$work/tonewell_${version}_$arch.deb
-check "dh_auto_test ran the unit tests and left out the system tests" \
-  sh -c "grep -q 'unit\\.' '$work/build.log' && ! grep -q 'system\\.' '$work/build.log'"
+check "dh_auto_test ran the unit tests and no system test" \
+  sh -c "grep -q 'Test *#[0-9]*: unit\\.' '$work/build.log' && ! grep -q 'Test *#[0-9]*: system\\.' '$work/build.log'"
 
 # Every tag is shown, pedantic, informational and experimental ones included
 # (the overrides in debian/ say why each one is overridden); an error or a
@@ -65,9 +65,14 @@ for package in "$dsc" "$deb"; do
 done
 check "debian/copyright is the upstream copyright file" \
   cmp "$source/debian/copyright" "$source/packaging/copyright"
+# The licence's words, whatever the line breaks: the last paragraph of the
+# copyright file, and LICENSE after its title and copyright lines.
+words() { tr -s ' \n' '  '; }
 check "LICENSE holds the licence text that the copyright file names" \
-  bash -c "sed -n '/^License: MIT\$/,\$p' '$source/packaging/copyright' | sed '1d; s/^ //; s/^\\.\$//' |
-         diff - <(sed '1,4d' '$source/LICENSE')"
+  test "$(awk '/^License: MIT$/ { text = ""; next } { text = text $0 "\n" } END { printf "%s", text }' \
+            "$source/packaging/copyright" | sed 's/^ //; s/^\.$//' | words)" = "$(sed '1,4d' "$source/LICENSE" | words)"
+check "debian/ has the upstream lintian overrides" \
+  cmp "$source/debian/tonewell.lintian-overrides" "$source/packaging/lintian-overrides"
 echo "the package checks on ${deb##*/}:"
 "$source/tests/packaging/check-package.sh" "$build" "$deb" | tee "$work/package.log" || true
 add_counts_from "$work/package.log"

@@ -57,6 +57,7 @@ cp /etc/resolv.conf "$root/etc/resolv.conf"
 started=$(date +%s)
 status=0
 # The mounts live in the mount namespace made here and end with it.
+# shellcheck disable=SC2016 # the inner shell expands its own arguments
 unshare --mount --pid --fork --propagation private bash -c '
   set -e
   root=$1; shift
