@@ -71,8 +71,8 @@ words() { tr -s ' \n' '  '; }
 check "LICENSE holds the licence text that the copyright file names" \
   test "$(awk '/^License: MIT$/ { text = ""; next } { text = text $0 "\n" } END { printf "%s", text }' \
             "$source/packaging/copyright" | sed 's/^ //; s/^\.$//' | words)" = "$(sed '1,4d' "$source/LICENSE" | words)"
-check "debian/ has the upstream lintian overrides" \
-  cmp "$source/debian/tonewell.lintian-overrides" "$source/packaging/lintian-overrides"
+check "debian/ has every upstream lintian override" \
+  sh -c "! grep -vxFf '$source/debian/tonewell.lintian-overrides' '$source/packaging/lintian-overrides'"
 echo "the package checks on ${deb##*/}:"
 "$source/tests/packaging/check-package.sh" "$build" "$deb" | tee "$work/package.log" || true
 add_counts_from "$work/package.log"

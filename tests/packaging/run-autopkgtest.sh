@@ -54,6 +54,8 @@ mkdir -p "$root"
 tar -xf "$base" -C "$root"
 cp /etc/resolv.conf "$root/etc/resolv.conf"
 
+# autopkgtest serves the package to the root's apt with apt-ftparchive.
+setup='apt-get update -qq && apt-get install -y -qq --no-install-recommends apt-utils'
 started=$(date +%s)
 status=0
 # The mounts live in the mount namespace made here and end with it.
@@ -61,12 +63,14 @@ status=0
 unshare --mount --pid --fork --propagation private bash -c '
   set -e
   root=$1; shift
+  # bubblewrap needs the root to be a mount point of its own.
+  mount --bind "$root" "$root"
   mount -t proc proc "$root/proc"
   mount --rbind /dev "$root/dev"
   mount --rbind /sys "$root/sys"
   mount -t tmpfs tmpfs "$root/run"
   exec autopkgtest "$@" -- chroot "$root"' \
-  sh "$root" --output-dir "$dir/out" "$dsc" "$deb" || status=$?
+  sh "$root" --output-dir "$dir/out" --setup-commands="$setup" "$dsc" "$deb" || status=$?
 echo "autopkgtest took $(( $(date +%s) - started ))s, exit status $status"
 rm -rf "$root"
 exit "$status"
