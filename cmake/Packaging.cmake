@@ -11,6 +11,15 @@ include(GNUInstallDirs)
 
 set(PACKAGING_DIR ${CMAKE_CURRENT_SOURCE_DIR}/packaging)
 
+# debhelper installs the copyright, the changelogs and the lintian overrides
+# itself, from debian/; the source package's build leaves them out here.
+option(TONEWELL_DEBHELPER "Leave out what debhelper installs itself (copyright, changelog, lintian overrides)" OFF)
+
+# Folders made by the install are 0755 whatever the umask of whoever runs it,
+# so that the package's folders are too.
+set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
+    OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+
 # Debian wants manual pages and changelogs compressed, reproducibly (-n).
 foreach(source tonewell.8 changelog)
   add_custom_command(
@@ -38,11 +47,13 @@ endfunction()
 install(TARGETS tonewell RUNTIME DESTINATION ${CMAKE_INSTALL_SBINDIR})
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/tonewell.8.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man8)
 install_naming_the_program(tonewell.service lib/systemd/system tonewell.service)
-install(FILES ${PACKAGING_DIR}/copyright ${CMAKE_CURRENT_BINARY_DIR}/changelog.gz
-        DESTINATION ${CMAKE_INSTALL_DOCDIR})
+if(NOT TONEWELL_DEBHELPER)
+  install(FILES ${PACKAGING_DIR}/copyright ${CMAKE_CURRENT_BINARY_DIR}/changelog.gz
+          DESTINATION ${CMAKE_INSTALL_DOCDIR})
+  install(FILES ${PACKAGING_DIR}/lintian-overrides DESTINATION share/lintian/overrides
+          RENAME tonewell)
+endif()
 install_naming_the_program(inittab.example ${CMAKE_INSTALL_DOCDIR}/examples inittab)
-install(FILES ${PACKAGING_DIR}/lintian-overrides DESTINATION share/lintian/overrides
-        RENAME tonewell)
 # The program's settings folder is fixed; without it the first start's answers
 # could not be stored and the questions would come back at every boot.
 install(DIRECTORY DESTINATION /tonewell/config
@@ -97,6 +108,8 @@ set(CPACK_DEBIAN_PACKAGE_SUGGESTS "udhcpc")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA
     ${PACKAGING_DIR}/postinst ${PACKAGING_DIR}/prerm ${PACKAGING_DIR}/postrm)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS ${CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS})
+set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/DebMemberModes.cmake)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_SET_DESTDIR ON)
 include(CPack)

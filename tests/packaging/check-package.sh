@@ -2,9 +2,10 @@
 # Builds the Debian package the short way (configured with no install prefix)
 # and checks it: its contents, lintian, the systemd unit, the manual page, and
 # install, enable, remove and purge in a throw-away root.
-# Usage: tests/packaging/check-package.sh BUILD_DIR
+# Usage: tests/packaging/check-package.sh BUILD_DIR [DEB]
 # BUILD_DIR is a build folder in which tonewell has been built; its compiler
-# setup (a cross toolchain too) is used again.
+# setup (a cross toolchain too) is used again. Given DEB (the source
+# package's, say), the checks run on that package instead of one built here.
 set -euo pipefail
 build=$(realpath "$1")
 source=$(realpath "$(dirname "$0")/../..")
@@ -16,13 +17,18 @@ trap 'rm -rf "$work"' EXIT
 # The short way: `cmake -S . -B build && cmake --build build && cd build &&
 # cpack -G DEB`. Nothing in the program depends on the install prefix, so the
 # program already built in BUILD_DIR stands in for compiling it again.
-toolchain=$(sed -n 's/^CMAKE_TOOLCHAIN_FILE:[A-Z]*=//p' "$build/CMakeCache.txt")
-short=$work/short
-cmake -S "$source" -B "$short" -DBUILD_TESTING=OFF ${toolchain:+--toolchain "$toolchain"} >/dev/null
-cmake --build "$short" --target compressed_docs >/dev/null
-cp "$build/tonewell" "$short/tonewell"
-(cd "$short" && cpack -G DEB -B "$work/deb" >/dev/null 2>&1)
-deb=$(ls "$work"/deb/tonewell_*.deb)
+short=
+if [ $# -ge 2 ]; then
+  deb=$(realpath "$2")
+else
+  toolchain=$(sed -n 's/^CMAKE_TOOLCHAIN_FILE:[A-Z]*=//p' "$build/CMakeCache.txt")
+  short=$work/short
+  cmake -S "$source" -B "$short" -DBUILD_TESTING=OFF ${toolchain:+--toolchain "$toolchain"} >/dev/null
+  cmake --build "$short" --target compressed_docs >/dev/null
+  cp "$build/tonewell" "$short/tonewell"
+  (cd "$short" && cpack -G DEB -B "$work/deb" >/dev/null 2>&1)
+  deb=$(ls "$work"/deb/tonewell_*.deb)
+fi
 dpkg-deb -c "$deb" | awk '{print $1, $2, $NF}' >"$work/contents"
 
 for entry in "-rwxr-xr-x root/root ./usr/sbin/tonewell" \
@@ -32,8 +38,10 @@ for entry in "-rwxr-xr-x root/root ./usr/sbin/tonewell" \
              "drwxr-xr-x root/root ./tonewell/config/"; do
   check "package holds ${entry##* }" grep -qxF -- "$entry" "$work/contents"
 done
+dpkg-deb -f "$deb" Depends | sed 's/, /\n/g' >"$work/depends"
 check "package depends on the tools it runs and recommends the player" \
-  sh -c "dpkg-deb -f '$deb' Depends | grep -q 'adduser, procps, net-tools' && dpkg-deb -f '$deb' Recommends | grep -qx squeezelite"
+  sh -c "grep -qx adduser '$work/depends' && grep -qx procps '$work/depends' &&
+         grep -qx net-tools '$work/depends' && dpkg-deb -f '$deb' Recommends | grep -qx squeezelite"
 check "lintian reports no error or warning" \
   sh -c "lintian --allow-root --fail-on error,warning '$deb'"
 
@@ -43,10 +51,11 @@ check "the unit starts the packaged program" \
 check "the unit waits for no deprecated unit" \
   sh -c "! grep -q 'udev-settle' '$work/root/usr/lib/systemd/system/tonewell.service'"
 # An image builder's install with a prefix of its own names the program there.
-check "an install with --prefix names the program under that prefix" \
-  sh -c "DESTDIR='$work/opt' cmake --install '$short' --prefix /opt/tonewell >/dev/null &&
-         grep -qx 'ExecStart=/opt/tonewell/sbin/tonewell' '$work/opt/opt/tonewell/lib/systemd/system/tonewell.service' &&
-         grep -qx 'tty1::wait:/opt/tonewell/sbin/tonewell' '$work/opt/opt/tonewell/share/doc/tonewell/examples/inittab'"
+[ -z "$short" ] ||
+  check "an install with --prefix names the program under that prefix" \
+    sh -c "DESTDIR='$work/opt' cmake --install '$short' --prefix /opt/tonewell >/dev/null &&
+           grep -qx 'ExecStart=/opt/tonewell/sbin/tonewell' '$work/opt/opt/tonewell/lib/systemd/system/tonewell.service' &&
+           grep -qx 'tty1::wait:/opt/tonewell/sbin/tonewell' '$work/opt/opt/tonewell/share/doc/tonewell/examples/inittab'"
 check "manual page renders without warnings" \
   sh -c "zcat '$work/root/usr/share/man/man8/tonewell.8.gz' | groff -ww -man -Tutf8 -z 2>&1 | tee /dev/stderr | [ \$(wc -c) -eq 0 ]"
 # systemd-analyze wants the unit's program and manual page where the unit

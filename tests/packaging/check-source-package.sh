@@ -1,0 +1,104 @@
+#!/usr/bin/env bash
+# The Debian source package and the reproducibility of the CPack package.
+#
+#   tests/packaging/check-source-package.sh BUILD_DIR
+#
+# Builds the source package (debian/) with dpkg-buildpackage in a clean copy
+# of the sources, as a Debian developer would: the upstream tarball, the
+# source package and the binary package, with the unit tests run by
+# dh_auto_test. Runs lintian on the .dsc and the .deb (pedantic and
+# experimental tags shown, a warning fails), and the package checks of
+# check-package.sh on the binary package. Then packs BUILD_DIR's program with
+# CPack under the umask 022 and builds and packs it again in a folder of its
+# own under the umask 002, and compares the two packages byte for byte.
+#
+# BUILD_DIR is a native build folder in which tonewell has been built.
+# SOURCE_DATE_EPOCH, when unset, is the time of the last commit.
+set -euo pipefail
+build=$(realpath "$1")
+source=$(realpath "$(dirname "$0")/../..")
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+export LC_ALL=C.UTF-8
+# shellcheck source=scripts/lib/checks.sh
+. "$source/scripts/lib/checks.sh" source-package
+# shellcheck source=scripts/lib/install-missing.sh
+. "$source/scripts/lib/install-missing.sh"
+install_missing dpkg-dev debhelper fakeroot lintian cmake g++ libgtest-dev git
+export SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-$(git -C "$source" log -1 --format=%ct)}
+
+# --- The source package ------------------------------------------------------
+
+version=$(dpkg-parsechangelog -l "$source/debian/changelog" -S Version)
+upstream=${version%-*}
+tree=$work/tonewell-$upstream
+mkdir "$tree"
+# The files git knows, as they are now (not yet committed changes included),
+# and nothing built.
+git -C "$source" ls-files -z --cached --others --exclude-standard |
+  while IFS= read -r -d '' file; do [ ! -e "$source/$file" ] || printf '%s\0' "$file"; done |
+  tar -C "$source" --null -T - -cf - | tar -C "$tree" -xf -
+# The upstream tarball is the same sources without debian/.
+tar -C "$work" --sort=name --mtime="@$SOURCE_DATE_EPOCH" --owner=0 --group=0 --numeric-owner \
+    --exclude="tonewell-$upstream/debian" -cf - "tonewell-$upstream" |
+  gzip -9n >"$work/tonewell_$upstream.orig.tar.gz"
+
+started=$(date +%s)
+check "dpkg-buildpackage builds the source and the binary package" \
+  sh -c "cd '$tree' && dpkg-buildpackage -us -uc -j2 >'$work/build.log' 2>&1 || { tail -n 40 '$work/build.log'; exit 1; }"
+echo "dpkg-buildpackage took $(( $(date +%s) - started ))s"
+arch=$(dpkg-architecture -qDEB_HOST_ARCH)
+dsc=$work/tonewell_$version.dsc
+deb=$work/tonewell_${version}_$arch.deb
+check "dh_auto_test ran the unit tests and no system test" \
+  sh -c "grep -q 'Test *#[0-9]*: unit\\.' '$work/build.log' && ! grep -q 'Test *#[0-9]*: system\\.' '$work/build.log'"
+
+# Every tag is shown, pedantic, informational and experimental ones included
+# (the overrides in debian/ say why each one is overridden); an error or a
+# warning fails.
+for package in "$dsc" "$deb"; do
+  lintian --allow-root -I -E --pedantic --show-overrides "$package" >"$work/lintian" 2>&1 || true
+  echo "lintian ${package##*/}:"
+  sed 's/^/    /' "$work/lintian"
+  check "lintian reports no error or warning on ${package##*.}" \
+    lintian --allow-root -I -E --pedantic --fail-on error,warning "$package"
+done
+check "debian/copyright is the upstream copyright file" \
+  cmp "$source/debian/copyright" "$source/packaging/copyright"
+# The licence's words, whatever the line breaks: the last paragraph of the
+# copyright file, and LICENSE after its title and copyright lines.
+words() { tr -s ' \n' '  '; }
+check "LICENSE holds the licence text that the copyright file names" \
+  test "$(awk '/^License: MIT$/ { text = ""; next } { text = text $0 "\n" } END { printf "%s", text }' \
+            "$source/packaging/copyright" | sed 's/^ //; s/^\.$//' | words)" = "$(sed '1,4d' "$source/LICENSE" | words)"
+check "debian/ has every upstream lintian override" \
+  sh -c "! grep -vxFf '$source/debian/tonewell.lintian-overrides' '$source/packaging/lintian-overrides'"
+echo "the package checks on ${deb##*/}:"
+"$source/tests/packaging/check-package.sh" "$build" "$deb" | tee "$work/package.log" || true
+add_counts_from "$work/package.log"
+
+# --- The CPack package, reproducible -----------------------------------------
+
+# The same sources built in another folder under another umask, configured as
+# BUILD_DIR was but without the tests, and both packed by CPack: the two
+# packages must be the same bytes.
+setting() { sed -n "s/^$1:[A-Z]*=//p" "$build/CMakeCache.txt"; }
+other=$work/other-build
+cpack_deb() {  # build folder, output folder, umask
+  (umask "$3" && cd "$1" && cpack -G DEB -B "$2" >/dev/null 2>&1) && ls "$2"/tonewell_*.deb
+}
+started=$(date +%s)
+first=$(cpack_deb "$build" "$work/cpack-022" 022)
+(umask 002 &&
+  cmake -S "$source" -B "$other" -DBUILD_TESTING=OFF -DCMAKE_BUILD_TYPE="$(setting CMAKE_BUILD_TYPE)" \
+    -DCMAKE_CXX_FLAGS="$(setting CMAKE_CXX_FLAGS)" -DCMAKE_INSTALL_PREFIX="$(setting CMAKE_INSTALL_PREFIX)" \
+    >/dev/null &&
+  cmake --build "$other" -j2 --target tonewell compressed_docs >/dev/null)
+second=$(cpack_deb "$other" "$work/cpack-002" 002)
+echo "second CPack build took $(( $(date +%s) - started ))s"
+if ! check "CPack packages built in two folders under umasks 022 and 002 are the same bytes" \
+     cmp "$first" "$second"; then
+  diff <(dpkg-deb -c "$first") <(dpkg-deb -c "$second") || true
+fi
+
+summary
