@@ -6,6 +6,7 @@ namespace {
 
 const char kSynopsis[] =
     "Usage: tonewell [--debug PATH]\n"
+    "       tonewell --configure\n"
     "       tonewell --check\n"
     "       tonewell --help | --version\n";
 
@@ -33,16 +34,19 @@ std::string usageText() {
          "Options:\n"
          "  -d, --debug PATH  write a debug log of the start to PATH, emptied first\n"
          "                    (for example /run/tonewell.log)\n"
+         "      --configure   ask the first start's questions on this terminal and\n"
+         "                    store the answers in the two settings files only;\n"
+         "                    then: sudo systemctl restart tonewell\n"
          "      --check       show whether the tuning is in place: USB interrupts on\n"
          "                    CPU 2 only, every player thread on CPU 3 only and\n"
          "                    real-time; changes nothing; exit status 0 if so, else 1\n"
          "  -h, --help        show this help and exit\n"
          "  -V, --version     show the version and exit\n"
          "\n"
-         "A start on a running appliance (root's squeezelite already running) changes\n"
-         "nothing. Exit status of a start: 0 after a full run, 1 when no player could\n"
-         "be found or pinned to CPU 3, or one already ran; 2 for a command line that is\n"
-         "not understood, which starts nothing. See tonewell(8).\n";
+         "A start on a running appliance (the player account's squeezelite already\n"
+         "running) changes nothing. Exit status of a start: 0 after a full run, 1 when\n"
+         "no player could be found or pinned to CPU 3, or one already ran; 2 for a\n"
+         "command line that is not understood, which starts nothing. See tonewell(8).\n";
 }
 
 std::string versionText() {
