@@ -108,9 +108,9 @@ TEST_F(ProcessArgsTest, ALineThatIsNotUnderstoodStartsNothing) {
 TEST(UsageTest, HelpNamesEveryOptionAndWhatAStartChanges) {
   const std::string usage = usageText();
   for (const char* part :
-       {"Usage: tonewell", "--debug PATH", "--configure", "--check", "--help", "--version", "/run/tonewell.log",
-        "CPU 2", "CPU 3", "eth0", "udhcpc", "/etc/resolv.conf", "/tonewell/config/network.conf",
-        "/tonewell/config/tone.conf", "squeezelite"}) {
+       {"Usage: tonewell", "--debug PATH", "--configure", "--check", "--help", "--version",
+        "/run/tonewell.log", "CPU 2", "CPU 3", "eth0", "udhcpc", "/etc/resolv.conf",
+        "/tonewell/config/network.conf", "/tonewell/config/tone.conf", "squeezelite"}) {
     SCOPED_TRACE(part);
     EXPECT_NE(usage.find(part), std::string::npos);
   }
