@@ -63,3 +63,9 @@ TEST(FirstKeyInputTest, OnceAKeyCameTheAnswersAreWaitedForAsLongAsTheyTake) {
   console.fds[1] = -1;
   EXPECT_FALSE(std::getline(in, line));
 }
+
+TEST(FirstKeyInputTest, TheConsoleLineStatesTheWaitItIsGiven) {
+  EXPECT_NE(std::string(kNoKeyLine).find(std::to_string(kFirstKeySeconds / 60) + " minutes"),
+            std::string::npos);
+  EXPECT_EQ(kFirstKeySeconds % 60, 0);
+}
