@@ -18,8 +18,8 @@
 // Where the file is looked for, in this order: Raspberry Pi OS and Debian's
 // Raspberry Pi images mount the boot partition at /boot/firmware, others at
 // /boot.
-inline const std::vector<std::string> kBootAnswerPaths = {"/boot/firmware/tonewell.txt",
-                                                          "/boot/tonewell.txt"};
+inline constexpr const char* kBootAnswersFirmware = "/boot/firmware/tonewell.txt";
+inline constexpr const char* kBootAnswersBoot = "/boot/tonewell.txt";
 
 // What a used file is renamed to (its path and this), so that it is read once.
 inline constexpr const char* kBootAnswersDoneSuffix = ".done";
@@ -65,8 +65,9 @@ struct BootFile {
   std::string path;
   BootAnswers answers;
 };
-std::optional<BootFile> readBootAnswers(std::vector<std::string> (*listDevices)(),
-                                        const std::vector<std::string>& paths = kBootAnswerPaths);
+std::optional<BootFile> readBootAnswers(
+    std::vector<std::string> (*listDevices)(),
+    const std::vector<std::string>& paths = {kBootAnswersFirmware, kBootAnswersBoot});
 
 // Says on the console and in the debug log which file gave answers, or which
 // of its lines could not be used and why.

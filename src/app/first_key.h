@@ -36,7 +36,7 @@ class FirstKeyInput : public std::streambuf {
   int milliseconds_;
   bool waited_ = false;
   bool silent_ = false;
-  char buffer_[4096];
+  char buffer_[4096] = {};
 };
 
 // Makes `input` the standard input of the questions when standard input is a
