@@ -11,8 +11,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string text(reinterpret_cast<const char*>(data), size);
-  const BootAnswers answers = parseBootAnswers(
-      text, {"  hw:CARD=Dac,DEV=0 - USB DAC", "  plughw:CARD=Dac,DEV=0 - USB DAC"});
+  const BootAnswers answers = parseBootAnswers(text, {"  hw:CARD=Dac,DEV=0 - USB DAC",
+                                                      "  plughw:CARD=Dac,DEV=0 - USB DAC"});
   if (!answers.faults.empty() && !answers.given.empty())
     std::abort();
   for (const std::string& fault : answers.faults) {
