@@ -28,12 +28,14 @@ RunMode ProcessArgs(int argc, char** argv, DebugLog& log, std::vector<std::strin
       {"help", no_argument, nullptr, 'h'},
       {"version", no_argument, nullptr, 'V'},
       {"check", no_argument, nullptr, 'c'},
+      {"configure", no_argument, nullptr, 'C'},  // asks and stores the settings only
       {nullptr, 0, nullptr, 0},
   };
-  bool help = false, version = false, check = false, understood = true;
+  bool help = false, version = false, check = false, configure = false, understood = true;
   std::vector<std::string> paths;
   int letter;
-  // --check has no short form: 'c' is only the code the table gives it.
+  // --check and --configure have no short form: 'c' and 'C' are only the
+  // codes the table gives them.
   while ((letter = getopt_long(argc, argv, "d:hV", kOptions, nullptr)) != -1) {
     switch (letter) {
       case 'd':
@@ -49,6 +51,7 @@ RunMode ProcessArgs(int argc, char** argv, DebugLog& log, std::vector<std::strin
       case 'h': help = true; break;
       case 'V': version = true; break;
       case 'c': check = true; break;
+      case 'C': configure = true; break;
       default: understood = false; break;  // getopt_long has printed its diagnostic
     }
   }
@@ -60,8 +63,10 @@ RunMode ProcessArgs(int argc, char** argv, DebugLog& log, std::vector<std::strin
     return RunMode::check;
   // A start changes the machine: a line that says anything else than a start
   // (a mistyped --check, a word meant for another program) starts nothing.
-  if (!understood || optind < argc)
+  if (!understood || optind < argc || (configure && !paths.empty()))
     return RunMode::refused;
+  if (configure)
+    return RunMode::configure;
 
   debugLogs = paths;
   if (!paths.empty()) {

@@ -12,11 +12,14 @@ enum class RunMode {
   version,  // print the version, touch nothing
   check,    // report whether the tuning is in place, change nothing
   refused,  // a command line that is not understood: change nothing
+  // ask the settings on this terminal and store them, change nothing else
+  configure,
 };
 
 // Parses the command line into `log` and tells what the run does. --help
-// (-h) wins over --version (-V), which wins over --check; none of them
-// touches any file, whatever else the line holds. Otherwise an option that
+// (-h) wins over --version (-V), which wins over --check, which wins over
+// --configure; none of the first three touches any file, whatever else the
+// line holds, and --configure takes no --debug. Otherwise an option that
 // does not exist, --debug without its path, or a word that is no option makes
 // the run `refused` (getopt_long has printed its diagnostic on stderr for the
 // first two), so that a typo such as -c or --chek for --check never starts

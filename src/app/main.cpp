@@ -1,13 +1,18 @@
 // Tonewell: the start-up program of a network-audio appliance. It runs once at
 // boot, sets the appliance up and leaves the player running.
 
+#include <unistd.h>
+
 #include <iostream>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "app/args.h"
+#include "app/boot_answers.h"
+#include "app/configure.h"
 #include "app/console.h"
+#include "app/first_key.h"
 #include "app/usage.h"
 #include "common/config.h"
 #include "common/debug_log.h"
@@ -27,11 +32,13 @@
 int main(int argc, char** argv) {
   DebugLog log;
   std::vector<std::string> debugLogs;
-  // Help, version and check answer without touching the machine.
+  // Help, version and check answer without touching the machine; configure
+  // touches only the two settings files.
   switch (ProcessArgs(argc, argv, log, debugLogs)) {
     case RunMode::help: std::cout << usageText(); return 0;
     case RunMode::version: std::cout << versionText(); return 0;
     case RunMode::check: return checkTuning(std::cout);
+    case RunMode::configure: return configureOnTerminal();
     case RunMode::refused: std::cerr << refusedText(); return 2;
     case RunMode::start: break;
   }
@@ -64,17 +71,34 @@ int main(int argc, char** argv) {
   greetOperator();
   warnOfIrqbalance(std::cout);
 
+  // A first start prepared on the boot partition asks only what the file
+  // there does not answer.
+  const bool firstStart = !fileExists(network.configFile) || !fileExists(player.configFile);
+  const std::optional<BootFile> prepared =
+      firstStart ? readBootAnswers(listedDevices) : std::nullopt;
+  if (prepared)
+    reportBootAnswers(*prepared, log);
+  const GivenAnswers given = prepared ? prepared->answers.given : GivenAnswers{};
+  // A screen nobody watches is not waited on for ever.
+  FirstKeyInput console(STDIN_FILENO, kFirstKeySeconds * 1000);
+  boundFirstKeyWait(console);
+
   if (fileExists(network.configFile))
     loadNetworkCfg(network, log);
   else
-    networkSetup(network, log);
+    networkSetup(network, log, given);
   if (network.ip != kDhcpWord)
     setStaticIP(network, log);
 
   if (fileExists(player.configFile))
     loadPlayerSettings(player, log);
   else
-    firstSetup(player, log);
+    firstSetup(player, log, given);
+  sayWhenSilent(console, log);
+  // Once its answers are stored, the file is not read again.
+  if (prepared && prepared->answers.faults.empty() && fileExists(network.configFile) &&
+      fileExists(player.configFile))
+    retireBootAnswers(prepared->path, log);
   // A player that is not running, or not on its CPU, fails the start.
   return startPlayer(buildCommand(player, log), player, log) ? 0 : 1;
 }

@@ -6,6 +6,7 @@ namespace {
 
 const char kSynopsis[] =
     "Usage: tonewell [--debug PATH]\n"
+    "       tonewell --configure\n"
     "       tonewell --check\n"
     "       tonewell --help | --version\n";
 
@@ -33,17 +34,20 @@ std::string usageText() {
          "Options:\n"
          "  -d, --debug PATH  write a debug log of the start to PATH, emptied first\n"
          "                    (for example /run/tonewell.log)\n"
+         "      --configure   ask the first start's questions on this terminal and\n"
+         "                    store the answers in the two settings files only;\n"
+         "                    then: sudo systemctl restart tonewell\n"
          "      --check       show whether the tuning is in place: USB interrupts on\n"
          "                    CPU 2 only, every player thread on CPU 3 only and\n"
          "                    real-time; changes nothing; exit status 0 if so, else 1\n"
          "  -h, --help        show this help and exit\n"
          "  -V, --version     show the version and exit\n"
          "\n"
-         "A start on a running appliance (root's squeezelite already running), or\n"
-         "while another start runs, changes nothing. Exit status of a start: 0 after a\n"
-         "full run, 1 when no player could be found or pinned to CPU 3, or a player or\n"
-         "a start already ran; 2 for a command line that is not understood, which\n"
-         "starts nothing. See tonewell(8).\n";
+         "A start on a running appliance (the player account's squeezelite already\n"
+         "running), or while another start runs, changes nothing. Exit status of a\n"
+         "start: 0 after a full run, 1 when no player could be found or pinned to\n"
+         "CPU 3, or a player or a start already ran; 2 for a command line that is not\n"
+         "understood, which starts nothing. See tonewell(8).\n";
 }
 
 std::string versionText() {

@@ -1,9 +1,9 @@
 #include "network/network_dialogue.h"
 
 #include <iostream>
-#include <limits>
 #include <string>
 
+#include "common/console_word.h"
 #include "common/debug_log.h"
 #include "common/settings_line.h"
 #include "common/whole_file.h"
@@ -33,35 +33,47 @@ const NetworkQuestion kQuestions[] = {
     {"Enter the default route:", isDottedAddress, "Please type an address such as 192.168.1.1."},
 };
 
-// Reads words until `question` accepts one, asking again after each refusal.
-// Returns false when the input ends first.
+// Reads words until `question` accepts one, asking again after each refusal:
+// a line with no word on it is refused too, with the same line saying what is
+// wanted. Returns false when the input ends first.
 bool readAnswer(const NetworkQuestion& question, std::istream& in, std::ostream& out,
                 std::string& answer) {
   out << question.prompt << '\n' << std::flush;
   std::string word;
-  while (in >> word) {
-    if (question.accepts(word)) {
-      answer = word;
-      return true;
+  for (;;) {
+    const ConsoleWord kind = readConsoleWord(in, word);
+    switch (kind) {
+      case ConsoleWord::ended: return false;
+      case ConsoleWord::empty: break;
+      case ConsoleWord::word:
+      case ConsoleWord::lastWord:
+        if (question.accepts(word)) {
+          answer = word;
+          return true;
+        }
+        break;
     }
     // Words typed after a refused one on the same line were meant to follow
     // it; they are dropped rather than taken as the next answers.
-    in.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
+    if (kind == ConsoleWord::word)
+      dropRestOfLine(in);
     out << question.whyAgain << '\n' << question.prompt << '\n' << std::flush;
   }
-  return false;
 }
 
 }  // namespace
 
-Outcome askNetworkSettings(NetworkConfig& network, std::istream& in, std::ostream& out) {
+Outcome askNetworkSettings(NetworkConfig& network, std::istream& in, std::ostream& out,
+                           const GivenAnswers& given) {
   const std::vector<SettingField> fields = networkSettingFields(network);
   static_assert(std::size(kQuestions) == 4, "one question per network setting");
   for (size_t i = 0; i < fields.size(); ++i) {
     // Without a console there is no end to wait for: the start-up goes on
     // with what the record holds, and nothing is stored, so that the next
     // start asks again.
-    if (!readAnswer(kQuestions[i], in, out, *fields[i].field))
+    if (const auto answer = given.find(fields[i].key); answer != given.end())
+      *fields[i].field = answer->second;
+    else if (!readAnswer(kQuestions[i], in, out, *fields[i].field))
       return {};
     if (i == 0 && network.ip == kDhcpWord)
       break;
@@ -69,8 +81,8 @@ Outcome askNetworkSettings(NetworkConfig& network, std::istream& in, std::ostrea
   return writeWholeFile(network.configFile, networkSettingsText(network));
 }
 
-void networkSetup(NetworkConfig& network, const DebugLog& log) {
-  const Outcome stored = askNetworkSettings(network, std::cin, std::cout);
+void networkSetup(NetworkConfig& network, const DebugLog& log, const GivenAnswers& given) {
+  const Outcome stored = askNetworkSettings(network, std::cin, std::cout, given);
   if (!stored.done)
     debugLog(log, kNetworkNotStoredLine + network.configFile + ": " + stored.reason);
 }

@@ -5,6 +5,7 @@
 
 #include "common/config.h"
 #include "common/debug_log.h"
+#include "common/given_answers.h"
 #include "common/outcome.h"
 
 // Debug line of networkSetup when the answers could not be stored, followed
@@ -15,19 +16,22 @@ inline constexpr const char* kNetworkNotStoredLine = "#networkSetup# settings no
 // First start: asks for the network settings on the console (standard input
 // and output) and stores them; see askNetworkSettings. A store that fails is
 // logged to `log` with kNetworkNotStoredLine; the start goes on.
-void networkSetup(NetworkConfig& network, const DebugLog& log);
+// Questions whose answers `given` holds are not asked.
+void networkSetup(NetworkConfig& network, const DebugLog& log, const GivenAnswers& given = {});
 
 // Asks for the address, netmask, broadcast address and default route, in that
 // order. Each prompt is written to `out` on a line of its own and flushed; the
-// answer is the next whitespace-separated word of `in`, so blank lines answer
-// nothing and several words on one line answer several prompts. The address
-// must be the word DHCP or a dotted address, the others dotted addresses; any
-// other word is answered with a line saying what is wanted, the rest of its
-// line is dropped and the prompt comes again. Each answer is stored in
+// answer is the next whitespace-separated word of `in` (readConsoleWord), so
+// several words on one line answer several prompts. The address must be the
+// word DHCP or a dotted address, the others dotted addresses; any other word,
+// and a line with no word on it, is answered with a line saying what is
+// wanted, the rest of its line is dropped and the prompt comes again. Each answer is stored in
 // `network` as it comes. An address of exactly "DHCP" ends the questions.
 // Once the last question is answered, the file named by `network.configFile`
 // is written whole (networkSettingsText, see writeWholeFile), and the outcome
 // of that write is returned. When `in` ends first, the dialogue stops there
 // and writes nothing (the outcome is then done); the fields not answered keep
-// their values.
-Outcome askNetworkSettings(NetworkConfig& network, std::istream& in, std::ostream& out);
+// their values. A question whose key (network_settings.h) `given` holds is not
+// asked: its answer is taken from there.
+Outcome askNetworkSettings(NetworkConfig& network, std::istream& in, std::ostream& out,
+                           const GivenAnswers& given = {});

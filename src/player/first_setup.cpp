@@ -1,9 +1,9 @@
 #include "player/first_setup.h"
 
 #include <iostream>
-#include <limits>
 #include <sstream>
 
+#include "common/console_word.h"
 #include "common/debug_log.h"
 #include "common/settings_line.h"
 #include "common/shell.h"
@@ -21,27 +21,43 @@ void say(std::ostream& out, const std::string& line) {
   out << line << std::endl;
 }
 
-// Drops the rest of the current input line, however long it is, so that none
-// of it is taken for the next answer.
-void discardRestOfLine(std::istream& in) {
-  in.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
+const char kSelectDevice[] =
+    "Select one output device: [type 0 if you want to add it manually later]";
+
+// The choice a word names: a whole number from 0 to `deviceCount`, digits
+// only; -1 for anything else.
+int deviceChoice(const std::string& word, int deviceCount) {
+  if (word.empty() || word.size() > 9 || word.find_first_not_of("0123456789") != word.npos)
+    return -1;
+  const int number = std::stoi(word);
+  return number <= deviceCount ? number : -1;
 }
 
-// Reads the device choice until it is a number from 0 to `deviceCount`.
-// Digits end at the first character that cannot belong to the number, which
-// stays in the input. Nothing is set when the input ends first.
-bool readDeviceChoice(std::istream& in, std::ostream& out, int deviceCount, int& choice) {
+// Reads the device choice until it is a number from 0 to the menu's length.
+// A wrong one, Enter alone included, is answered with the wrong-input line and
+// a line saying what is wanted, and the menu comes again with the question
+// below it, so that the question is next to the cursor. Whatever follows the
+// choice on its line is dropped. Nothing is set when the input ends first.
+bool readDeviceChoice(std::istream& in, std::ostream& out,
+                      const std::vector<std::string>& deviceLines, int& choice) {
+  const int deviceCount = static_cast<int>(deviceLines.size());
+  std::string word;
   for (;;) {
-    if (in >> choice) {
-      if (choice >= 0 && choice <= deviceCount)
-        return true;
-    } else if (in.eof()) {
+    const ConsoleWord kind = readConsoleWord(in, word);
+    if (kind == ConsoleWord::ended)
       return false;
-    } else {
-      in.clear();
-      discardRestOfLine(in);
-    }
+    if (kind == ConsoleWord::word)
+      dropRestOfLine(in);
+    choice = deviceChoice(word, deviceCount);
+    if (choice >= 0)
+      return true;
     say(out, "You have entered wrong input");
+    say(out, deviceCount == 0
+                 ? std::string("Please type 0: no device is listed.")
+                 : "Please type a number from 0 to " + std::to_string(deviceCount) + ".");
+    for (size_t i = 0; i < deviceLines.size(); ++i)
+      say(out, menuLine(i + 1, deviceLines[i]));
+    say(out, kSelectDevice);
   }
 }
 
@@ -49,6 +65,7 @@ bool readDeviceChoice(std::istream& in, std::ostream& out, int deviceCount, int&
 // non-empty answer that `accepts` refuses is answered with `whyAgain` and the
 // question comes again.
 struct PlayerQuestion {
+  const char* key;  // in the settings file
   const char* prompt;
   std::string* field;
   const char* fallback;
@@ -58,23 +75,27 @@ struct PlayerQuestion {
 
 std::vector<PlayerQuestion> playerQuestions(PlayerConfig& config) {
   return {
-      {"Write the server ip address (ip_address:port)[leave empty to autodiscover]:",
+      {kServerKey, "Write the server ip address (ip_address:port)[leave empty to autodiscover]:",
        &config.server, "", isServerAddress,
        "Please type an address or host name, optionally with :port (such as 192.168.1.10:3483), "
        "or leave it empty to autodiscover."},
-      {"Write ALSA parameters (buffer:period_count:sample_format:mmap) "
+      {kAlsaParamsKey,
+       "Write ALSA parameters (buffer:period_count:sample_format:mmap) "
        "[leave empty to set default values 40:4::0]:",
        &config.alsaParams, kDefaultAlsaParams, isAlsaParams,
        "Please type up to four parts such as 40:4::0: numbers, a format of 16, 24, 24_3 or 32, "
        "mmap 0 or 1, each may be empty; or leave it empty for 40:4::0."},
-      {"Write squeezelite buffer parameters (stream:output)[kB] "
+      {kBufferKey,
+       "Write squeezelite buffer parameters (stream:output)[kB] "
        "[leave empty to set default values 4096:3072]:",
        &config.buffer, kDefaultBuffer, isBufferSizes,
        "Please type two sizes in kB such as 4096:3072, or leave it empty for 4096:3072."},
-      {"Write squeezelite process priority (1-99) [leave empty to set default value 45]:",
+      {kPriorityKey,
+       "Write squeezelite process priority (1-99) [leave empty to set default value 45]:",
        &config.priority, kDefaultPriority, isPriority,
        "Please type a whole number from 1 to 99, or leave it empty for 45."},
-      {"Write if you want additional squeezelite options (pay attention to the syntax!) "
+      {kAdditionalOptionsKey,
+       "Write if you want additional squeezelite options (pay attention to the syntax!) "
        "[leave empty and press enter to skip]:",
        &config.additionalOptions, "", isAdditionalOptions,
        "Please type at most 1000 characters without control characters, or leave it empty to "
@@ -110,22 +131,28 @@ std::string menuLine(size_t number, const std::string& deviceLine) {
 }
 
 Outcome askPlayerSettings(const std::vector<std::string>& deviceLines, std::istream& in,
-                          std::ostream& out, PlayerConfig& config) {
-  say(out, "Select one output device: [type 0 if you want to add it manually later]");
-  for (size_t i = 0; i < deviceLines.size(); ++i)
-    say(out, menuLine(i + 1, deviceLines[i]));
-  int choice = 0;
-  bool answered = readDeviceChoice(in, out, static_cast<int>(deviceLines.size()), choice);
-  config.output = answered && choice > 0 ? deviceName(deviceLines[choice - 1]) : "";
+                          std::ostream& out, PlayerConfig& config, const GivenAnswers& given) {
+  bool answered = true;
+  if (const auto device = given.find(kOutputKey); device != given.end()) {
+    config.output = device->second;
+  } else {
+    say(out, kSelectDevice);
+    for (size_t i = 0; i < deviceLines.size(); ++i)
+      say(out, menuLine(i + 1, deviceLines[i]));
+    int choice = 0;
+    answered = readDeviceChoice(in, out, deviceLines, choice);
+    config.output = answered && choice > 0 ? deviceName(deviceLines[choice - 1]) : "";
+  }
   config.playerName = kApplianceName;
   config.modelName = kApplianceName;
-
-  // Whatever followed the device number on its line is not the answer.
-  discardRestOfLine(in);
   // Once the input has ended, the remaining questions are still shown and
   // take their defaults, so that a start without a console still plays.
-  for (const PlayerQuestion& question : playerQuestions(config))
-    answered = askQuestion(question, in, out) && answered;
+  for (const PlayerQuestion& question : playerQuestions(config)) {
+    if (const auto answer = given.find(question.key); answer != given.end())
+      *question.field = answer->second.empty() ? question.fallback : answer->second;
+    else
+      answered = askQuestion(question, in, out) && answered;
+  }
 
   // Stored only when every question was answered: an interrupted first start
   // must be asked again at the next one, not remembered half-done.
@@ -134,12 +161,15 @@ Outcome askPlayerSettings(const std::vector<std::string>& deviceLines, std::istr
   return writeWholeFile(config.configFile, playerSettingsText(config));
 }
 
-void firstSetup(PlayerConfig& config, const DebugLog& log) {
+std::vector<std::string> listedDevices() {
   // Read through a pipe: a listing file in the shared /tmp could be replaced
   // or fed by another account, and the chosen name reaches root's shell.
   std::istringstream listing(shellOutput("squeezelite -l"));
-  const std::vector<std::string> deviceLines = readDeviceLines(listing);
-  const Outcome stored = askPlayerSettings(deviceLines, std::cin, std::cout, config);
+  return readDeviceLines(listing);
+}
+
+void firstSetup(PlayerConfig& config, const DebugLog& log, const GivenAnswers& given) {
+  const Outcome stored = askPlayerSettings(listedDevices(), std::cin, std::cout, config, given);
   if (!stored.done)
     debugLog(log, kPlayerNotStoredLine + config.configFile + ": " + stored.reason);
 }

@@ -7,6 +7,7 @@
 
 #include "common/config.h"
 #include "common/debug_log.h"
+#include "common/given_answers.h"
 #include "common/outcome.h"
 
 // Debug line of firstSetup when the answers could not be stored, followed by
@@ -17,11 +18,18 @@ inline constexpr const char* kPlayerNotStoredLine = "#firstSetup# settings not s
 // First start: has the player list its output devices and runs the dialogue
 // on the console (standard input and output); see askPlayerSettings. A store
 // that fails is logged to `log` with kPlayerNotStoredLine.
-void firstSetup(PlayerConfig& config, const DebugLog& log);
+// Questions whose answers `given` holds are not asked.
+void firstSetup(PlayerConfig& config, const DebugLog& log, const GivenAnswers& given = {});
+
+// The device lines of the player's listing (`squeezelite -l`), in order.
+std::vector<std::string> listedDevices();
 
 // The dialogue itself. Shows `deviceLines` as a numbered menu (menuLine),
-// reads the device choice (0 for none; a rejected choice is answered with
-// "You have entered wrong input" and read again) and five answers from `in`,
+// reads the device choice (0 for none; a rejected choice, Enter alone
+// included, is answered with "You have entered wrong input" and a line saying
+// what is wanted, the menu is shown again with the question below it and the
+// choice is read again; the rest of the choice's line is dropped) and five
+// answers from `in`,
 // one line each, and fills the eight player settings. Empty answers take the
 // defaults; an answer that its rule (answer_rules.h: server, ALSA parameters,
 // buffer sizes, priority, further options) refuses is answered with one line
@@ -31,8 +39,13 @@ void firstSetup(PlayerConfig& config, const DebugLog& log);
 // counts as the choice 0 at the device question and as an empty answer later,
 // so the dialogue always finishes, but then nothing is written (the outcome
 // is then done).
+//
+// A question whose key (player_settings.h) `given` holds is not asked: its
+// answer is taken from there, an empty one as an empty answer on the console
+// (the default); with Output given, neither the menu nor its question is
+// shown.
 Outcome askPlayerSettings(const std::vector<std::string>& deviceLines, std::istream& in,
-                          std::ostream& out, PlayerConfig& config);
+                          std::ostream& out, PlayerConfig& config, const GivenAnswers& given = {});
 
 // The menu line offering `deviceLine` as choice `number`, as printableText
 // shows it.

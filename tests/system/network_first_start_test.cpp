@@ -10,10 +10,14 @@ const char kPrompts[] =
     "Enter the IP address: (type DHCP if you want it automatically assigned, recommended)\n"
     "Enter the Netmask address:\n"
     "Enter the Broadcast address:\n"
+    "Please type an address such as 192.168.1.255.\n"
+    "Enter the Broadcast address:\n"
     "Enter the default route:\n";
 
 }  // namespace
 
+// Two answers on one line answer two questions; an empty line answers none
+// and says what is wanted.
 TEST(NetworkFirstStartTest, AnswersAreStoredAndApplied) {
   Sandbox box;
   box.write("config/tone.conf", kDefaultPlayerFile);

@@ -91,6 +91,8 @@ std::vector<std::string> bwrapArgs(const fs::path& dir, const RunOptions& option
     a.insert(a.end(), {"--ro-bind", d + ".accounts/" + file, std::string("/etc/") + file});
   for (const auto& [from, to] : options.binds)
     a.insert(a.end(), {"--ro-bind", from, to});
+  for (const auto& [from, to] : options.writableBinds)
+    a.insert(a.end(), {"--bind", from, to});
   // tonewell's status is kept before the after-text runs and returned as the
   // sandbox's own.
   a.insert(a.end(), {"--", "/bin/sh", "-c",

@@ -44,6 +44,8 @@ struct RunOptions {
   std::string launcher;
   // Extra read-only binds: host path, sandbox path.
   std::vector<std::pair<std::string, std::string>> binds;
+  // Extra writable binds (such as a boot partition), after the read-only ones.
+  std::vector<std::pair<std::string, std::string>> writableBinds;
   AccountFiles accounts = AccountFiles::withPlayer;
   // The sandbox's /etc/passwd and /etc/group, in place of `accounts`' when
   // `passwd` is not empty.

@@ -135,9 +135,9 @@ TEST(DebugPathRefusedTextTest, NamesTheWordShownWithoutControls) {
 TEST(UsageTest, HelpNamesEveryOptionAndWhatAStartChanges) {
   const std::string usage = usageText();
   for (const char* part :
-       {"Usage: tonewell", "--debug PATH", "--check", "--help", "--version", "/run/tonewell.log",
-        "CPU 2", "CPU 3", "eth0", "udhcpc", "/etc/resolv.conf", "/tonewell/config/network.conf",
-        "/tonewell/config/tone.conf", "squeezelite"}) {
+       {"Usage: tonewell", "--debug PATH", "--configure", "--check", "--help", "--version",
+        "/run/tonewell.log", "CPU 2", "CPU 3", "eth0", "udhcpc", "/etc/resolv.conf",
+        "/tonewell/config/network.conf", "/tonewell/config/tone.conf", "squeezelite"}) {
     SCOPED_TRACE(part);
     EXPECT_NE(usage.find(part), std::string::npos);
   }
@@ -145,4 +145,33 @@ TEST(UsageTest, HelpNamesEveryOptionAndWhatAStartChanges) {
                                "Nothing was changed. See tonewell --help.\n");
   EXPECT_EQ(versionText(), std::string("tonewell ") + kTonewellVersion + "\n");
   EXPECT_NE(std::string(kTonewellVersion).find('.'), std::string::npos);
+}
+
+// --configure only asks and stores: it takes no debug log, and a word or an
+// unknown option beside it starts nothing; a question option still wins.
+TEST_F(ProcessArgsTest, ConfigureTakesNothingElseAndTheQuestionsWin) {
+  const struct {
+    std::vector<std::string> words;
+    RunMode mode;
+  } cases[] = {
+      {{"--configure"}, RunMode::configure},
+      {{"--conf"}, RunMode::configure},
+      {{"--configure", "--configure"}, RunMode::configure},
+      {{"--configure", "-d", "LOG"}, RunMode::refused},
+      {{"--debug=LOG", "--configure"}, RunMode::refused},
+      {{"--configure", "now"}, RunMode::refused},
+      {{"--configure", "-x"}, RunMode::refused},
+      {{"--c"}, RunMode::refused},
+      {{"-C"}, RunMode::refused},
+      {{"--configure", "--check"}, RunMode::check},
+      {{"--configure", "-h"}, RunMode::help},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.words[0] + (c.words.size() > 1 ? " " + c.words[1] : ""));
+    log_ = DebugLog{};
+    EXPECT_EQ(parse(c.words), c.mode);
+    EXPECT_FALSE(log_.on);
+    EXPECT_TRUE(debugLogs_.empty());
+    EXPECT_EQ(log(), "earlier run\n");
+  }
 }

@@ -20,6 +20,8 @@ const std::string kAskRoute = "Enter the default route:\n";
 const std::string kAskAll = kAskIp + kAskNetmask + kAskBroadcast + kAskRoute;
 const std::string kIpAgain = "Please type DHCP or an address such as 192.168.1.20.\n" + kAskIp;
 const std::string kNetmaskAgain = "Please type a netmask such as 255.255.255.0.\n" + kAskNetmask;
+const std::string kBroadcastAgain =
+    "Please type an address such as 192.168.1.255.\n" + kAskBroadcast;
 const std::string kRouteAgain = "Please type an address such as 192.168.1.1.\n" + kAskRoute;
 
 class NetworkDialogueTest : public TempDirTest {
@@ -64,13 +66,23 @@ TEST_F(NetworkDialogueTest, StoresTheWholeFileOnlyOnceEveryQuestionIsAnswered) {
        kAskAll,
        "IP=192.168.1.20\nNetmask=255.255.255.0\nBroadcast=192.168.1.255\nDefaultRoute=192.168.1.1\n",
        {"192.168.1.20", "255.255.255.0", "192.168.1.255", "192.168.1.1"}},
-      {"blank lines answer nothing",
+      {"each blank line says why and asks again",
        "\n   \n\t\n10.0.0.2\n\n\n255.0.0.0\n \n10.255.255.255\n\n10.0.0.1",
-       kAskAll,
+       kAskIp + kIpAgain + kIpAgain + kIpAgain + kAskNetmask + kNetmaskAgain + kNetmaskAgain +
+           kAskBroadcast + kBroadcastAgain + kAskRoute + kRouteAgain,
        "IP=10.0.0.2\nNetmask=255.0.0.0\nBroadcast=10.255.255.255\nDefaultRoute=10.0.0.1\n",
        {"10.0.0.2", "255.0.0.0", "10.255.255.255", "10.0.0.1"}},
       {"no input at all", "", kAskIp, "", {"", "", "", ""}},
-      {"only blank lines", "\n\n  \n", kAskIp, "", {"", "", "", ""}},
+      {"only blank lines",
+       "\n\n  \n",
+       kAskIp + kIpAgain + kIpAgain + kIpAgain,
+       "",
+       {"", "", "", ""}},
+      {"words and blanks before the line end",
+       "10.0.0.2  \r\n255.0.0.0\t\n",
+       kAskIp + kAskNetmask + kAskBroadcast,
+       "",
+       {"10.0.0.2", "255.0.0.0", "", ""}},
       {"input ends midway",
        "192.168.1.20\n255.255.255.0\n",
        kAskIp + kAskNetmask + kAskBroadcast,
@@ -111,6 +123,13 @@ TEST_F(NetworkDialogueTest, AWordThatIsNoAddressIsAskedAgainAndTheRestOfItsLineD
        kAskIp + kIpAgain + kAskAll.substr(kAskIp.size()),
        "IP=10.0.2.20\nNetmask=255.255.255.0\nBroadcast=10.0.2.255\nDefaultRoute=10.0.2.2\n"},
       {"dhcp is no DHCP", "dhcp\nDHCP\n", kAskIp + kIpAgain, "IP=DHCP\n"},
+      {"Enter alone at the netmask", "10.0.2.20\n\n255.255.255.0\n10.0.2.255\n10.0.2.2\n",
+       kAskIp + kAskNetmask + kNetmaskAgain + kAskBroadcast + kAskRoute,
+       "IP=10.0.2.20\nNetmask=255.255.255.0\nBroadcast=10.0.2.255\nDefaultRoute=10.0.2.2\n"},
+      {"Enter alone at the broadcast and the route",
+       "10.0.2.20 255.255.255.0\n\n10.0.2.255\n \n10.0.2.2\n",
+       kAskIp + kAskNetmask + kAskBroadcast + kBroadcastAgain + kAskRoute + kRouteAgain,
+       "IP=10.0.2.20\nNetmask=255.255.255.0\nBroadcast=10.0.2.255\nDefaultRoute=10.0.2.2\n"},
       {"x for the netmask", "10.0.2.20 x\n255.255.255.0 10.0.2.255 10.0.2.2\n",
        kAskIp + kAskNetmask + kNetmaskAgain + kAskBroadcast + kAskRoute,
        "IP=10.0.2.20\nNetmask=255.255.255.0\nBroadcast=10.0.2.255\nDefaultRoute=10.0.2.2\n"},

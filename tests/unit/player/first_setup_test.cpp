@@ -163,9 +163,11 @@ TEST_F(FirstSetupTest, DeviceChoiceIsReadUntilItNamesADeviceOrNone) {
       {"a negative number", "-1\n0\nsrv\n", kDummyCard, 1, "", "srv"},
       {"too large for a number", "99999999999\n1\nsrv\n", kDummyCard, 1, "hw:CARD=Dummy,DEV=0",
        "srv"},
-      {"two wrong choices on one line", "3 4\n1\nsrv\n", kDummyCard, 2, "hw:CARD=Dummy,DEV=0",
+      {"two wrong choices on one line, the second dropped", "3 4\n1\nsrv\n", kDummyCard, 1,
+       "hw:CARD=Dummy,DEV=0", "srv"},
+      {"Enter alone is refused each time", "\n\n \n1\nsrv\n", kDummyCard, 3, "hw:CARD=Dummy,DEV=0",
        "srv"},
-      {"Enter alone waits for a number", "\n\n \n1\nsrv\n", kDummyCard, 0, "hw:CARD=Dummy,DEV=0",
+      {"a number with a letter glued on", "1x\n2\nsrv\n", kDummyCard, 1, "plughw:CARD=Dummy,DEV=0",
        "srv"},
       {"text after the number is discarded", "2 and more\nsrv\n", kDummyCard, 0,
        "plughw:CARD=Dummy,DEV=0", "srv"},
@@ -178,7 +180,10 @@ TEST_F(FirstSetupTest, DeviceChoiceIsReadUntilItNamesADeviceOrNone) {
     SCOPED_TRACE(c.name);
     const std::string out = answer(c.input + "\n\n\n\n", c.devices);
     EXPECT_EQ(occurrences(out, kWrongInput), c.wrongInputs);
-    EXPECT_EQ(occurrences(out, "Select one output device"), 1u);
+    EXPECT_EQ(occurrences(out, "Please type a number from 0 to 2.\n") +
+                  occurrences(out, "Please type 0: no device is listed.\n"),
+              c.wrongInputs);
+    EXPECT_EQ(occurrences(out, "Select one output device"), 1 + c.wrongInputs);
     EXPECT_EQ(config_.output, c.output);
     EXPECT_EQ(config_.server, c.server);
     EXPECT_EQ(file().substr(0, file().find('\n')), std::string("Output=") + c.output);
@@ -188,6 +193,22 @@ TEST_F(FirstSetupTest, DeviceChoiceIsReadUntilItNamesADeviceOrNone) {
 // Without a console the input ends early; the dialogue must finish with what
 // it has, never ask again and never spin, and store nothing, so that the next
 // start asks again.
+// A wrong choice says why, and the menu comes again with the question below
+// it, next to the cursor.
+TEST_F(FirstSetupTest, AWrongChoiceShowsTheMenuAgainWithTheQuestionBelowIt) {
+  const std::string out = answer("7\n1\n\n\n\n\n\n");
+  const std::string menu =
+      "1 -  hw:CARD=Dummy,DEV=0            - Dummy, Dummy PCM - Direct hardware device\n"
+      "2 -  plughw:CARD=Dummy,DEV=0        - Dummy, Dummy PCM - Hardware device with "
+      "conversions\n";
+  const std::string question =
+      "Select one output device: [type 0 if you want to add it manually later]\n";
+  EXPECT_EQ(out.substr(0, out.find("Write the server")), question + menu + kWrongInput +
+                                                             "Please type a number from 0 to 2.\n" +
+                                                             menu + question);
+  EXPECT_EQ(config_.output, "hw:CARD=Dummy,DEV=0");
+}
+
 TEST_F(FirstSetupTest, EndOfInputCountsAsNoDeviceAndEmptyAnswersAndStoresNothing) {
   const struct {
     const char* name;
@@ -198,10 +219,10 @@ TEST_F(FirstSetupTest, EndOfInputCountsAsNoDeviceAndEmptyAnswersAndStoresNothing
     const char* priority;
   } cases[] = {
       {"nothing at all", "", 0, "", "", "45"},
-      {"only blanks and line feeds", "\n  \n", 0, "", "", "45"},
+      {"only blanks and line feeds", "\n  \n", 2, "", "", "45"},
       {"a letter", "x", 1, "", "", "45"},
       {"a wrong number", "7\n", 1, "", "", "45"},
-      {"a sign alone", "-", 0, "", "", "45"},
+      {"a sign alone", "-", 1, "", "", "45"},
       {"a choice without line feed", "2", 0, "plughw:CARD=Dummy,DEV=0", "", "45"},
       {"ends after some answers", "1\nsrv\n\n\n60", 0, "hw:CARD=Dummy,DEV=0", "srv", "60"},
   };

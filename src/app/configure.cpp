@@ -1,0 +1,64 @@
+#include "app/configure.h"
+
+#include <iostream>
+
+#include "common/read_text.h"
+#include "network/network_dialogue.h"
+#include "network/network_settings.h"
+#include "player/first_setup.h"
+#include "player/player_settings.h"
+
+namespace {
+
+// A dialogue stores its file only once every question is answered; an
+// ended one returns as done with nothing written. The file then holds what
+// the record holds only when the answers were all given and stored.
+bool reportStore(const Outcome& outcome, const std::string& path, const std::string& text,
+                 std::ostream& out) {
+  if (!outcome.done) {
+    out << kConfigureNotStored << path << ": " << outcome.reason << std::endl;
+    return false;
+  }
+  if (readText(path) != text) {
+    out << kConfigureEnded << path << std::endl;
+    return false;
+  }
+  out << kConfigureStored << path << std::endl;
+  return true;
+}
+
+}  // namespace
+
+std::vector<std::string> configureRefusal(const StartLock& lock) {
+  switch (lock.state) {
+    case LockState::taken: return {};
+    case LockState::busy: return {startRunningLine(lock.holder), kConfigureBesideAStart};
+    case LockState::unavailable: return {kConfigureNoLock + lock.outcome.reason};
+  }
+  return {};
+}
+
+bool configureSettings(NetworkConfig& network, PlayerConfig& player,
+                       const std::vector<std::string>& deviceLines, std::istream& in,
+                       std::ostream& out) {
+  const Outcome network_stored = askNetworkSettings(network, in, out);
+  if (!reportStore(network_stored, network.configFile, networkSettingsText(network), out))
+    return false;
+  const Outcome player_stored = askPlayerSettings(deviceLines, in, out, player);
+  if (!reportStore(player_stored, player.configFile, playerSettingsText(player), out))
+    return false;
+  out << kConfigureRestart << std::endl;
+  return true;
+}
+
+int configureOnTerminal() {
+  const StartLock lock = takeStartLock();
+  const std::vector<std::string> refusal = configureRefusal(lock);
+  for (const std::string& line : refusal)
+    std::cout << line << std::endl;
+  if (!refusal.empty())
+    return 1;
+  NetworkConfig network;
+  PlayerConfig player;
+  return configureSettings(network, player, listedDevices(), std::cin, std::cout) ? 0 : 1;
+}

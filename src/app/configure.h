@@ -1,0 +1,50 @@
+#pragma once
+
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+#include "common/config.h"
+#include "common/start_lock.h"
+
+// `tonewell --configure`: the first start's questions asked on the terminal
+// the owner runs it on (over SSH or a serial console), stored in the two
+// settings files for the next start. Nothing else is changed: no interrupt,
+// no network setting, no player.
+
+// What a finished --configure says, then how to use what it stored.
+inline constexpr const char* kConfigureStored = "Stored ";
+inline constexpr const char* kConfigureRestart =
+    "The next start uses these settings: sudo systemctl restart tonewell";
+// What --configure says when the answers ended before the last question,
+// followed by the settings file it left as it was.
+inline constexpr const char* kConfigureEnded =
+    "The answers ended before the last question; left as it was: ";
+// What --configure says when a file could not be stored, followed by its
+// path, ": " and why.
+inline constexpr const char* kConfigureNotStored = "Not stored: ";
+// The line after startRunningLine when a start holds the lock.
+inline constexpr const char* kConfigureBesideAStart =
+    "A start is asking on the console or setting the appliance up: answer it there, or stop it "
+    "with sudo systemctl stop tonewell and run tonewell --configure again.";
+// The line when no lock could be had, followed by why.
+inline constexpr const char* kConfigureNoLock =
+    "tonewell --configure must make sure that no start runs and could not (run it as root); "
+    "nothing was changed: ";
+
+// The lines --configure prints, before any question, for a lock that is not
+// its own; empty when `lock` is taken and the questions may come.
+std::vector<std::string> configureRefusal(const StartLock& lock);
+
+// Runs both dialogues over `in` and `out` with the device lines the player
+// listed, network first; each file is stored only when all its questions were
+// answered, the player's questions only once the network's were. Says on `out`
+// what was stored and how to use it. Returns true when both files were stored.
+bool configureSettings(NetworkConfig& network, PlayerConfig& player,
+                       const std::vector<std::string>& deviceLines, std::istream& in,
+                       std::ostream& out);
+
+// The whole run of --configure on the program's terminal: the lock, the
+// player's device listing, both dialogues. Returns the exit status: 0 when
+// both files were stored, else 1.
+int configureOnTerminal();

@@ -1,0 +1,96 @@
+#include "app/configure.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "temp_dir.h"
+#include "text.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class ConfigureTest : public TempDirTest {
+ protected:
+  // Runs both dialogues over `input` with the settings files in the test's
+  // folder; returns what was said.
+  std::string configure(const std::string& input, bool& stored) {
+    NetworkConfig network;
+    network.configFile = (dir_ / "network.conf").string();
+    PlayerConfig player;
+    player.configFile = (dir_ / "tone.conf").string();
+    std::istringstream in(input);
+    std::ostringstream out;
+    stored = configureSettings(network, player, {"  hw:CARD=Dac,DEV=0 - USB DAC"}, in, out);
+    return out.str();
+  }
+};
+
+}  // namespace
+
+TEST_F(ConfigureTest, StoresBothFilesOnlyWhenEveryQuestionIsAnsweredAndSaysWhatItDid) {
+  const std::string network = (dir_ / "network.conf").string();
+  const std::string player = (dir_ / "tone.conf").string();
+  const struct {
+    const char* name;
+    std::string input;
+    bool stored;
+    std::string networkFile;  // "" when none may be there
+    std::string playerFile;
+    std::string lastLine;
+  } cases[] = {
+      {"every answer", "DHCP\n1\n\n\n\n60\n\n", true, "IP=DHCP\n",
+       "Output=hw:CARD=Dac,DEV=0\nPlayerName=Tonewell\nModelName=Tonewell\nServer=\n"
+       "AlsaParams=40:4::0\nBuffer=4096:3072\nPriority=60\n",
+       kConfigureRestart},
+      {"ended in the network questions", "10.0.0.2\n255.0.0.0\n", false, "", "",
+       kConfigureEnded + network},
+      {"ended in the player questions", "DHCP\n1\n\n", false, "IP=DHCP\n", "",
+       kConfigureEnded + player},
+      {"nothing typed", "", false, "", "", kConfigureEnded + network},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(network);
+    fs::remove(player);
+    bool stored = false;
+    const std::string out = configure(c.input, stored);
+    EXPECT_EQ(stored, c.stored);
+    ASSERT_GE(out.size(), c.lastLine.size() + 1);
+    EXPECT_EQ(out.substr(out.size() - c.lastLine.size() - 1), c.lastLine + "\n") << out;
+    EXPECT_EQ(fs::exists(network) ? readFile(network) : std::string(), c.networkFile);
+    EXPECT_EQ(fs::exists(player) ? readFile(player) : std::string(), c.playerFile);
+    EXPECT_EQ(occurrences(out, kConfigureStored + network + "\n"), c.networkFile.empty() ? 0u : 1u);
+  }
+}
+
+// An owner configuring again replaces the files whole; answers that end
+// early leave the earlier ones as they were.
+TEST_F(ConfigureTest, EarlierFilesAreReplacedWholeOrLeftAsTheyWere) {
+  std::ofstream(dir_ / "network.conf") << "IP=DHCP\n";
+  std::ofstream(dir_ / "tone.conf") << "Output=old\n";
+  bool stored = true;
+  configure("10.0.0.2 255.0.0.0\n", stored);
+  EXPECT_FALSE(stored);
+  EXPECT_EQ(readFile(dir_ / "network.conf"), "IP=DHCP\n");
+  EXPECT_EQ(readFile(dir_ / "tone.conf"), "Output=old\n");
+
+  configure("10.0.0.2 255.0.0.0 10.255.255.255 10.0.0.1\n0\n\n\n\n\n\n", stored);
+  EXPECT_TRUE(stored);
+  EXPECT_EQ(readFile(dir_ / "network.conf"),
+            "IP=10.0.0.2\nNetmask=255.0.0.0\nBroadcast=10.255.255.255\nDefaultRoute=10.0.0.1\n");
+  EXPECT_EQ(readFile(dir_ / "tone.conf").substr(0, 8), "Output=\n");
+}
+
+TEST(ConfigureRefusalTest, ABusyOrMissingLockSaysWhatToDoAndAsksNothing) {
+  EXPECT_TRUE(configureRefusal({LockState::taken, 0, {}}).empty());
+  EXPECT_EQ(configureRefusal({LockState::busy, 42, {}}),
+            (std::vector<std::string>{startRunningLine(42), kConfigureBesideAStart}));
+  EXPECT_EQ(configureRefusal({LockState::unavailable, 0, failedBecause("Permission denied")}),
+            (std::vector<std::string>{std::string(kConfigureNoLock) + "Permission denied"}));
+  EXPECT_NE(std::string(kConfigureBesideAStart).find("sudo systemctl stop tonewell"),
+            std::string::npos);
+}
