@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The other half of each measured pair: runs exactly the shell commands that
 // a later start with a static address runs, built by the same functions, and
 // the one-second pause, and nothing else: no stage logic, no player birth,

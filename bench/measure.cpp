@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs a program and reports, on the file named by its first argument, the
 // seconds from exec to exit, the program's own peak resident memory in KiB
 // and the program's own time on a CPU in seconds. Both are read from /proc at

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The start-up budget: builds a release Tonewell and measures a later start in
 # the sandbox over several runs. Budget on a two-core machine: under 60 ms
 # beyond the one-second pause, under 4 MiB peak resident memory.

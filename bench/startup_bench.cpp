@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Measures a later start in the sandbox (static network, player settings
 // file, stand-in player, the player CPU present as on the appliance): the
 // median time from exec to exit less the one-second pause after the greeting,

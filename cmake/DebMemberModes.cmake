@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Run by cpack after it has made the Debian package (CPACK_POST_BUILD_SCRIPTS).
 # The package's ar members (debian-binary, control.tar.*, data.tar.*) carry
 # the modes their files had, which follow the umask of whoever ran cpack; each

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Install layout and the Debian package. `cmake --install build` puts Tonewell
 # on an image (DESTDIR=... for a staging tree); `cpack -G DEB` in the build
 # folder makes the package.

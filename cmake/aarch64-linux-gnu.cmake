@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Cross-building for 64-bit Arm boards with Debian's cross compiler
 # (package g++-aarch64-linux-gnu):
 #

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # shellcheck shell=bash
 # Counted checks for the test scripts, sourced with the scope word that
 # begins each line: `. scripts/lib/checks.sh packaging`. The one format of

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # shellcheck shell=bash
 # Configures and builds a CMake folder, to be sourced:
 #

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # shellcheck shell=bash
 # The terminal a booted machine's console ran on, given back as it was: the
 # machine's firmware turns line wrapping off (ESC[?7l) and its console may

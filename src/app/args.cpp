@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "app/args.h"
 
 #include <getopt.h>

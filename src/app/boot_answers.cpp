@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "app/boot_answers.h"
 
 #include <fcntl.h>

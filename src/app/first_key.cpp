@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "app/first_key.h"
 
 #include <poll.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Tonewell: the start-up program of a network-audio appliance. It runs once at
 // boot, sets the appliance up and leaves the player running.
 

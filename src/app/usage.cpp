@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "app/usage.h"
 
 #include "app/version.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "common/private_folder.h"
 
 #include <stdlib.h>

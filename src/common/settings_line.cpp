@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "common/settings_line.h"
 
 std::string settingLine(const std::string& key, const std::string& value) {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "network/dotted_address.h"
 
 bool isDottedAddress(const std::string& text) {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "network/eth0_manager.h"
 
 #include <algorithm>

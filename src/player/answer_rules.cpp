@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "player/answer_rules.h"
 
 #include <vector>

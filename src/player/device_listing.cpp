@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "player/device_listing.h"
 
 #include "common/text.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "player/first_setup.h"
 
 #include <iostream>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tuning/check.h"
 
 #include "tuning/check_judge.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tuning/check_report.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // The appliance's fixed CPU layout, counted from 0: the USB host controllers'

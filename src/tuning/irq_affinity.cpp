@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tuning/irq_affinity.h"
 
 #include <fcntl.h>

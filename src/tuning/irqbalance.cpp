@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tuning/irqbalance.h"
 
 #include "common/process_names.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tuning/player_account.h"
 
 #include <grp.h>

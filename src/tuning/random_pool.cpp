@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tuning/random_pool.h"
 
 #include <sys/random.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tuning/read_tuning.h"
 
 #include <sched.h>

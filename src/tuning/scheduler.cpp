@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tuning/scheduler.h"
 
 #include <sched.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tuning/threads.h"
 
 #include <algorithm>

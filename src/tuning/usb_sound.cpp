@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tuning/usb_sound.h"
 
 #include <algorithm>

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Boots the systemd tier's Debian machine (build-debian.sh) under qemu (no
 # KVM): four CPUs, the root disk on virtio, an xHCI and an EHCI USB host
 # controller with the USB DAC on the xHCI bus (as boot-vm.sh's), an e1000

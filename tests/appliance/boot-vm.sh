@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Boots the appliance image under qemu (no KVM) with its serial console on
 # this process's standard input and output.
 #

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds the Debian 12 machine of the systemd tier: a root file system from
 # Debian's archive with systemd as init, the standard and the real-time
 # kernel, udev, dbus, ifupdown and udhcpc, and the given Tonewell package

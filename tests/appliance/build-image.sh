@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds the appliance image: Debian's standard and real-time (PREEMPT_RT)
 # kernels and one initramfs holding busybox, net-tools, procps, util-linux's
 # taskset/chrt, Debian's squeezelite with its libraries, the kernel modules

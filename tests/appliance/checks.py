@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """What the appliance must show, and the checks that compare it.
 
 The texts Tonewell prints and writes (prompts, console lines, settings

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """The systemd tier: boots the Debian 12 machine that build-debian.sh made
 (Tonewell's package installed with apt, its unit enabled, Debian's player
 service masked) five times on one disk, and checks from inside each boot

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # shellcheck shell=bash
 # What build-image.sh copies into the image, to be sourced by it:
 #

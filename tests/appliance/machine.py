@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """One appliance machine under qemu, and its settings disks.
 
 Machine boots one machine through boot-vm.sh (or another script with its

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The arm64 tier: cross-builds Tonewell with Debian's aarch64 cross compiler,
 # builds and checks its Debian package, and boots the appliance scenarios on
 # a four-core arm64 machine (qemu's virt board, Cortex-A53, no KVM).

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The systemd tier: Tonewell's Debian package on a Debian 12 machine booted
 # with systemd under qemu (x86, no KVM), the way the README's "For appliance
 # builders" tells it. Packs the build's program with cpack, builds the

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Appliance tests: builds (or reuses) the appliance image around the given
 # tonewell binary and boots it under qemu through the start-up scenarios.
 #

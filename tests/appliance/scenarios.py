@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Boots the appliance image under qemu and checks what Tonewell does to a
 real machine whose sound card is a USB DAC on the xHCI bus: first start with
 an operator at the serial console, a later start after a reboot, a DHCP

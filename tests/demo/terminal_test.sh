@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The demo gives the terminal back with line wrapping on: after a machine
 # whose firmware turned it off (ESC[?7l) has ended, normally or by Ctrl-C,
 # the last wrapping sequence written is ESC[?7h. A stand-in machine prints

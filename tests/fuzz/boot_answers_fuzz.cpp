@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The answers a boot partition's tonewell.txt gives: whatever the file holds,
 // either it gives answers and no fault, or faults and no answer, and every
 // answer given passes the rule the console applies to the same answer.

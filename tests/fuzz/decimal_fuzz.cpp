@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The decimal conversion of the pid file's first line and of the priority.
 #include <cstdint>
 #include <cstdlib>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The player's device listing and the device names taken from it.
 #include <cstdint>
 #include <cstdlib>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The check that decides which values may reach the static address script.
 #include <arpa/inet.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The USB host lines chosen from /proc/interrupts and the entries made of them.
 #include <cstdint>
 #include <cstdlib>

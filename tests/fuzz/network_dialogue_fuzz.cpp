@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The network dialogue fed arbitrary console input. Whatever it stores must
 // read back as the record it holds.
 #include <cstdint>

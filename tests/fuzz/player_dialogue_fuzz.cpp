@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The first-run player dialogue fed arbitrary console input and an arbitrary
 // device listing: the input up to its first NUL byte is the listing, the rest
 // what the operator types. Whatever it stores must read back as the record it

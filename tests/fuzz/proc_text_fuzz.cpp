@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The texts --check reads from /proc: CPU masks, thread stat lines (whose
 // name part a thread sets itself) and /proc/interrupts.
 #include <cstdint>

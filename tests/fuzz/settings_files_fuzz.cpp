@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Both settings loaders' file parsing, fed the same arbitrary file.
 #include <cstdint>
 #include <cstdlib>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The lenient settings-line reader that both settings loaders use.
 #include <cstdint>
 #include <cstdlib>

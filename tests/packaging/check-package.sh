@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds the Debian package the short way (configured with no install prefix)
 # and checks it: its contents, lintian, the systemd unit, the manual page, and
 # install, enable, remove and purge in a throw-away root.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The Debian source package and the reproducibility of the CPack package.
 #
 #   tests/packaging/check-source-package.sh BUILD_DIR

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Runs the source package's autopkgtest (debian/tests) on a built package, in
 # a throw-away Debian 12 root: the sources and the package are copied in, the
 # package is installed there, and the tests run as root there with

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // The player CPU (CPU 3) exists only on machines with four CPUs or more. These

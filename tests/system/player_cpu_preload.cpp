@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Preloaded into sandboxed runs to decide whether the machine has the player
 // CPU, whatever the host has. A sched_setaffinity call that asks for the
 // player CPU alone is recorded (the thread id, one line per call, in

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // Runs the real tonewell binary inside a throw-away bubblewrap sandbox: its

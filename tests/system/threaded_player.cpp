@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Stands in for the real player where its threads matter. Like the player
 // started with -z it detaches and goes on in the background, but only once
 // its threads exist, so that they are there when its process id is looked

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "common/debug_log.h"
 
 #include <fcntl.h>

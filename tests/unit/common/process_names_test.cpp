@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "common/process_names.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "network/manager_texts.h"
 
 #include <gtest/gtest.h>

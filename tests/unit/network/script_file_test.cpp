@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "network/script_file.h"
 
 #include <gtest/gtest.h>

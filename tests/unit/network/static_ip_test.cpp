@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "network/static_ip.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "player/player_command.h"
 
 #include <gtest/gtest.h>

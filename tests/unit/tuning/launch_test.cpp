@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tuning/launch.h"
 
 #include <gtest/gtest.h>

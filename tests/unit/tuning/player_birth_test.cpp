@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tuning/player_birth.h"
 
 #include <gtest/gtest.h>

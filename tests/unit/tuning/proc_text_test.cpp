@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tuning/proc_text.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tuning/usb_host_lines.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # shellcheck shell=sh
 # What the guest's scripts read of the machine, each written once; sourced
 # by them from /usr/libexec/appliance/common.sh.
