@@ -29,8 +29,10 @@ export LC_ALL=C.UTF-8
 install_missing autopkgtest mmdebstrap util-linux
 
 suite=bookworm
-mirrors=("deb http://deb.debian.org/debian $suite main"
-         "deb http://deb.debian.org/debian-security $suite-security main")
+# The archive this machine's apt uses (a Debian 12 machine's sources name
+# bookworm, its updates and its security archive).
+mapfile -t mirrors < <(machine_apt_sources)
+[ ${#mirrors[@]} -gt 0 ] || { echo "no apt sources on this machine (/etc/apt/sources.list*)" >&2; exit 1; }
 # What the tests and the package need, put into the root once, so that a run
 # downloads nothing: the package's dependencies, the tests' (the system
 # tests are built from the sources) and dpkg-dev, which unpacks the sources.

@@ -3,18 +3,7 @@
 
 #include <gtest/gtest.h>
 
-namespace {
-
-NetworkConfig exampleNetwork() {
-  NetworkConfig network;
-  network.ip = "192.168.1.20";
-  network.netmask = "255.255.255.0";
-  network.broadcast = "192.168.1.255";
-  network.defaultRoute = "192.168.1.1";
-  return network;
-}
-
-}  // namespace
+#include "example_network.h"
 
 TEST(ManagerTextsTest, PrefixLengthOfANetmask) {
   const struct {

@@ -3,20 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "example_network.h"
 #include "network/dotted_address.h"
-
-namespace {
-
-NetworkConfig exampleNetwork() {
-  NetworkConfig network;
-  network.ip = "192.168.1.20";
-  network.netmask = "255.255.255.0";
-  network.broadcast = "192.168.1.255";
-  network.defaultRoute = "192.168.1.1";
-  return network;
-}
-
-}  // namespace
 
 TEST(DottedAddressTest, AcceptsOnlyFourGroupsOfAtMost255) {
   const struct {
