@@ -142,6 +142,13 @@ TEST(HazardsTest, ADebugPathThatIsNoRegularFileIsNeverOpenedForWriting) {
                                             "-o /stub/opens"
                                           : ""};
     emulatePlayerCpu(options, true);
+    // LeakSanitizer cannot work under ptrace: a sanitizer build traced by
+    // strace leaves it out.
+    if (traced) {
+      for (auto& [name, value] : options.env)
+        if (name == "ASAN_OPTIONS")
+          value += ":detect_leaks=0";
+    }
     const RunResult result = box.run(options);
     ASSERT_FALSE(result.timedOut);
     EXPECT_EQ(result.status, 0) << result.out << result.err;

@@ -173,18 +173,30 @@ TEST(PlayerAccountTest, TheCheckNamesAnAccountThatReachesTheWholeMachine) {
 }
 
 TEST(PlayerAccountTest, TheCheckReadsALongAccountLineInLittleMemory) {
-  // Run through time(1), which reports the largest resident set in kB.
-  Sandbox box;
-  const RunResult result =
-      box.run({.args = {"--check"},
-               .launcher = "/usr/bin/time -f %M -o /stub/rss",
-               .passwd = passwdWith("x:" + std::string(5 << 20, 'a') +
-                                    "\nsqueezelite:x:107:29::/nonexistent:/bin/false\n"),
-               .group = kGroups});
-  ASSERT_FALSE(result.timedOut);
-  const std::vector<std::string> rss = box.lines("stub/rss");
-  ASSERT_FALSE(rss.empty());
-  EXPECT_LT(std::stol(rss.back()), 48 * 1024) << "kB";
-  EXPECT_NE(result.out.find("no squeezelite process owned by squeezelite"), std::string::npos)
-      << result.out;
+  // Run through time(1), which reports the largest resident set in kB, once
+  // with plain account files and once with a 5 MB line before the account:
+  // the line may cost a few copies of itself (the C library's reading buffer,
+  // a sanitizer's quarantine), not the hundreds of megabytes that splitting
+  // every line whole took.
+  const auto peakKb = [](const std::string& passwd, std::string* out) {
+    Sandbox box;
+    const RunResult result = box.run({.args = {"--check"},
+                                      .launcher = "/usr/bin/time -f %M -o /stub/rss",
+                                      .passwd = passwd,
+                                      .group = kGroups});
+    EXPECT_FALSE(result.timedOut);
+    *out = result.out;
+    const std::vector<std::string> rss = box.lines("stub/rss");
+    return rss.empty() ? -1L : std::stol(rss.back());
+  };
+  const std::string account = "squeezelite:x:107:29::/nonexistent:/bin/false\n";
+  std::string plainOut, longOut;
+  const long plain = peakKb(passwdWith(account), &plainOut);
+  const long withLongLine =
+      peakKb(passwdWith("x:" + std::string(5 << 20, 'a') + "\n" + account), &longOut);
+  ASSERT_GT(plain, 0);
+  ASSERT_GT(withLongLine, 0);
+  EXPECT_LT(withLongLine - plain, 64 * 1024) << plain << " kB, then " << withLongLine << " kB";
+  EXPECT_NE(longOut.find("no squeezelite process owned by squeezelite"), std::string::npos)
+      << longOut;
 }
