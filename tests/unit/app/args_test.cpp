@@ -30,6 +30,23 @@ class ProcessArgsTest : public TempDirTest {
   }
   std::string log() const { return readFile(dir_ / "d.log"); }
 
+  struct ModeCase {
+    std::vector<std::string> words;
+    RunMode mode;
+  };
+  // Each line gives its mode, switches no debug log on, names no log file
+  // and leaves the one that is there as it was.
+  void expectModesWithoutDebugLog(const std::vector<ModeCase>& cases) {
+    for (const ModeCase& c : cases) {
+      SCOPED_TRACE(c.words[0] + (c.words.size() > 1 ? " " + c.words[1] : ""));
+      log_ = DebugLog{};
+      EXPECT_EQ(parse(c.words), c.mode);
+      EXPECT_FALSE(log_.on);
+      EXPECT_TRUE(debugLogs_.empty());
+      EXPECT_EQ(log(), "earlier run\n");
+    }
+  }
+
   DebugLog log_;
   std::vector<std::string> debugLogs_;
 };
@@ -37,10 +54,7 @@ class ProcessArgsTest : public TempDirTest {
 }  // namespace
 
 TEST_F(ProcessArgsTest, QuestionsAreAnsweredWithoutTouchingTheDebugLog) {
-  const struct {
-    std::vector<std::string> words;
-    RunMode mode;
-  } cases[] = {
+  const std::vector<ModeCase> cases = {
       {{"--help"}, RunMode::help},
       {{"-h"}, RunMode::help},
       {{"--he"}, RunMode::help},
@@ -54,14 +68,7 @@ TEST_F(ProcessArgsTest, QuestionsAreAnsweredWithoutTouchingTheDebugLog) {
       {{"--check", "-V"}, RunMode::version},
       {{"--check", "--bogus"}, RunMode::check},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.words[0] + (c.words.size() > 1 ? " " + c.words[1] : ""));
-    log_ = DebugLog{};
-    EXPECT_EQ(parse(c.words), c.mode);
-    EXPECT_FALSE(log_.on);
-    EXPECT_TRUE(debugLogs_.empty());
-    EXPECT_EQ(log(), "earlier run\n");
-  }
+  expectModesWithoutDebugLog(cases);
 }
 
 // Parsing touches no file: the logs are emptied by emptyDebugLogs, once the
@@ -151,10 +158,7 @@ TEST(UsageTest, HelpNamesEveryOptionAndWhatAStartChanges) {
 // --configure only asks and stores: it takes no debug log, and a word or an
 // unknown option beside it starts nothing; a question option still wins.
 TEST_F(ProcessArgsTest, ConfigureTakesNothingElseAndTheQuestionsWin) {
-  const struct {
-    std::vector<std::string> words;
-    RunMode mode;
-  } cases[] = {
+  const std::vector<ModeCase> cases = {
       {{"--configure"}, RunMode::configure},
       {{"--conf"}, RunMode::configure},
       {{"--configure", "--configure"}, RunMode::configure},
@@ -167,12 +171,5 @@ TEST_F(ProcessArgsTest, ConfigureTakesNothingElseAndTheQuestionsWin) {
       {{"--configure", "--check"}, RunMode::check},
       {{"--configure", "-h"}, RunMode::help},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.words[0] + (c.words.size() > 1 ? " " + c.words[1] : ""));
-    log_ = DebugLog{};
-    EXPECT_EQ(parse(c.words), c.mode);
-    EXPECT_FALSE(log_.on);
-    EXPECT_TRUE(debugLogs_.empty());
-    EXPECT_EQ(log(), "earlier run\n");
-  }
+  expectModesWithoutDebugLog(cases);
 }
