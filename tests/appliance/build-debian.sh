@@ -13,9 +13,10 @@
 # and arch, which boot-debian.sh reads.
 #
 # The root without Tonewell is made once by mmdebstrap and kept as a tar
-# file under OUT_DIR/cache, named by the content of its inputs (this
-# script, the package list, the archive's candidate versions of those
-# packages); a second run unpacks it again instead of building it. The
+# file in the tiers' cache outside the checkout (scripts/lib/cache.sh),
+# named by the content of its inputs (this script, the package list, the
+# archive's candidate versions of those packages); a later run, from this
+# checkout or a fresh clone, unpacks it again instead of building it. The
 # package, the test harness's agent and the settings of the network are put
 # in on every run, because the package changes with every build.
 #
@@ -36,6 +37,8 @@ log() { echo "build-debian: $*" >&2; }
 
 # shellcheck source=scripts/lib/install-missing.sh
 . "$HERE/../../scripts/lib/install-missing.sh"
+# shellcheck source=scripts/lib/cache.sh
+. "$HERE/../../scripts/lib/cache.sh"
 install_missing mmdebstrap bubblewrap e2fsprogs qemu-system-x86
 
 SUITE=bookworm
@@ -50,7 +53,7 @@ mapfile -t MIRRORS < <(machine_apt_sources)
 # iproute2. Tonewell's own dependencies and the player come with its package.
 PACKAGES=(systemd-sysv udev dbus linux-image-amd64 linux-image-rt-amd64 kmod ifupdown udhcpc iproute2)
 
-mkdir -p "$OUT/cache"
+CACHE=$(tier_cache debian-amd64)
 candidates() {
   apt-cache policy "$@" 2>/dev/null | awk '/^[^ ]/ {pkg = $1} /Candidate:/ {print pkg $2}' | tr '\n' ' '
 }
@@ -60,18 +63,18 @@ if [[ "$versions" == *"(none)"* ]] || [ "$(wc -w <<< "$versions")" -ne ${#PACKAG
   versions=$(candidates "${PACKAGES[@]}")
 fi
 key=$({ echo "$SUITE ${PACKAGES[*]}"; echo "$versions"; sha256sum < "$0"; } | sha256sum | cut -c1-16)
-base="$OUT/cache/base-$key.tar"
+base="$CACHE/base-$key.tar"
 
 started=$(date +%s)
 if [ ! -s "$base" ]; then
   log "building the Debian root ($SUITE: ${PACKAGES[*]})"
-  rm -f "$OUT"/cache/base-*.tar
+  rm -f "$CACHE"/base-*.tar
   # mmdebstrap mounts /proc and /dev inside the root it builds: in a mount
   # namespace of its own, so that nothing is left mounted on the host.
   unshare -m --propagation private \
     mmdebstrap --mode=root --variant=minbase --format=tar --include="$(IFS=,; echo "${PACKAGES[*]}")" \
-      "$SUITE" "$base.tmp" "${MIRRORS[@]}" >&2
-  mv "$base.tmp" "$base"
+      "$SUITE" "$base.$$.tmp" "${MIRRORS[@]}" >&2
+  mv "$base.$$.tmp" "$base"
   log "root built in $(( $(date +%s) - started ))s"
 fi
 
@@ -88,11 +91,12 @@ deb_name=$(basename "$DEB")
 # package does not start a player on this host.
 printf '#!/bin/sh\nexit 101\n' > "$ROOT/usr/sbin/policy-rc.d"
 chmod 755 "$ROOT/usr/sbin/policy-rc.d"
-# apt's downloads are kept between runs in OUT_DIR/cache/archives.
-mkdir -p "$OUT/cache/archives/partial"
+# apt's downloads are kept between runs in the cache.
+ARCHIVES="$CACHE/archives"
+mkdir -p "$ARCHIVES/partial"
 in_root() {
   bwrap --bind "$ROOT" / --proc /proc --dev /dev --tmpfs /run \
-    --bind "$OUT/cache/archives" /var/cache/apt/archives \
+    --bind "$ARCHIVES" /var/cache/apt/archives \
     --ro-bind /etc/resolv.conf /etc/resolv.conf --setenv PATH /usr/sbin:/usr/bin:/sbin:/bin \
     --setenv DEBIAN_FRONTEND noninteractive -- "$@"
 }

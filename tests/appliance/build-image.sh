@@ -10,8 +10,9 @@
 #
 # --arch names the machine (default amd64); the binary must be built for it.
 # Results in OUT_DIR: vmlinuz, vmlinuz-rt, initramfs.cpio, kernel-version,
-# kernel-version-rt and arch (which boot-vm.sh reads). Downloads and unpacked
-# packages are kept under OUT_DIR/cache. The image is rebuilt only when one
+# kernel-version-rt and arch (which boot-vm.sh reads). Downloaded packages
+# are kept in the tiers' cache (scripts/lib/cache.sh), unpacked ones under
+# OUT_DIR/cache. The image is rebuilt only when one
 # of its inputs changed (this script, the guest files, the tonewell binary,
 # the package versions); otherwise the run ends at once.
 #
@@ -169,8 +170,11 @@ LIB_PACKAGES=$(apt-cache depends --recurse --no-recommends --no-suggests --no-co
   grep -v '^ ' | grep -v '^<' | sort -u |
   grep -E "^(lib[^:]*|[^:]*-libs|ocl-icd-libopencl1|zlib1g)${PKG_ARCH}\$" || true)
 
-DEBS="$CACHE/debs"
-mkdir -p "$DEBS"
+# Package files are named by their versions: they are kept in the cache
+# outside the checkout, for every later build on this machine.
+# shellcheck source=scripts/lib/cache.sh
+. "$HERE/../../scripts/lib/cache.sh"
+DEBS=$(tier_cache "debs-$ARCH")
 want=("${FIXED_PACKAGES[@]}")
 for p in $LIB_PACKAGES; do want+=("$p"); done
 # Fetch only what is not in the cache yet (file names carry the versions).

@@ -10,7 +10,7 @@
 #   tests/appliance/run-debian.sh BUILD_DIR
 #
 # BUILD_DIR is an x86 build folder in which tonewell has been built (the
-# package is made from it). Image, logs and the root's cache go to
+# package is made from it). Image and logs go to
 # build/debian (TONEWELL_DEBIAN_DIR moves them). Ends with "N passed,
 # N failed"; the exit status is 1 on any failure.
 set -uo pipefail
