@@ -15,7 +15,7 @@
 // The fault table: what a start does when its files, its console or the
 // system hand it something unusual. Every row must end by itself, well within
 // the harness's timeout, without a signal, with its exit status, and leave the
-// settings files and /tmp as the README's troubleshooting table says. The
+// settings files and /tmp as the manual page's DIAGNOSTICS say. The
 // player CPU is made present, so that a row reaches the end of the success
 // road unless the fault itself leads off it.
 //
