@@ -16,8 +16,8 @@
 #include "network/static_ip.h"
 #include "player/player_command.h"
 #include "player/player_settings.h"
-#include "tuning/launch.h"
 #include "tuning/player_account.h"
+#include "tuning/player_lookup.h"
 
 int main() {
   // The look for a player already running; the interrupts are written

@@ -29,6 +29,7 @@
 #include "tuning/irq_affinity.h"
 #include "tuning/irqbalance.h"
 #include "tuning/launch.h"
+#include "tuning/player_lookup.h"
 
 int main(int argc, char** argv) {
   DebugLog log;

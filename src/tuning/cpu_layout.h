@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <sched.h>
+
 // The appliance's fixed CPU layout, counted from 0: the USB host controllers'
 // interrupts go to one CPU, the player to another, so that audio output is
 // never held up by USB interrupt handling. No setting changes it.
@@ -11,3 +13,6 @@ inline constexpr int kPlayerCpu = 3;
 inline constexpr const char* kUsbIrqMask = "4";
 static_assert(kUsbIrqMask[0] - '0' == 1 << kUsbIrqCpu && kUsbIrqMask[1] == '\0',
               "the USB interrupt mask names the USB interrupt CPU alone");
+
+// The CPU set that holds the player CPU alone.
+cpu_set_t playerCpuSet();

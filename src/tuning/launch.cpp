@@ -5,30 +5,14 @@
 #include <iostream>
 
 #include "common/debug_log.h"
-#include "common/decimal.h"
 #include "common/outcome.h"
 #include "common/shell.h"
 #include "tuning/cpu_layout.h"
 #include "tuning/player_birth.h"
+#include "tuning/player_lookup.h"
 #include "tuning/random_pool.h"
 #include "tuning/scheduler.h"
 #include "tuning/threads.h"
-
-cpu_set_t playerCpuSet() {
-  cpu_set_t cpus;
-  CPU_ZERO(&cpus);
-  CPU_SET(kPlayerCpu, &cpus);
-  return cpus;
-}
-
-std::string playerLookupCommand(uid_t uid) {
-  // Exactly the name, and only the player account's, by its real user (-U) as
-  // well as its effective one (-u): any account can start a process called
-  // squeezelite-x or squeezelite, or a set-user-id program under that name,
-  // and root must never pin or give real-time priority to it.
-  const std::string id = std::to_string(uid);
-  return "pgrep -x -U " + id + " -u " + id + " squeezelite";
-}
 
 std::string playerNotRunningLine(const std::string& settingsFile) {
   return "Squeezelite is not running: check its settings in " + settingsFile;
@@ -42,25 +26,6 @@ std::string accountUnusableLine(const std::string& reason) {
 std::string playerRunningLine(pid_t pid) {
   return "Squeezelite is already running (process " + std::to_string(pid) +
          "): nothing was changed.";
-}
-
-std::optional<pid_t> findPlayer(const PlayerAccount& account) {
-  // An account entry that cannot be read has no player.
-  if (account.uid == kNoUid)
-    return std::nullopt;
-  // Read through a pipe, never a file in the shared /tmp, so that nobody can
-  // hand root the process id of their choice.
-  const std::string listed = shellOutput(playerLookupCommand(account.uid));
-  return playerPid(listed.substr(0, listed.find('\n')));
-}
-
-std::optional<pid_t> playerPid(const std::string& firstLine) {
-  const std::optional<int> number = parseLeadingInt(firstLine);
-  // Zero would name the caller itself to the kernel; no process has an id
-  // below 1.
-  if (!number || *number <= 0)
-    return std::nullopt;
-  return *number;
 }
 
 void pinOtherThreads(pid_t pid, const cpu_set_t& cpus) {

@@ -64,28 +64,12 @@ bool startPlayer(const std::string& command, const PlayerConfig& config, const D
 bool setProcessAffinity(const PlayerConfig& config, const PlayerAccount& account,
                         const DebugLog& log);
 
-// The shell command that lists the process ids of the processes named exactly
-// squeezelite whose real and effective user are both `uid`, lowest process id
-// first. The id is given as a number, so no account database is needed.
-std::string playerLookupCommand(uid_t uid);
-
-// The process id of `account`'s running player, the first that
-// playerLookupCommand lists; nothing when none runs.
-std::optional<pid_t> findPlayer(const PlayerAccount& account);
-
 // The console line of a start that finds a player already running (as
 // findPlayer finds it) and therefore changes nothing.
 std::string playerRunningLine(pid_t pid);
 
 // The console line shown when no player process is found after the start.
 std::string playerNotRunningLine(const std::string& settingsFile);
-
-// The CPU set that holds the player CPU alone.
-cpu_set_t playerCpuSet();
-
-// The process id on the first line of pgrep's output: a leading decimal number
-// that fits a signed 32-bit integer and is positive. Nothing otherwise.
-std::optional<pid_t> playerPid(const std::string& firstLine);
 
 // Pins every thread of `pid` but the main one to `cpus`; failures are ignored.
 void pinOtherThreads(pid_t pid, const cpu_set_t& cpus);

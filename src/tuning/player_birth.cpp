@@ -14,7 +14,7 @@
 #include <fstream>
 
 #include "common/decimal.h"
-#include "tuning/launch.h"
+#include "tuning/cpu_layout.h"
 
 namespace {
 

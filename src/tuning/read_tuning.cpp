@@ -9,7 +9,7 @@
 
 #include "common/config.h"
 #include "common/read_text.h"
-#include "tuning/launch.h"
+#include "tuning/player_lookup.h"
 #include "tuning/proc_text.h"
 #include "tuning/threads.h"
 #include "tuning/usb_host_lines.h"

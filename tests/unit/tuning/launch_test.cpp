@@ -7,40 +7,6 @@
 #include "tuning/cpu_layout.h"
 #include "tuning/threads.h"
 
-TEST(LaunchTest, PlayerCpuSetHoldsThePlayerCpuAlone) {
-  const cpu_set_t cpus = playerCpuSet();
-  EXPECT_EQ(CPU_COUNT(&cpus), 1);
-  EXPECT_TRUE(CPU_ISSET(kPlayerCpu, &cpus));
-}
-
-TEST(LaunchTest, LookupNamesTheAccountByNumberForRealAndEffectiveUser) {
-  EXPECT_EQ(playerLookupCommand(0), "pgrep -x -U 0 -u 0 squeezelite");
-  EXPECT_EQ(playerLookupCommand(107), "pgrep -x -U 107 -u 107 squeezelite");
-}
-
-TEST(LaunchTest, PlayerPidIsTheLeadingPositiveNumberOfTheFirstLine) {
-  const struct {
-    const char* line;
-    std::optional<pid_t> pid;
-  } cases[] = {
-      {"4242", 4242},
-      {"  4242", 4242},
-      {"4242 and more", 4242},
-      {"+17", 17},
-      {"1", 1},
-      {"2147483647", 2147483647},
-      {"", std::nullopt},
-      {"abc", std::nullopt},
-      {"0", std::nullopt},
-      {"-5", std::nullopt},
-      {"2147483648", std::nullopt},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.line);
-    EXPECT_EQ(playerPid(c.line), c.pid);
-  }
-}
-
 TEST(LaunchTest, PinsEveryOtherThreadAndLeavesTheMainOneToTheCaller) {
   ThreadedChild child(3);
   ASSERT_GT(child.pid(), 0);
