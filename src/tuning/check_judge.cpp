@@ -6,7 +6,9 @@
 #include <algorithm>
 
 #include "tuning/cpu_layout.h"
+#include "tuning/cpu_mask.h"
 #include "tuning/proc_text.h"
+#include "tuning/usb_host_lines.h"
 
 namespace {
 

@@ -5,7 +5,9 @@
 
 #include "common/text.h"
 #include "tuning/check_judge.h"
+#include "tuning/cpu_mask.h"
 #include "tuning/proc_text.h"
+#include "tuning/usb_host_lines.h"
 
 namespace {
 

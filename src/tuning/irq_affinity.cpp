@@ -10,7 +10,7 @@
 
 #include "common/debug_log.h"
 #include "tuning/cpu_layout.h"
-#include "tuning/proc_text.h"
+#include "tuning/cpu_mask.h"
 #include "tuning/usb_host_lines.h"
 
 namespace {
@@ -59,9 +59,7 @@ void setIrqUsbAffinity(const DebugLog& log) {
   debugLog(log, kInitLine);
 
   std::ifstream interrupts("/proc/interrupts");
-  std::vector<std::string> entries;
-  for (const std::string& line : usbHostLines(interrupts))
-    entries.push_back(interruptEntry(line));
+  const std::vector<std::string> entries = usbHostEntries(interrupts);
   for (const std::string& entry : entries)
     debugLog(log, kFoundLine + entry);
 

@@ -9,6 +9,7 @@
 
 #include "common/config.h"
 #include "common/read_text.h"
+#include "tuning/cpu_mask.h"
 #include "tuning/player_lookup.h"
 #include "tuning/proc_text.h"
 #include "tuning/threads.h"

@@ -55,7 +55,7 @@ TEST(InterruptEntryTest, CapturedMachineGivesItsUsbInterruptsInOrder) {
   // What the two grep commands print for the captured machine's interrupts.
   std::ifstream usbLines(std::string(FIXTURES_DIR) + "/usb-interrupt-lines-4cpu.txt");
   ASSERT_TRUE(usbLines.is_open());
-  EXPECT_EQ(readInterruptEntries(usbLines),
+  EXPECT_EQ(usbHostEntries(usbLines),
             (std::vector<std::string>{"11", "24", "25", "26", "27", "28"}));
 }
 
@@ -102,4 +102,67 @@ TEST(UsbHostLinesTest, EhciThenXhciThenEachLaterKindInItsOrder) {
   // The lines themselves come unchanged.
   std::istringstream captured(fixture("proc-interrupts-4cpu-usb.txt"));
   EXPECT_EQ(usbHostLines(captured), linesOf(fixture("usb-interrupt-lines-4cpu.txt")));
+}
+
+TEST(UsbInterruptLinesTest, CapturedMachineGivesEachControllerOnceInOrder) {
+  std::ifstream fixture(std::string(FIXTURES_DIR) + "/proc-interrupts-4cpu-usb.txt");
+  const std::vector<UsbInterruptLine> lines = parseUsbInterruptLines(fixture);
+  ASSERT_EQ(lines.size(), 6u);
+  EXPECT_EQ(lines[0].number, "11");
+  EXPECT_EQ(lines[0].device, "ehci_hcd:usb3");
+  EXPECT_EQ(lines[1].number, "24");
+  EXPECT_EQ(lines[1].device, "xhci_hcd");
+  EXPECT_EQ(lines[5].number, "28");
+}
+
+TEST(UsbInterruptLinesTest, SharedNamelessAndForeignLinesAreHandled) {
+  std::istringstream text(
+      " 16:  1  2  IO-APIC 16-fasteoi   uhci_hcd:usb1, ehci_hcd:usb2, xhci_hcd\n"
+      "xhci without a number\n"
+      " 17:  0  0  IO-APIC 17-fasteoi   snd_hda_intel\n"
+      " 45:  0  0  GICv3  78 Level     xhci-hcd:usb1\n");
+  const std::vector<UsbInterruptLine> lines = parseUsbInterruptLines(text);
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0].number, "16");  // once, though it names both kinds
+  EXPECT_EQ(lines[0].device, "uhci_hcd:usb1, ehci_hcd:usb2, xhci_hcd");
+  EXPECT_EQ(lines[0].counts, (std::vector<unsigned long long>{1, 2}));
+  EXPECT_EQ(lines[0].chip, "IO-APIC");
+  EXPECT_EQ(lines[1].number, "45");
+  EXPECT_EQ(lines[1].device, "xhci-hcd:usb1");
+}
+
+TEST(UsbInterruptLinesTest, EachControllerKindWithItsCountsAndChip) {
+  const struct {
+    const char* fixture;
+    const char* number;
+    const char* device;
+    std::vector<unsigned long long> counts;
+    const char* chip;
+  } cases[] = {
+      {"proc-interrupts-ohci-dac.txt", "11", "ohci_hcd:usb1", {0, 0, 94, 0}, "IO-APIC"},
+      {"proc-interrupts-q35-uhci-dac.txt", "16", "uhci_hcd:usb2", {0, 0, 0, 301}, "IO-APIC"},
+      {"proc-interrupts-raspi3b-dwc2.txt",
+       "51",
+       "3f980000.usb, dwc2_hsotg:usb1",
+       {1500, 0, 0, 0},
+       "ARMCTRL-level"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.fixture);
+    std::ifstream fixture(std::string(FIXTURES_DIR) + "/" + c.fixture);
+    const std::vector<UsbInterruptLine> lines = parseUsbInterruptLines(fixture);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines[0].number, c.number);
+    EXPECT_EQ(lines[0].device, c.device);
+    EXPECT_EQ(lines[0].counts, c.counts);
+    EXPECT_EQ(lines[0].chip, c.chip);
+    EXPECT_EQ(chipRoutesItsLines(lines[0].chip), std::string(c.chip) == "ARMCTRL-level");
+  }
+  std::ifstream q35(std::string(FIXTURES_DIR) + "/proc-interrupts-q35-uhci-dac.txt");
+  std::vector<std::string> numbers;
+  for (const UsbInterruptLine& line : parseUsbInterruptLines(q35))
+    numbers.push_back(line.number);
+  EXPECT_EQ(numbers, (std::vector<std::string>{"16", "17", "18", "19"}));  // in /proc's order
+  EXPECT_EQ(firedOn({0, 0, 301, 7}), (std::vector<int>{2, 3}));
+  EXPECT_EQ(firedOn({}), std::vector<int>{});
 }
