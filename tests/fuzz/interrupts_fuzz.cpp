@@ -5,7 +5,7 @@
 #include <sstream>
 #include <string>
 
-#include "tuning/usb_host_lines.h"
+#include "interrupts/usb_host_lines.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::istringstream interrupts(std::string(reinterpret_cast<const char*>(data), size));

@@ -15,9 +15,9 @@
 #include <stdexcept>
 
 #include "files.h"
-#include "tuning/launch.h"
-#include "tuning/player_birth.h"
-#include "tuning/usb_host_lines.h"
+#include "interrupts/usb_host_lines.h"
+#include "start/launch.h"
+#include "start/player_birth.h"
 
 namespace fs = std::filesystem;
 

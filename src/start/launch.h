@@ -1,0 +1,75 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <sched.h>
+#include <sys/types.h>
+
+#include <optional>
+#include <string>
+
+#include "common/config.h"
+#include "common/debug_log.h"
+#include "common/player_account.h"
+
+// Debug lines of setProcessAffinity; the pid line is followed by the id.
+inline constexpr const char* kPlayerPidLine = "#setProcessAffinity# debug squeezelite pid-->";
+inline constexpr const char* kPinningErrorLine =
+    "#setProcessAffinity# Error while setting squeezelite process affinity";
+// Follows the error line when the kernel refused the player's CPU, with the
+// reason as the C library words the errno.
+inline constexpr const char* kPinningRefusedLine = "#setProcessAffinity# pinning refused: ";
+
+// Debug lines of the player's birth: the machine has no player account; the
+// child could not raise a limit (raising a hard limit needs CAP_SYS_RESOURCE)
+// and goes on without it; the child could not take the account and did not
+// run the player.
+inline constexpr const char* kPlayerAsRootLine =
+    "#startPlayer# no squeezelite account, squeezelite runs as root";
+inline constexpr const char* kRtprioNotRaisedLine =
+    "#startPlayer# RLIMIT_RTPRIO not raised, going on";
+inline constexpr const char* kMemlockNotRaisedLine =
+    "#startPlayer# RLIMIT_MEMLOCK not raised, going on";
+inline constexpr const char* kAccountNotTakenLine =
+    "#startPlayer# cannot become squeezelite, squeezelite not started";
+// The machine has an entry for the player account that cannot be used (see
+// AccountLookup): the player is not started. Both lines give the reason
+// between the two parts.
+inline constexpr const char* kAccountUnusableLine = "#startPlayer# squeezelite account unusable (";
+inline constexpr const char* kAccountUnusableEnd = "), squeezelite not started";
+// The child could not empty the player's bounding set (dropping needs
+// CAP_SETPCAP) and goes on: no_new_privs alone keeps every set-user-id
+// program and file capability from giving the player anything.
+inline constexpr const char* kBoundingNotEmptiedLine =
+    "#startPlayer# capability bounding set not emptied, going on";
+
+// The console line of a start that does not start the player because its
+// account cannot be used, for `reason`.
+std::string accountUnusableLine(const std::string& reason);
+
+// Waits for the kernel's random numbers (waitForRandomPool), announces the
+// player on the console, runs `command` through the shell in a child born as
+// playerBirth describes (the player detaches, so the shell returns at once)
+// with the priority and buffer of `config`, and pins and schedules it with
+// setProcessAffinity. The player account is read once here. Returns
+// setProcessAffinity's answer; false, without a player, when the machine has
+// an entry for the player account that cannot be used (accountUnusableLine).
+bool startPlayer(const std::string& command, const PlayerConfig& config, const DebugLog& log);
+
+// Finds the player's process id (the first one playerLookupCommand lists for
+// `account`), pins the process and then its other threads to the player CPU
+// and hands it to setScheduler. Returns whether the player was found and
+// pinned. When no process id is found it prints playerNotRunningLine on the
+// console; then, as when the kernel refuses to pin the process, it logs the
+// error and returns false; the player, if any, keeps running untuned.
+bool setProcessAffinity(const PlayerConfig& config, const PlayerAccount& account,
+                        const DebugLog& log);
+
+// The console line of a start that finds a player already running (as
+// findPlayer finds it) and therefore changes nothing.
+std::string playerRunningLine(pid_t pid);
+
+// The console line shown when no player process is found after the start.
+std::string playerNotRunningLine(const std::string& settingsFile);
+
+// Pins every thread of `pid` but the main one to `cpus`; failures are ignored.
+void pinOtherThreads(pid_t pid, const cpu_set_t& cpus);

@@ -1,0 +1,168 @@
+// SPDX-License-Identifier: MIT
+#include "start/player_birth.h"
+
+#include <grp.h>
+#include <linux/capability.h>
+#include <sched.h>
+#include <sys/prctl.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <fstream>
+
+#include "common/cpu_layout.h"
+#include "common/decimal.h"
+
+namespace {
+
+// The player's own buffer sizes when -b gives none (its STREAMBUF_SIZE and
+// OUTPUTBUF_SIZE), in kB.
+constexpr rlim_t kDefaultStreamKb = 2048;
+constexpr rlim_t kDefaultOutputKb = 3446;
+
+rlim_t kilobytesOr(const std::string& text, rlim_t otherwise) {
+  const std::optional<int> number = parseLeadingInt(text);
+  return number && *number > 0 ? static_cast<rlim_t>(*number) : otherwise;
+}
+
+// Sets soft and hard limit to `value`. Lowering a hard limit is always
+// allowed, raising it needs CAP_SYS_RESOURCE; without it the soft limit is
+// raised as far as the hard one allows. Returns whether `value` was set.
+bool setLimit(int resource, rlim_t value) {
+  const rlimit wanted{value, value};
+  if (setrlimit(resource, &wanted) == 0)
+    return true;
+  rlimit now{};
+  if (getrlimit(resource, &now) == 0) {
+    now.rlim_cur = now.rlim_max;
+    (void)setrlimit(resource, &now);
+  }
+  return false;
+}
+
+void resetSignals() {
+  struct sigaction standard {};
+  standard.sa_handler = SIG_DFL;
+  sigemptyset(&standard.sa_mask);
+  // SIGKILL, SIGSTOP and the C library's own signals refuse; they need nothing.
+  for (int signal = 1; signal < NSIG; ++signal)
+    (void)sigaction(signal, &standard, nullptr);
+  sigset_t none;
+  sigemptyset(&none);
+  (void)sigprocmask(SIG_SETMASK, &none, nullptr);
+}
+
+// The highest capability number this kernel knows; CAP_LAST_CAP of the
+// headers when the kernel does not say.
+int lastCapability() {
+  std::ifstream file("/proc/sys/kernel/cap_last_cap");
+  int last = -1;
+  if (file >> last && last >= 0 && last < 64)
+    return last;
+  return CAP_LAST_CAP;
+}
+
+// no_new_privs: from the exec on, a set-user-id or set-group-id program or a
+// file's capabilities give nothing. Ambient and inheritable capabilities
+// would pass through the exec; both are emptied.
+bool closeWaysUp() {
+  if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0)
+    return false;
+  // A kernel without ambient capabilities (before 4.3) answers EINVAL.
+  if (prctl(PR_CAP_AMBIENT, PR_CAP_AMBIENT_CLEAR_ALL, 0, 0, 0) != 0 && errno != EINVAL)
+    return false;
+  __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+  __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3]{};
+  if (syscall(SYS_capget, &header, data) != 0)
+    return false;
+  for (__user_cap_data_struct& word : data)
+    word.inheritable = 0;
+  return syscall(SYS_capset, &header, data) == 0;
+}
+
+// Empties the bounding set, which needs CAP_SETPCAP, so while still root.
+// Returns whether it is empty.
+bool emptyBoundingSet() {
+  bool empty = true;
+  const int last = lastCapability();
+  for (int cap = 0; cap <= last; ++cap)
+    if (prctl(PR_CAPBSET_DROP, cap, 0, 0, 0) != 0 && prctl(PR_CAPBSET_READ, cap, 0, 0, 0) != 0)
+      empty = false;
+  return empty;
+}
+
+// Groups first (it needs root), then the group ids, then the user ids, which
+// ends root's privileges and clears the capabilities.
+bool takeAccount(const PlayerAccount& account) {
+  if (setgroups(account.groups.size(), account.groups.data()) != 0 ||
+      setresgid(account.gid, account.gid, account.gid) != 0 ||
+      setresuid(account.uid, account.uid, account.uid) != 0)
+    return false;
+  uid_t ruid, euid, suid;
+  gid_t rgid, egid, sgid;
+  if (getresuid(&ruid, &euid, &suid) != 0 || getresgid(&rgid, &egid, &sgid) != 0)
+    return false;
+  const bool idsTaken = ruid == account.uid && euid == account.uid && suid == account.uid &&
+                        rgid == account.gid && egid == account.gid && sgid == account.gid;
+  // A process that could become root again would give it back to the player.
+  return idsTaken && setuid(0) != 0 && seteuid(0) != 0;
+}
+
+}  // namespace
+
+rlim_t playerMemlockBytes(const std::string& buffer) {
+  const size_t colon = buffer.find(':');
+  const rlim_t stream = kilobytesOr(buffer.substr(0, colon), kDefaultStreamKb);
+  const rlim_t output =
+      kilobytesOr(colon == std::string::npos ? "" : buffer.substr(colon + 1), kDefaultOutputKb);
+  return kPlayerLockedBaseBytes + (stream + output) * 1024;
+}
+
+PlayerBirth playerBirth(const PlayerAccount& account, const std::string& priority,
+                        const std::string& buffer) {
+  PlayerBirth birth{account, parseLeadingInt(priority), playerMemlockBytes(buffer)};
+  if (birth.priority && (*birth.priority < sched_get_priority_min(SCHED_RR) ||
+                         *birth.priority > sched_get_priority_max(SCHED_RR)))
+    birth.priority.reset();
+  return birth;
+}
+
+int bearPlayer(const PlayerBirth& birth) {
+  int missed = 0;
+  // Root's privileges override both limits; they matter to the account.
+  const bool root = isRoot(birth.account);
+  if (!root && birth.priority && !setLimit(RLIMIT_RTPRIO, static_cast<rlim_t>(*birth.priority)))
+    missed |= kRtprioNotRaised;
+  if (!root && !setLimit(RLIMIT_MEMLOCK, birth.memlockBytes))
+    missed |= kMemlockNotRaised;
+  umask(022);
+  resetSignals();
+
+  // Where the machine lacks the player CPU the child goes on unpinned and
+  // under the ordinary policy, as real-time work must not compete with
+  // everything else on every CPU; the pinning after the start then ends the
+  // start with status 1.
+  const cpu_set_t cpus = playerCpuSet();
+  if (sched_setaffinity(0, sizeof cpus, &cpus) != 0)
+    missed |= kNotPinned;
+  else if (birth.priority) {
+    sched_param param{};
+    param.sched_priority = *birth.priority;
+    if (sched_setscheduler(0, SCHED_RR, &param) != 0)
+      missed |= kNotScheduled;
+  }
+
+  // Root's own player (a machine without the account) keeps its bounding set:
+  // it locks its memory and makes its output thread real-time by root's
+  // capabilities.
+  if (!closeWaysUp())
+    return kAccountNotTaken;
+  if (!root && !emptyBoundingSet())
+    missed |= kBoundingNotEmptied;
+  if (!root && !takeAccount(birth.account))
+    return kAccountNotTaken;
+  return missed;
+}
