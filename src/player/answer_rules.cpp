@@ -3,8 +3,8 @@
 
 #include <vector>
 
+#include "common/dotted_address.h"
 #include "common/text.h"
-#include "network/dotted_address.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "network/dotted_address.h"
+#include "common/dotted_address.h"
 
 bool isDottedAddress(const std::string& text) {
   int groups = 0;
