@@ -10,6 +10,7 @@
 #include "common/player_lookup.h"
 #include "common/shell.h"
 #include "common/threads.h"
+#include "start/birth_report.h"
 #include "start/player_birth.h"
 #include "start/random_pool.h"
 #include "start/scheduler.h"
@@ -79,14 +80,11 @@ bool startPlayer(const std::string& command, const PlayerConfig& config, const D
     debugLog(log, kPlayerAsRootLine);
   const PlayerBirth birth = playerBirth(account, config.priority, config.buffer);
   std::cout << "Squeezelite started!" << std::endl;
-  const int missed = runPreparedShell(command, [&birth] { return bearPlayer(birth); });
-  if (missed == kAccountNotTaken)
-    debugLog(log, kAccountNotTakenLine);
-  if (missed > 0 && (missed & kRtprioNotRaised))
-    debugLog(log, kRtprioNotRaisedLine);
-  if (missed > 0 && (missed & kMemlockNotRaised))
-    debugLog(log, kMemlockNotRaisedLine);
-  if (missed > 0 && (missed & kBoundingNotEmptied))
-    debugLog(log, kBoundingNotEmptiedLine);
+  const PreparedRun<BirthReport> run =
+      runPreparedShell<BirthReport>(command, [&birth](BirthReport& report) {
+        return bearPlayer(birth, report);
+      });
+  for (const std::string& line : birthReportLines(run))
+    debugLog(log, line);
   return setProcessAffinity(config, account, log);
 }

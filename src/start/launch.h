@@ -21,8 +21,9 @@ inline constexpr const char* kPinningRefusedLine = "#setProcessAffinity# pinning
 
 // Debug lines of the player's birth: the machine has no player account; the
 // child could not raise a limit (raising a hard limit needs CAP_SYS_RESOURCE)
-// and goes on without it; the child could not take the account and did not
-// run the player.
+// and goes on without it; the child could not take the account (or ended
+// before it said) and did not run the player; the child itself could not be
+// made, followed by the failed call and its reason ("fork: ...").
 inline constexpr const char* kPlayerAsRootLine =
     "#startPlayer# no squeezelite account, squeezelite runs as root";
 inline constexpr const char* kRtprioNotRaisedLine =
@@ -31,6 +32,7 @@ inline constexpr const char* kMemlockNotRaisedLine =
     "#startPlayer# RLIMIT_MEMLOCK not raised, going on";
 inline constexpr const char* kAccountNotTakenLine =
     "#startPlayer# cannot become squeezelite, squeezelite not started";
+inline constexpr const char* kChildNotMadeLine = "#startPlayer# squeezelite not started: ";
 // The machine has an entry for the player account that cannot be used (see
 // AccountLookup): the player is not started. Both lines give the reason
 // between the two parts.
@@ -46,21 +48,21 @@ inline constexpr const char* kBoundingNotEmptiedLine =
 // account cannot be used, for `reason`.
 std::string accountUnusableLine(const std::string& reason);
 
-// Waits for the kernel's random numbers (waitForRandomPool), announces the
-// player on the console, runs `command` through the shell in a child born as
-// playerBirth describes (the player detaches, so the shell returns at once)
-// with the priority and buffer of `config`, and pins and schedules it with
-// setProcessAffinity. The player account is read once here. Returns
-// setProcessAffinity's answer; false, without a player, when the machine has
-// an entry for the player account that cannot be used (accountUnusableLine).
+// Starts the player: `command` runs through the shell in a child born as
+// bearPlayer describes, as the player account, on the player CPU, with the
+// priority and buffer of `config`; once the shell has returned (the player
+// detaches), the running player is tuned by setProcessAffinity. Waits first
+// for the kernel's random numbers (waitForRandomPool). Returns whether a
+// player runs pinned to its CPU; false, without a player, when the machine's
+// entry for the player account cannot be used (accountUnusableLine on the
+// console). What the birth could not do goes to `log` (birthReportLines).
 bool startPlayer(const std::string& command, const PlayerConfig& config, const DebugLog& log);
 
-// Finds the player's process id (the first one playerLookupCommand lists for
-// `account`), pins the process and then its other threads to the player CPU
-// and hands it to setScheduler. Returns whether the player was found and
-// pinned. When no process id is found it prints playerNotRunningLine on the
-// console; then, as when the kernel refuses to pin the process, it logs the
-// error and returns false; the player, if any, keeps running untuned.
+// Tunes `account`'s running player (findPlayer): pins it and its other
+// threads to the player CPU and hands it to setScheduler. Returns whether the
+// player was found and pinned; the player, if any, keeps running either way.
+// No player: playerNotRunningLine on the console and the error line in `log`;
+// a refused pinning: the error and refused lines.
 bool setProcessAffinity(const PlayerConfig& config, const PlayerAccount& account,
                         const DebugLog& log);
 

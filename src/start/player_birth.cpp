@@ -130,39 +130,37 @@ PlayerBirth playerBirth(const PlayerAccount& account, const std::string& priorit
   return birth;
 }
 
-int bearPlayer(const PlayerBirth& birth) {
-  int missed = 0;
+bool bearPlayer(const PlayerBirth& birth, BirthReport& report) {
+  report = BirthReport{};
   // Root's privileges override both limits; they matter to the account.
   const bool root = isRoot(birth.account);
-  if (!root && birth.priority && !setLimit(RLIMIT_RTPRIO, static_cast<rlim_t>(*birth.priority)))
-    missed |= kRtprioNotRaised;
-  if (!root && !setLimit(RLIMIT_MEMLOCK, birth.memlockBytes))
-    missed |= kMemlockNotRaised;
+  if (!root && birth.priority)
+    report.rtprioRaised = setLimit(RLIMIT_RTPRIO, static_cast<rlim_t>(*birth.priority));
+  if (!root)
+    report.memlockRaised = setLimit(RLIMIT_MEMLOCK, birth.memlockBytes);
   umask(022);
   resetSignals();
 
   // Where the machine lacks the player CPU the child goes on unpinned and
   // under the ordinary policy, as real-time work must not compete with
   // everything else on every CPU; the pinning after the start then ends the
-  // start with status 1.
+  // start with status 1. A refused policy shows in the scheduling pass.
   const cpu_set_t cpus = playerCpuSet();
-  if (sched_setaffinity(0, sizeof cpus, &cpus) != 0)
-    missed |= kNotPinned;
-  else if (birth.priority) {
+  if (sched_setaffinity(0, sizeof cpus, &cpus) == 0 && birth.priority) {
     sched_param param{};
     param.sched_priority = *birth.priority;
-    if (sched_setscheduler(0, SCHED_RR, &param) != 0)
-      missed |= kNotScheduled;
+    (void)sched_setscheduler(0, SCHED_RR, &param);
   }
 
   // Root's own player (a machine without the account) keeps its bounding set:
   // it locks its memory and makes its output thread real-time by root's
   // capabilities.
   if (!closeWaysUp())
-    return kAccountNotTaken;
-  if (!root && !emptyBoundingSet())
-    missed |= kBoundingNotEmptied;
+    return false;
+  if (!root)
+    report.boundingEmptied = emptyBoundingSet();
   if (!root && !takeAccount(birth.account))
-    return kAccountNotTaken;
-  return missed;
+    return false;
+  report.accountTaken = true;
+  return true;
 }

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "common/player_account.h"
+#include "start/birth_report.h"
 
 // How the player is born: the child that runs the player's shell command
 // takes all of this on before the shell runs, so that the shell, the player
@@ -21,15 +22,6 @@ struct PlayerBirth {
   // RLIMIT_MEMLOCK in bytes, for the player's mlockall.
   rlim_t memlockBytes = 0;
 };
-
-// What went wrong in the child, as bits of the value it reports; a negative
-// value means it did not run the shell.
-inline constexpr int kRtprioNotRaised = 1;
-inline constexpr int kMemlockNotRaised = 2;
-inline constexpr int kNotPinned = 4;
-inline constexpr int kNotScheduled = 8;
-inline constexpr int kBoundingNotEmptied = 16;
-inline constexpr int kAccountNotTaken = -1;
 
 // The memory the player may lock. Its mlockall(MCL_CURRENT | MCL_FUTURE)
 // succeeds only when the limit covers the player's whole address space,
@@ -54,7 +46,6 @@ PlayerBirth playerBirth(const PlayerAccount& account, const std::string& priorit
 // and ambient capability sets and, for an account, an empty bounding set, so
 // that no set-user-id program or file capability gives the player anything;
 // then the account's groups, group and user ids (real, effective and saved),
-// and makes sure root cannot be regained. Returns the bits of what could not
-// be done, or kAccountNotTaken when the child must not go on (it would run as
-// root, or could gain privileges).
-int bearPlayer(const PlayerBirth& birth);
+// and makes sure root cannot be regained. Fills in `report` and returns
+// whether the shell may run (report.accountTaken).
+bool bearPlayer(const PlayerBirth& birth, BirthReport& report);
