@@ -35,13 +35,13 @@ void pinOtherThreads(pid_t pid, const cpu_set_t& cpus) {
   });
 }
 
-bool setProcessAffinity(const PlayerConfig& config, const PlayerAccount& account,
-                        const DebugLog& log) {
+bool setProcessAffinity(const std::string& settingsFile, const PlayerTuning& tuning,
+                        const PlayerAccount& account, const DebugLog& log) {
   const std::optional<pid_t> pid = findPlayer(account);
   if (!pid) {
     // The player refused its settings or its device. The debug log is off on
     // most boots, so the console says where to look.
-    std::cout << playerNotRunningLine(config.configFile) << std::endl;
+    std::cout << playerNotRunningLine(settingsFile) << std::endl;
     debugLog(log, kPinningErrorLine);
     return false;
   }
@@ -61,7 +61,7 @@ bool setProcessAffinity(const PlayerConfig& config, const PlayerAccount& account
     return false;
   }
   pinOtherThreads(*pid, cpus);
-  setScheduler(*pid, config, log);
+  setScheduler(*pid, tuning, log);
   return true;
 }
 
@@ -78,7 +78,10 @@ bool startPlayer(const std::string& command, const PlayerConfig& config, const D
   const PlayerAccount& account = lookup.account;
   if (isRoot(account))
     debugLog(log, kPlayerAsRootLine);
-  const PlayerBirth birth = playerBirth(account, config.priority, config.buffer);
+  // The settings' numbers are read here once; the birth and the scheduling
+  // pass take them from this record.
+  const PlayerTuning tuning = playerTuning(config);
+  const PlayerBirth birth = playerBirth(account, tuning);
   std::cout << "Squeezelite started!" << std::endl;
   const PreparedRun<BirthReport> run =
       runPreparedShell<BirthReport>(command, [&birth](BirthReport& report) {
@@ -86,5 +89,5 @@ bool startPlayer(const std::string& command, const PlayerConfig& config, const D
       });
   for (const std::string& line : birthReportLines(run))
     debugLog(log, line);
-  return setProcessAffinity(config, account, log);
+  return setProcessAffinity(config.configFile, tuning, account, log);
 }

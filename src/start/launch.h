@@ -10,6 +10,7 @@
 #include "common/config.h"
 #include "common/debug_log.h"
 #include "common/player_account.h"
+#include "start/player_tuning.h"
 
 // Debug lines of setProcessAffinity; the pid line is followed by the id.
 inline constexpr const char* kPlayerPidLine = "#setProcessAffinity# debug squeezelite pid-->";
@@ -59,12 +60,13 @@ std::string accountUnusableLine(const std::string& reason);
 bool startPlayer(const std::string& command, const PlayerConfig& config, const DebugLog& log);
 
 // Tunes `account`'s running player (findPlayer): pins it and its other
-// threads to the player CPU and hands it to setScheduler. Returns whether the
-// player was found and pinned; the player, if any, keeps running either way.
-// No player: playerNotRunningLine on the console and the error line in `log`;
-// a refused pinning: the error and refused lines.
-bool setProcessAffinity(const PlayerConfig& config, const PlayerAccount& account,
-                        const DebugLog& log);
+// threads to the player CPU and hands it to setScheduler with `tuning`.
+// Returns whether the player was found and pinned; the player, if any, keeps
+// running either way. No player: playerNotRunningLine for `settingsFile` on
+// the console and the error line in `log`; a refused pinning: the error and
+// refused lines.
+bool setProcessAffinity(const std::string& settingsFile, const PlayerTuning& tuning,
+                        const PlayerAccount& account, const DebugLog& log);
 
 // The console line of a start that finds a player already running (as
 // findPlayer finds it) and therefore changes nothing.

@@ -14,19 +14,8 @@
 #include <fstream>
 
 #include "common/cpu_layout.h"
-#include "common/decimal.h"
 
 namespace {
-
-// The player's own buffer sizes when -b gives none (its STREAMBUF_SIZE and
-// OUTPUTBUF_SIZE), in kB.
-constexpr rlim_t kDefaultStreamKb = 2048;
-constexpr rlim_t kDefaultOutputKb = 3446;
-
-rlim_t kilobytesOr(const std::string& text, rlim_t otherwise) {
-  const std::optional<int> number = parseLeadingInt(text);
-  return number && *number > 0 ? static_cast<rlim_t>(*number) : otherwise;
-}
 
 // Sets soft and hard limit to `value`. Lowering a hard limit is always
 // allowed, raising it needs CAP_SYS_RESOURCE; without it the soft limit is
@@ -113,17 +102,8 @@ bool takeAccount(const PlayerAccount& account) {
 
 }  // namespace
 
-rlim_t playerMemlockBytes(const std::string& buffer) {
-  const size_t colon = buffer.find(':');
-  const rlim_t stream = kilobytesOr(buffer.substr(0, colon), kDefaultStreamKb);
-  const rlim_t output =
-      kilobytesOr(colon == std::string::npos ? "" : buffer.substr(colon + 1), kDefaultOutputKb);
-  return kPlayerLockedBaseBytes + (stream + output) * 1024;
-}
-
-PlayerBirth playerBirth(const PlayerAccount& account, const std::string& priority,
-                        const std::string& buffer) {
-  PlayerBirth birth{account, parseLeadingInt(priority), playerMemlockBytes(buffer)};
+PlayerBirth playerBirth(const PlayerAccount& account, const PlayerTuning& tuning) {
+  PlayerBirth birth{account, tuning.priority, tuning.memlockBytes};
   if (birth.priority && (*birth.priority < sched_get_priority_min(SCHED_RR) ||
                          *birth.priority > sched_get_priority_max(SCHED_RR)))
     birth.priority.reset();

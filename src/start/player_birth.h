@@ -4,10 +4,10 @@
 #include <sys/resource.h>
 
 #include <optional>
-#include <string>
 
 #include "common/player_account.h"
 #include "start/birth_report.h"
+#include "start/player_tuning.h"
 
 // How the player is born: the child that runs the player's shell command
 // takes all of this on before the shell runs, so that the shell, the player
@@ -23,21 +23,9 @@ struct PlayerBirth {
   rlim_t memlockBytes = 0;
 };
 
-// The memory the player may lock. Its mlockall(MCL_CURRENT | MCL_FUTURE)
-// succeeds only when the limit covers the player's whole address space,
-// reserved parts included (the C library's per-thread malloc arenas), and
-// every later mapping must fit too. Debian's player 1.9.9 peaked at 321 MiB of
-// address space on a four-CPU PC with its default buffers; the base leaves
-// room above that, and the two buffers, whose sizes the Buffer setting gives
-// in kB ("stream:output"; a part that is no number counts as the player's
-// default), come on top.
-inline constexpr rlim_t kPlayerLockedBaseBytes = 512UL << 20;
-rlim_t playerMemlockBytes(const std::string& buffer);
-
-// The birth of a player of `account` with the configured `priority` and
-// `buffer` settings.
-PlayerBirth playerBirth(const PlayerAccount& account, const std::string& priority,
-                        const std::string& buffer);
+// The birth of a player of `account` tuned as `tuning` says: its priority
+// only when it is one the round-robin policy takes (1 to 99).
+PlayerBirth playerBirth(const PlayerAccount& account, const PlayerTuning& tuning);
 
 // Runs in the child, between the fork and the shell: sets the two limits
 // (not for root, whose privileges override them), the umask 022, an empty

@@ -8,7 +8,6 @@
 #include <optional>
 
 #include "common/debug_log.h"
-#include "common/decimal.h"
 #include "common/outcome.h"
 #include "common/threads.h"
 
@@ -33,13 +32,13 @@ void scheduleOtherThreads(pid_t pid, int priority) {
   });
 }
 
-void setScheduler(pid_t pid, const PlayerConfig& config, const DebugLog& log) {
+void setScheduler(pid_t pid, const PlayerTuning& tuning, const DebugLog& log) {
+  const std::optional<int> priority = tuning.priority;
+  if (!priority) {
+    debugLog(log, kSchedulerErrorLine);
+    return;
+  }
   for (int attempt = 1; attempt <= kSchedulerAttempts; ++attempt) {
-    const std::optional<int> priority = parseLeadingInt(config.priority);
-    if (!priority) {
-      debugLog(log, kSchedulerErrorLine);
-      return;
-    }
     sched_param param{};
     param.sched_priority = *priority;
     if (sched_setscheduler(pid, SCHED_RR, &param) == -1) {
@@ -47,7 +46,7 @@ void setScheduler(pid_t pid, const PlayerConfig& config, const DebugLog& log) {
       debugLog(log, kSchedulerErrorLine);
       debugLog(log, kSchedulerRefusedLine + refused.reason);
     } else {
-      debugLog(log, kSchedulerApplyingLine + config.priority);
+      debugLog(log, kSchedulerApplyingLine + tuning.priorityText);
     }
 
     if (sched_getscheduler(pid) == SCHED_RR) {

@@ -3,8 +3,8 @@
 
 #include <sys/types.h>
 
-#include "common/config.h"
 #include "common/debug_log.h"
+#include "start/player_tuning.h"
 
 // Debug lines of setScheduler. The applying line is followed by the priority
 // text as stored.
@@ -22,17 +22,16 @@ inline constexpr const char* kSchedulerRetryLine =
 // milliseconds, so the attempts follow each other without a pause.
 inline constexpr int kSchedulerAttempts = 5;
 
-// Gives process `pid` the round-robin real-time policy at the priority held
-// in `config.priority` and reads the policy back, trying again until it shows
-// round-robin or kSchedulerAttempts attempts have failed; then it returns,
-// leaving the process under whatever policy it has. A priority text that is
-// no decimal number is reported like a failed attempt, and nothing is tried.
-// Once the process itself is round-robin, every other thread of it that is
-// not already under a real-time policy gets the same policy and priority.
-// Logs each attempt to `log`: the applying or error line (with the refused
-// line and the kernel's reason when the kernel refused), and the retry line
-// after a failed read-back.
-void setScheduler(pid_t pid, const PlayerConfig& config, const DebugLog& log);
+// Gives process `pid` the round-robin real-time policy at `tuning.priority`
+// and reads the policy back, trying again until it shows round-robin or
+// kSchedulerAttempts attempts have failed; then it returns, leaving the
+// process under whatever policy it has. No priority is reported like a failed
+// attempt, and nothing is tried. Once the process itself is round-robin,
+// every other thread of it that is not already under a real-time policy gets
+// the same policy and priority. Logs each attempt to `log`: the applying or
+// error line (with the refused line and the kernel's reason when the kernel
+// refused), and the retry line after a failed read-back.
+void setScheduler(pid_t pid, const PlayerTuning& tuning, const DebugLog& log);
 
 // Gives every thread of `pid` but the main one that is not under a real-time
 // policy round-robin at `priority`. Threads the process made real-time itself

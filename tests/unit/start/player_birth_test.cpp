@@ -3,20 +3,6 @@
 
 #include <gtest/gtest.h>
 
-TEST(PlayerBirthTest, MemlockCoversTheBaseAndBothBuffers) {
-  const struct {
-    const char* buffer;
-    rlim_t kilobytes;
-  } cases[] = {
-      {"4096:3072", 4096 + 3072}, {"500:200", 500 + 200}, {"", 2048 + 3446},
-      {"8192", 8192 + 3446},      {":8192", 2048 + 8192}, {"big:-5", 2048 + 3446},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.buffer);
-    EXPECT_EQ(playerMemlockBytes(c.buffer), kPlayerLockedBaseBytes + c.kilobytes * 1024);
-  }
-}
-
 TEST(PlayerBirthTest, OnlyAPriorityFrom1To99IsTakenOn) {
   const struct {
     const char* priority;
@@ -35,7 +21,10 @@ TEST(PlayerBirthTest, OnlyAPriorityFrom1To99IsTakenOn) {
   const PlayerAccount account{"squeezelite", 107, 29, {29}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.priority);
-    const PlayerBirth birth = playerBirth(account, c.priority, "4096:3072");
+    PlayerConfig config;
+    config.priority = c.priority;
+    config.buffer = "4096:3072";
+    const PlayerBirth birth = playerBirth(account, playerTuning(config));
     EXPECT_EQ(birth.priority, c.taken);
     EXPECT_EQ(birth.account.uid, 107u);
     EXPECT_EQ(birth.memlockBytes, playerMemlockBytes("4096:3072"));

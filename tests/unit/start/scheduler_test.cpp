@@ -90,7 +90,7 @@ TEST_F(SchedulerTest, AttemptsAndTheirDebugLinesFollowThePriorityText) {
     SCOPED_TRACE(std::string("priority '") + c.priority + "'");
     ThreadedChild player(0);
     PlayerConfig config = debugging(c.priority);
-    setScheduler(player.pid(), config, log_);
+    setScheduler(player.pid(), playerTuning(config), log_);
     EXPECT_EQ(log(), c.lines);
     EXPECT_EQ(policyOf(player.pid()), c.result);
   }
@@ -103,7 +103,7 @@ TEST_F(SchedulerTest, ProcessThatHasEndedEndsAfterTheLastAttempt) {
     gone = player.pid();
   }
   PlayerConfig config = debugging("45");
-  setScheduler(gone, config, log_);
+  setScheduler(gone, playerTuning(config), log_);
   EXPECT_EQ(log(), failedAttempts("No such process"));
 }
 
@@ -113,7 +113,7 @@ TEST_F(SchedulerTest, WithoutDebuggingNothingIsWrittenOnSuccessOrFailure) {
     ThreadedChild player(0);
     PlayerConfig config = debugging(priority);
     log_.on = false;
-    setScheduler(player.pid(), config, log_);
+    setScheduler(player.pid(), playerTuning(config), log_);
     EXPECT_FALSE(fs::exists(dir_ / "debug.log"));
   }
 }
@@ -121,7 +121,7 @@ TEST_F(SchedulerTest, WithoutDebuggingNothingIsWrittenOnSuccessOrFailure) {
 TEST_F(SchedulerTest, OtherThreadsFollowUnlessTheyAreRealTimeAlready) {
   ThreadedChild player(3, 10);  // its first extra thread is SCHED_FIFO 10
   PlayerConfig config = debugging("45");
-  setScheduler(player.pid(), config, log_);
+  setScheduler(player.pid(), playerTuning(config), log_);
   EXPECT_EQ(log(), std::vector<std::string>{kApplying + "45"});
 
   int roundRobin = 0, fifo = 0;
@@ -145,7 +145,7 @@ TEST_F(SchedulerTest, OtherThreadsFollowUnlessTheyAreRealTimeAlready) {
 TEST_F(SchedulerTest, OtherThreadsAreLeftAloneWhenTheProcessCouldNotBeScheduled) {
   ThreadedChild player(2);
   PlayerConfig config = debugging("100");
-  setScheduler(player.pid(), config, log_);
+  setScheduler(player.pid(), playerTuning(config), log_);
   for (pid_t thread : listThreads(player.pid())) {
     SCOPED_TRACE(thread);
     EXPECT_EQ(policyOf(thread), (Policy{SCHED_OTHER, 0}));
