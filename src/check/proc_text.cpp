@@ -3,17 +3,21 @@
 
 #include <sched.h>
 
+#include <limits>
+
 #include <sstream>
 
 #include "common/decimal.h"
 
 namespace {
 
-// A whole field that is a non-negative decimal number.
+// A whole field that is a non-negative decimal number of the int type.
 std::optional<int> wholeNumber(const std::string& field) {
-  if (field.empty() || field.find_first_not_of("0123456789") != std::string::npos)
+  const std::optional<unsigned long long> number =
+      parseWholeNumber(field, 0, std::numeric_limits<int>::max());
+  if (!number)
     return std::nullopt;
-  return parseLeadingInt(field);
+  return static_cast<int>(*number);
 }
 
 }  // namespace

@@ -23,8 +23,7 @@ std::vector<std::string> controllerIrqs(const fs::path& controller) {
     irqs.push_back(entry.path().filename().string());
   if (irqs.empty()) {
     const std::string legacy = firstLineOf((controller / "irq").string());
-    if (!legacy.empty() && legacy != "0" &&
-        legacy.find_first_not_of("0123456789") == std::string::npos)
+    if (legacy != "0" && isDecimalDigits(legacy))
       irqs.push_back(legacy);
   }
   std::sort(irqs.begin(), irqs.end());

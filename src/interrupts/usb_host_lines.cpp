@@ -2,9 +2,11 @@
 #include "interrupts/usb_host_lines.h"
 
 #include <algorithm>
+#include <limits>
 #include <optional>
 #include <sstream>
 
+#include "common/decimal.h"
 #include "common/text.h"
 
 namespace {
@@ -15,16 +17,7 @@ bool contains(const std::string& line, const std::string& text) {
 
 // A whole field of decimal digits that fits the count type.
 std::optional<unsigned long long> countField(const std::string& field) {
-  if (field.empty() || field.find_first_not_of("0123456789") != std::string::npos)
-    return std::nullopt;
-  unsigned long long value = 0;
-  for (char c : field) {
-    const auto digit = static_cast<unsigned long long>(c - '0');
-    if (value > (~0ULL - digit) / 10)
-      return std::nullopt;
-    value = value * 10 + digit;
-  }
-  return value;
+  return parseWholeNumber(field, 0, std::numeric_limits<unsigned long long>::max());
 }
 
 // Where the handlers' names begin: the word of the first USB host name, and
@@ -103,7 +96,7 @@ std::vector<std::string> usbHostEntries(std::istream& interrupts) {
 }
 
 bool isInterruptNumber(const std::string& entry) {
-  return !entry.empty() && entry.find_first_not_of("0123456789") == std::string::npos;
+  return isDecimalDigits(entry);
 }
 
 std::string affinityPath(const std::string& entry) {
