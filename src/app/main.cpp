@@ -19,6 +19,7 @@
 #include "common/config.h"
 #include "common/debug_log.h"
 #include "common/player_lookup.h"
+#include "common/read_text.h"
 #include "common/start_lock.h"
 #include "common/whole_file.h"
 #include "interrupts/irq_affinity.h"

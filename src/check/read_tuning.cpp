@@ -86,6 +86,6 @@ TuningState readTuningState() {
   if (state.player)
     state.playerThreads = readThreads(*state.player);
   for (const char* path : {kNetworkSettingsPath, kPlayerSettingsPath})
-    state.settingsFiles.push_back({path, access(path, F_OK) == 0});
+    state.settingsFiles.push_back({path, fileExists(path)});
   return state;
 }

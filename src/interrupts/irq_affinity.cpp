@@ -10,6 +10,7 @@
 
 #include "common/cpu_layout.h"
 #include "common/debug_log.h"
+#include "common/read_text.h"
 #include "interrupts/cpu_mask.h"
 #include "interrupts/usb_host_lines.h"
 
@@ -33,25 +34,14 @@ std::string writeMask(const std::string& path) {
   return written < 0 ? std::strerror(error) : kShortWrite;
 }
 
-// The first line of the affinity file, or nothing when it cannot be read.
-std::optional<std::string> readMask(const std::string& path) {
-  std::ifstream in(path);
-  std::string line;
-  if (!std::getline(in, line))
-    return std::nullopt;
-  return line;
-}
-
 }  // namespace
 
-std::string refusalReason(const std::string& writeError,
-                          const std::optional<std::string>& maskReadBack) {
-  const std::optional<std::vector<int>> cpus =
-      maskReadBack ? parseCpuMask(*maskReadBack) : std::nullopt;
+std::string refusalReason(const std::string& writeError, const std::string& maskReadBack) {
+  const std::optional<std::vector<int>> cpus = parseCpuMask(maskReadBack);
   if (writeError.empty() && cpus && *cpus == std::vector<int>{kUsbIrqCpu})
     return {};
   // Only a well-formed mask is quoted, so the log holds no odd bytes.
-  const std::string mask = cpus ? kMaskReads + *maskReadBack : kMaskUnreadable;
+  const std::string mask = cpus ? kMaskReads + maskReadBack : kMaskUnreadable;
   return writeError.empty() ? mask : writeError + kReasonJoin + mask;
 }
 
@@ -75,7 +65,7 @@ void setIrqUsbAffinity(const DebugLog& log) {
     // The kernel may refuse a mask (an interrupt controller that cannot steer
     // single interrupts answers EIO) or keep another one; only what reads
     // back counts as applied. The start goes on either way.
-    const std::string reason = refusalReason(writeError, readMask(path));
+    const std::string reason = refusalReason(writeError, firstLineOf(path));
     debugLog(log, kAppliedLine + entry + (reason.empty() ? kApplied : kNotApplied + reason));
   }
 }

@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include <optional>
 #include <string>
 
 #include "common/debug_log.h"
@@ -33,8 +32,7 @@ inline constexpr const char* kMaskUnreadable = "mask unreadable";
 void setIrqUsbAffinity(const DebugLog& log);
 
 // What a write of the USB mask that did not take is logged with: the write's
-// error, if it failed, and what the mask reads back (nothing when it cannot be
-// read or is no CPU mask). Empty when the mask reads the USB interrupt CPU
-// alone: the write took.
-std::string refusalReason(const std::string& writeError,
-                          const std::optional<std::string>& maskReadBack);
+// error, if it failed, and what the mask's first line reads back (quoted only
+// when it is a CPU mask; empty when the file cannot be read). Empty when the
+// mask reads the USB interrupt CPU alone: the write took.
+std::string refusalReason(const std::string& writeError, const std::string& maskReadBack);

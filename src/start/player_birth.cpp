@@ -11,9 +11,10 @@
 
 #include <cerrno>
 #include <csignal>
-#include <fstream>
 
 #include "common/cpu_layout.h"
+#include "common/decimal.h"
+#include "common/read_text.h"
 
 namespace {
 
@@ -47,11 +48,9 @@ void resetSignals() {
 // The highest capability number this kernel knows; CAP_LAST_CAP of the
 // headers when the kernel does not say.
 int lastCapability() {
-  std::ifstream file("/proc/sys/kernel/cap_last_cap");
-  int last = -1;
-  if (file >> last && last >= 0 && last < 64)
-    return last;
-  return CAP_LAST_CAP;
+  const std::optional<unsigned long long> last =
+      parseWholeNumber(firstLineOf("/proc/sys/kernel/cap_last_cap"), 0, 63);
+  return last ? static_cast<int>(*last) : CAP_LAST_CAP;
 }
 
 // no_new_privs: from the exec on, a set-user-id or set-group-id program or a

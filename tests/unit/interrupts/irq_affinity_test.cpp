@@ -6,7 +6,7 @@
 TEST(RefusalReasonTest, OnlyAMaskThatReadsTheUsbCpuAloneIsApplied) {
   const struct {
     const char* writeError;
-    std::optional<std::string> readBack;
+    std::string readBack;
     const char* reason;
   } cases[] = {
       {"", "4", ""},
@@ -15,7 +15,7 @@ TEST(RefusalReasonTest, OnlyAMaskThatReadsTheUsbCpuAloneIsApplied) {
       {"Invalid argument", "3", "Invalid argument; mask reads 3"},
       {"", "f", "mask reads f"},
       {"", "c", "mask reads c"},
-      {"Is a directory", std::nullopt, "Is a directory; mask unreadable"},
+      {"Is a directory", "", "Is a directory; mask unreadable"},
       {"", "", "mask unreadable"},
       {"No space left on device", std::string(4, '\0'), "No space left on device; mask unreadable"},
       {"", "4; reboot", "mask unreadable"},
