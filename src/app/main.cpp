@@ -37,7 +37,7 @@ int main(int argc, char** argv) {
   std::vector<std::string> debugLogs;
   // Help, version and check answer without touching the machine; configure
   // touches only the two settings files.
-  switch (ProcessArgs(argc, argv, log, debugLogs)) {
+  switch (readCommandLine(argc, argv, log, debugLogs)) {
     case RunMode::help: std::cout << usageText(); return 0;
     case RunMode::version: std::cout << versionText(); return 0;
     case RunMode::check: return checkTuning(std::cout);
