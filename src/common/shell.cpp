@@ -94,9 +94,9 @@ Outcome runReportingShell(const std::string& command, const std::function<bool()
   if (child == 0) {
     close(pipeEnds[0]);
     closeDescriptorsAbove2(pipeEnds[1]);
-    const bool runShell = prepare();
+    const bool goOn = prepare();
     (void)!write(pipeEnds[1], report, size);
-    if (runShell)
+    if (goOn)
       execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
     _exit(127);
   }

@@ -14,11 +14,11 @@ struct Report {
 }  // namespace
 
 TEST(PreparedShellTest, TheChildsReportReachesTheCallerWhetherTheShellRunsOrNot) {
-  for (bool runShell : {true, false}) {
-    SCOPED_TRACE(runShell);
-    const PreparedRun<Report> run = runPreparedShell<Report>("exit 0", [runShell](Report& report) {
+  for (bool shellRuns : {true, false}) {
+    SCOPED_TRACE(shellRuns);
+    const PreparedRun<Report> run = runPreparedShell<Report>("exit 0", [shellRuns](Report& report) {
       report = {42, true};
-      return runShell;
+      return shellRuns;
     });
     EXPECT_TRUE(run.made.done) << run.made.reason;
     ASSERT_TRUE(run.report.has_value());
