@@ -26,12 +26,13 @@ void say(std::ostream& out, const std::string& line) {
 const char kSelectDevice[] =
     "Select one output device: [type 0 if you want to add it manually later]";
 
-// The choice a word names: a whole number from 0 to `deviceCount`, digits
-// only; -1 for anything else.
+// The choice a word names: a whole number from 0 to `deviceCount`, nine
+// digits at most (leading zeros count) and nothing else; -1 for anything else.
 int deviceChoice(const std::string& word, int deviceCount) {
   const std::optional<unsigned long long> number =
-      deviceCount < 0 ? std::nullopt
-                      : parseWholeNumber(word, 0, static_cast<unsigned long long>(deviceCount));
+      deviceCount < 0 || word.size() > 9
+          ? std::nullopt
+          : parseWholeNumber(word, 0, static_cast<unsigned long long>(deviceCount));
   return number ? static_cast<int>(*number) : -1;
 }
 
