@@ -10,14 +10,14 @@
 
 #include "common/config.h"
 #include "common/debug_log.h"
+#include "common/player_account.h"
+#include "common/player_lookup.h"
 #include "common/shell.h"
 #include "network/network_loader.h"
 #include "network/script_file.h"
 #include "network/static_ip.h"
 #include "player/player_command.h"
 #include "player/player_settings.h"
-#include "tuning/launch.h"
-#include "tuning/player_account.h"
 
 int main() {
   // The look for a player already running; the interrupts are written

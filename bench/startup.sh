@@ -2,7 +2,8 @@
 # SPDX-License-Identifier: MIT
 # The start-up budget: builds a release Tonewell and measures a later start in
 # the sandbox over several runs. Budget on a two-core machine: under 60 ms
-# beyond the one-second pause, under 4 MiB peak resident memory.
+# beyond the one-second pause; peak resident memory under 1 MiB beyond that of
+# the commands-only program, which links the same libraries.
 # Usage: bench/startup.sh   (as root, after scripts/test has installed what it needs)
 set -euo pipefail
 cd "$(dirname "$0")/.."

@@ -74,6 +74,7 @@ int main() {
   std::vector<double> overheads;
   std::vector<double> ownCpu;
   std::vector<long> peaks;
+  std::vector<long> commandPeaks;
   for (int run = 0; run < kRuns; ++run) {
     Measured start, commands;
     if (run % 2 == 0) {
@@ -89,6 +90,7 @@ int main() {
     overheads.push_back(start.seconds - kGreetingPause);
     ownCpu.push_back(start.cpu);
     peaks.push_back(start.peak);
+    commandPeaks.push_back(commands.peak);
   }
   std::sort(beyondCommands.begin(), beyondCommands.end());
   std::sort(overheads.begin(), overheads.end());
@@ -104,6 +106,12 @@ int main() {
               ownCpu[kRuns / 2] * 1e3);
   std::printf("  peak resident memory:      %.2f MiB\n",
               static_cast<double>(*std::max_element(peaks.begin(), peaks.end())) / 1024);
+  // The commands-only program links the same libraries and looks the account
+  // up as a start does, so the difference is what Tonewell's own work holds.
+  std::printf("  beyond the commands' peak: %.2f MiB\n",
+              static_cast<double>(*std::max_element(peaks.begin(), peaks.end()) -
+                                  *std::max_element(commandPeaks.begin(), commandPeaks.end())) /
+                  1024);
   std::printf("  stripped binary:           %ld bytes\n", strippedSize());
   return 0;
 }

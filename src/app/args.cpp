@@ -23,7 +23,7 @@ std::string debugPathRefusedText(const std::string& program, const std::string& 
          printableText(word) + "'\n";
 }
 
-RunMode ProcessArgs(int argc, char** argv, DebugLog& log, std::vector<std::string>& debugLogs) {
+RunMode readCommandLine(int argc, char** argv, DebugLog& log, std::vector<std::string>& debugLogs) {
   static const option kOptions[] = {
       {"debug", required_argument, nullptr, 'd'},
       {"help", no_argument, nullptr, 'h'},

@@ -31,7 +31,7 @@ enum class RunMode {
 // takes --debug PATH (-d PATH): the debug log is switched on and the last
 // PATH becomes its file. Every PATH given is added to `debugLogs`, in order,
 // for emptyDebugLogs. Touches no file.
-RunMode ProcessArgs(int argc, char** argv, DebugLog& log, std::vector<std::string>& debugLogs);
+RunMode readCommandLine(int argc, char** argv, DebugLog& log, std::vector<std::string>& debugLogs);
 
 // The diagnostic for a debug option whose next word, `word`, begins with "-",
 // in the form of getopt_long's own, `program` being the program's name.

@@ -12,8 +12,8 @@
 #include <sstream>
 
 #include "common/config.h"
+#include "common/dotted_address.h"
 #include "common/text.h"
-#include "network/dotted_address.h"
 #include "network/network_settings.h"
 #include "player/answer_rules.h"
 #include "player/device_listing.h"

@@ -14,7 +14,3 @@ void greetOperator() {
   std::cout << "Loading audio devices ..." << std::endl;
   sleep(1);
 }
-
-bool fileExists(const std::string& path) {
-  return access(path.c_str(), F_OK) == 0;
-}

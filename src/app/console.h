@@ -5,6 +5,3 @@
 
 // Clears the console, greets the operator and gives them a second to read it.
 void greetOperator();
-
-// True when something exists at `path`; any failure to tell counts as absent.
-bool fileExists(const std::string& path);

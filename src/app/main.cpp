@@ -15,27 +15,29 @@
 #include "app/console.h"
 #include "app/first_key.h"
 #include "app/usage.h"
+#include "check/check.h"
 #include "common/config.h"
 #include "common/debug_log.h"
+#include "common/player_lookup.h"
+#include "common/read_text.h"
 #include "common/start_lock.h"
 #include "common/whole_file.h"
+#include "interrupts/irq_affinity.h"
+#include "interrupts/irqbalance.h"
 #include "network/network_dialogue.h"
 #include "network/network_loader.h"
 #include "network/static_ip.h"
 #include "player/first_setup.h"
 #include "player/player_command.h"
 #include "player/player_settings.h"
-#include "tuning/check.h"
-#include "tuning/irq_affinity.h"
-#include "tuning/irqbalance.h"
-#include "tuning/launch.h"
+#include "start/launch.h"
 
 int main(int argc, char** argv) {
   DebugLog log;
   std::vector<std::string> debugLogs;
   // Help, version and check answer without touching the machine; configure
   // touches only the two settings files.
-  switch (ProcessArgs(argc, argv, log, debugLogs)) {
+  switch (readCommandLine(argc, argv, log, debugLogs)) {
     case RunMode::help: std::cout << usageText(); return 0;
     case RunMode::version: std::cout << versionText(); return 0;
     case RunMode::check: return checkTuning(std::cout);

@@ -29,3 +29,24 @@ std::optional<int> parseLeadingInt(const std::string& text) {
     return std::nullopt;
   return static_cast<int>(negative ? -value : value);
 }
+
+bool isDecimalDigits(const std::string& text) {
+  return !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
+}
+
+std::optional<unsigned long long> parseWholeNumber(const std::string& text, unsigned long long low,
+                                                   unsigned long long high) {
+  if (!isDecimalDigits(text))
+    return std::nullopt;
+  unsigned long long value = 0;
+  for (char c : text) {
+    const auto digit = static_cast<unsigned long long>(c - '0');
+    // Past `high`, and so past the type, the number is refused at once.
+    if (high < digit || value > (high - digit) / 10)
+      return std::nullopt;
+    value = value * 10 + digit;
+  }
+  if (value < low)
+    return std::nullopt;
+  return value;
+}

@@ -28,7 +28,9 @@ struct [[nodiscard]] MadePath {
 
 // What a helper that reads a file reports: the outcome and the text it read
 // (empty when nothing could be read).
-struct [[nodiscard]] ReadText {
+struct [[nodiscard]] FileText {
   Outcome outcome;
   std::string text;
 };
+// The record's former name, still used by the network settings' loader.
+using ReadText = FileText;

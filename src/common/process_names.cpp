@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <set>
 
+#include "common/decimal.h"
 #include "common/read_text.h"
 
 namespace fs = std::filesystem;
@@ -14,7 +15,7 @@ std::vector<std::string> runningProcessNames(const std::string& proc) {
   std::error_code error;
   for (fs::directory_iterator it(proc, error), end; !error && it != end; it.increment(error)) {
     const std::string entry = it->path().filename().string();
-    if (entry.empty() || entry.find_first_not_of("0123456789") != std::string::npos)
+    if (!isDecimalDigits(entry))
       continue;
     // A process that ended meanwhile has no name to read.
     const std::string name = firstLineOf((it->path() / "comm").string());

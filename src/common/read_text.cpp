@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "common/read_text.h"
 
+#include <unistd.h>
+
 #include <fstream>
 #include <sstream>
 
@@ -18,4 +20,8 @@ std::optional<std::string> readText(const std::string& path) {
   std::ostringstream text;
   text << in.rdbuf();
   return text.str();
+}
+
+bool fileExists(const std::string& path) {
+  return access(path.c_str(), F_OK) == 0;
 }

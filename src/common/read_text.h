@@ -4,8 +4,9 @@
 #include <optional>
 #include <string>
 
-// Small readers for the kernel's one-line files and the account files. Only
-// read; nothing is waited for beyond what the file system does.
+// Small readers for the kernel's one-line files and the account files, and
+// whether a file is there. Only read; nothing is waited for beyond what the
+// file system does.
 
 // The first line of the file at `path` without its line feed; empty when the
 // file cannot be read or is empty.
@@ -13,3 +14,6 @@ std::string firstLineOf(const std::string& path);
 
 // The whole file at `path`, or nothing when it cannot be opened.
 std::optional<std::string> readText(const std::string& path);
+
+// True when something exists at `path`; any failure to tell counts as absent.
+bool fileExists(const std::string& path);

@@ -7,7 +7,7 @@
 
 #include <cerrno>
 
-ReadText readSettingsFile(const std::string& path) {
+FileText readSettingsFile(const std::string& path) {
   // O_NONBLOCK: opening a FIFO for reading would otherwise wait for a writer
   // for ever; the check below then turns it away with anything else that is
   // not a regular file. Reads from a regular file never block.
@@ -15,7 +15,7 @@ ReadText readSettingsFile(const std::string& path) {
   if (fd < 0)
     return {failedWith(errno), {}};
   struct stat st {};
-  ReadText read;
+  FileText read;
   if (::fstat(fd, &st) != 0) {
     read.outcome = failedWith(errno);
   } else if (!S_ISREG(st.st_mode)) {

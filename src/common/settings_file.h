@@ -10,4 +10,4 @@
 // that cannot be opened ("not a regular file"), and is never waited on.
 // Reports why the file could not be opened or read whole; the text holds what
 // was read before a read error, and is empty when the file was not read.
-ReadText readSettingsFile(const std::string& path);
+FileText readSettingsFile(const std::string& path);

@@ -10,6 +10,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <iostream>
 #include <string>
 
@@ -72,13 +73,15 @@ std::string shellOutput(const std::string& command) {
   return output;
 }
 
-int runPreparedShell(const std::string& command, const std::function<int()>& prepare) {
+Outcome runReportingShell(const std::string& command, const std::function<bool()>& prepare,
+                          void* report, size_t size, bool& reported) {
+  reported = false;
   flushConsole();
   // The report pipe's writing end closes at the exec, so the parent reads
   // either the child's report or, when the child died first, the end.
-  int report[2];
-  if (pipe2(report, O_CLOEXEC) != 0)
-    return -1;
+  int pipeEnds[2];
+  if (pipe2(pipeEnds, O_CLOEXEC) != 0)
+    return failedBecause(std::string("pipe: ") + std::strerror(errno));
   // As system() does: a Ctrl-C at the console reaches the shell, not us.
   struct sigaction ignore {};
   ignore.sa_handler = SIG_IGN;
@@ -89,29 +92,29 @@ int runPreparedShell(const std::string& command, const std::function<int()>& pre
 
   const pid_t child = fork();
   if (child == 0) {
-    close(report[0]);
-    closeDescriptorsAbove2(report[1]);
-    const int result = prepare();
-    (void)!write(report[1], &result, sizeof result);
-    if (result >= 0)
+    close(pipeEnds[0]);
+    closeDescriptorsAbove2(pipeEnds[1]);
+    const bool goOn = prepare();
+    (void)!write(pipeEnds[1], report, size);
+    if (goOn)
       execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
     _exit(127);
   }
-  close(report[1]);
-  int result = -1;
+  const int forkError = errno;
+  close(pipeEnds[1]);
   if (child > 0) {
-    int got = 0;
     ssize_t n;
-    while ((n = read(report[0], &got, sizeof got)) < 0 && errno == EINTR) {
+    while ((n = read(pipeEnds[0], report, size)) < 0 && errno == EINTR) {
     }
-    if (n == sizeof got)
-      result = got;
+    reported = n == static_cast<ssize_t>(size);
     int status;
     while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
     }
   }
-  close(report[0]);
+  close(pipeEnds[0]);
   sigaction(SIGINT, &oldInt, nullptr);
   sigaction(SIGQUIT, &oldQuit, nullptr);
-  return result;
+  if (child < 0)
+    return failedBecause(std::string("fork: ") + std::strerror(forkError));
+  return {};
 }

@@ -2,7 +2,9 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
+#include <type_traits>
 
 #include "common/outcome.h"
 
@@ -22,11 +24,40 @@ Outcome shellStatusOutcome(int status);
 // reported.
 std::string shellOutput(const std::string& command);
 
+// How a run of runPreparedShell ended, as its caller sees it.
+template <typename Report>
+struct PreparedRun {
+  // Not done when the report pipe or the child could not be made: the reason
+  // names the call that failed and its errno ("fork: ..."). No child ran.
+  Outcome made;
+  // What the child's preparation reported; nothing when the child ended
+  // before it reported.
+  std::optional<Report> report;
+};
+
+// The untyped core of runPreparedShell: the child runs `prepare`, then writes
+// the `size` bytes at `report` (its own copy, which `prepare` filled) to the
+// parent, which reads them into the same place; `reported` says whether they
+// all arrived.
+Outcome runReportingShell(const std::string& command, const std::function<bool()>& prepare,
+                          void* report, size_t size, bool& reported);
+
 // Runs `command` through the system shell in a child process, as runShell
 // does, but gives the child a clean start first: every descriptor above 2 is
-// closed and then `prepare` runs in the child. What `prepare` returns is
-// handed back to the caller through a pipe; when it is negative the shell is
-// not run and the child ends with status 127. Waits for the shell to end and
-// returns that value, or -1 when the child could not be made or ended before
-// reporting.
-int runPreparedShell(const std::string& command, const std::function<int()>& prepare);
+// closed and then `prepare` runs in the child. `prepare` fills in a Report
+// (a plain record) and says whether the shell may run; the Report reaches the
+// caller through a pipe. When the shell may not run, the child ends with
+// status 127. Waits for the shell to end.
+template <typename Report>
+PreparedRun<Report> runPreparedShell(const std::string& command,
+                                     const std::function<bool(Report&)>& prepare) {
+  static_assert(std::is_trivially_copyable_v<Report>, "the report crosses a pipe as bytes");
+  Report report{};
+  bool reported = false;
+  PreparedRun<Report> run;
+  run.made = runReportingShell(
+      command, [&prepare, &report] { return prepare(report); }, &report, sizeof report, reported);
+  if (reported)
+    run.report = report;
+  return run;
+}

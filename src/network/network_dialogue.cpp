@@ -6,9 +6,9 @@
 
 #include "common/console_word.h"
 #include "common/debug_log.h"
+#include "common/dotted_address.h"
 #include "common/settings_line.h"
 #include "common/whole_file.h"
-#include "network/dotted_address.h"
 #include "network/network_settings.h"
 
 namespace {

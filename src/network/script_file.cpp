@@ -9,9 +9,10 @@
 #include "common/write_all.h"
 
 Outcome createScriptFile(const std::string& path, const std::string& text) {
-  // The script lives in a world-writable folder and root runs it, so a file or
-  // link someone else left there must never be opened. unlink(2) removes a
-  // link itself; O_EXCL|O_NOFOLLOW then refuses anything that reappears.
+  // Root runs the script. The start makes it in a folder of its own that no
+  // other account can write to; still, whatever stands at the path is never
+  // opened or followed: unlink(2) removes a link itself, and O_EXCL|O_NOFOLLOW
+  // then refuses anything that reappears.
   (void)::unlink(path.c_str());
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0700);
   if (fd < 0)

@@ -6,10 +6,10 @@
 #include <iostream>
 
 #include "common/debug_log.h"
+#include "common/dotted_address.h"
 #include "common/private_folder.h"
 #include "common/read_text.h"
 #include "common/shell.h"
-#include "network/dotted_address.h"
 #include "network/eth0_facts.h"
 #include "network/eth0_manager.h"
 #include "network/script_file.h"

@@ -3,22 +3,20 @@
 
 #include <vector>
 
+#include "common/decimal.h"
+#include "common/dotted_address.h"
 #include "common/text.h"
-#include "network/dotted_address.h"
 
 namespace {
 
 bool isDigits(const std::string& text, size_t maxDigits) {
-  return !text.empty() && text.size() <= maxDigits &&
-         text.find_first_not_of("0123456789") == std::string::npos;
+  return text.size() <= maxDigits && isDecimalDigits(text);
 }
 
 // A whole number from `low` to `high` with at most `maxDigits` digits.
-bool isNumberIn(const std::string& text, size_t maxDigits, long low, long high) {
-  if (!isDigits(text, maxDigits))
-    return false;
-  const long value = std::stol(text);
-  return value >= low && value <= high;
+bool isNumberIn(const std::string& text, size_t maxDigits, unsigned long long low,
+                unsigned long long high) {
+  return text.size() <= maxDigits && parseWholeNumber(text, low, high).has_value();
 }
 
 std::vector<std::string> splitAt(const std::string& text, char separator) {

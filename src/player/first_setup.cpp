@@ -6,6 +6,7 @@
 
 #include "common/console_word.h"
 #include "common/debug_log.h"
+#include "common/decimal.h"
 #include "common/settings_line.h"
 #include "common/shell.h"
 #include "common/text.h"
@@ -25,13 +26,14 @@ void say(std::ostream& out, const std::string& line) {
 const char kSelectDevice[] =
     "Select one output device: [type 0 if you want to add it manually later]";
 
-// The choice a word names: a whole number from 0 to `deviceCount`, digits
-// only; -1 for anything else.
+// The choice a word names: a whole number from 0 to `deviceCount`, nine
+// digits at most (leading zeros count) and nothing else; -1 for anything else.
 int deviceChoice(const std::string& word, int deviceCount) {
-  if (word.empty() || word.size() > 9 || word.find_first_not_of("0123456789") != word.npos)
-    return -1;
-  const int number = std::stoi(word);
-  return number <= deviceCount ? number : -1;
+  const std::optional<unsigned long long> number =
+      deviceCount < 0 || word.size() > 9
+          ? std::nullopt
+          : parseWholeNumber(word, 0, static_cast<unsigned long long>(deviceCount));
+  return number ? static_cast<int>(*number) : -1;
 }
 
 // Reads the device choice until it is a number from 0 to the menu's length.

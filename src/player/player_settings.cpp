@@ -49,7 +49,7 @@ std::vector<std::string> parsePlayerSettings(std::istream& in, PlayerConfig& con
 }
 
 void loadPlayerSettings(PlayerConfig& config, const DebugLog& log) {
-  const ReadText read = readSettingsFile(config.configFile);
+  const FileText read = readSettingsFile(config.configFile);
   if (!read.outcome.done)
     debugLog(log, kPlayerNotReadLine + config.configFile + ": " + read.outcome.reason);
   std::istringstream file(read.text);

@@ -5,7 +5,7 @@
 #include <sstream>
 #include <string>
 
-#include "tuning/usb_host_lines.h"
+#include "interrupts/usb_host_lines.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::istringstream interrupts(std::string(reinterpret_cast<const char*>(data), size));
@@ -17,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     chosen += line + "\n";
   }
   std::istringstream in(chosen);
-  for (const std::string& entry : readInterruptEntries(in)) {
+  for (const std::string& entry : usbHostEntries(in)) {
     // Only a run of digits may ever become a path under /proc/irq.
     if (isInterruptNumber(entry) && entry.find_first_not_of("0123456789") != std::string::npos)
       std::abort();

@@ -8,8 +8,8 @@
 #include <sstream>
 #include <string>
 
+#include "common/dotted_address.h"
 #include "fuzz_folder.h"
-#include "network/dotted_address.h"
 #include "network/network_dialogue.h"
 #include "network/network_loader.h"
 

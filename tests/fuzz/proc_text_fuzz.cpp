@@ -6,7 +6,9 @@
 #include <sstream>
 #include <string>
 
-#include "tuning/proc_text.h"
+#include "check/proc_text.h"
+#include "interrupts/cpu_mask.h"
+#include "interrupts/usb_host_lines.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string text(reinterpret_cast<const char*>(data), size);

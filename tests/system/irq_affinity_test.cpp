@@ -3,9 +3,9 @@
 
 #include <sstream>
 
+#include "interrupts/irq_affinity.h"
 #include "player_cpu.h"
 #include "sandbox.h"
-#include "tuning/irq_affinity.h"
 
 namespace {
 

@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "common/player_account.h"
 #include "player_cpu.h"
 #include "sandbox.h"
-#include "tuning/launch.h"
-#include "tuning/player_account.h"
+#include "start/launch.h"
 
 // The player account as the machine's account files give it, through the C
 // library as every other program sees it. A start runs the player as that

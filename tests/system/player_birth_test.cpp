@@ -7,8 +7,8 @@
 
 #include "player_cpu.h"
 #include "sandbox.h"
-#include "tuning/launch.h"
-#include "tuning/player_birth.h"
+#include "start/launch.h"
+#include "start/player_birth.h"
 
 // What the player is born with, as the stand-in records it from a child of
 // its own: Tonewell is started with a descriptor open above 2, two signals

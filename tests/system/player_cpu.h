@@ -10,8 +10,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "common/cpu_layout.h"
 #include "sandbox.h"
-#include "tuning/cpu_layout.h"
 
 // Makes a call that pins to the player CPU succeed (present) or fail (absent).
 // Either way it is recorded in the sandbox's /stub/affinity.calls.

@@ -21,7 +21,7 @@
 #include <string.h>
 #include <unistd.h>
 
-#include "tuning/cpu_layout.h"
+#include "common/cpu_layout.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "player/player_command.h"
 #include "player_cpu.h"
 #include "sandbox.h"
-#include "tuning/launch.h"
+#include "start/launch.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include "player/player_command.h"
 #include "player_cpu.h"
 #include "sandbox.h"
-#include "tuning/launch.h"
-#include "tuning/scheduler.h"
+#include "start/launch.h"
+#include "start/scheduler.h"
 
 // On a machine with the player CPU: the player is pinned and then really gets
 // the round-robin policy (the sandbox runs as root).

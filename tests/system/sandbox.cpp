@@ -15,9 +15,9 @@
 #include <stdexcept>
 
 #include "files.h"
-#include "tuning/launch.h"
-#include "tuning/player_birth.h"
-#include "tuning/usb_host_lines.h"
+#include "interrupts/usb_host_lines.h"
+#include "start/launch.h"
+#include "start/player_birth.h"
 
 namespace fs = std::filesystem;
 
@@ -154,8 +154,11 @@ std::vector<std::string> debugLinesFrom(const Sandbox& box, const std::string& p
 }
 
 std::vector<std::string> playerBirthLines(const std::string& priority, const std::string& buffer) {
+  PlayerConfig config;
+  config.priority = priority;
+  config.buffer = buffer;
   const PlayerBirth birth =
-      playerBirth({"squeezelite", kSandboxPlayerUid, kSandboxAudioGid, {}}, priority, buffer);
+      playerBirth({"squeezelite", kSandboxPlayerUid, kSandboxAudioGid, {}}, playerTuning(config));
   // Tried in a child of ours, as the start's child tries them.
   const auto raisable = [](int resource, rlim_t value) {
     const pid_t child = fork();

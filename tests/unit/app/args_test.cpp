@@ -10,7 +10,7 @@
 
 namespace {
 
-class ProcessArgsTest : public TempDirTest {
+class ReadCommandLineTest : public TempDirTest {
  protected:
   // Runs the parser afresh over `words` (the program's name is added), with
   // "LOG" standing for a debug log in the test's folder that holds a line.
@@ -26,7 +26,7 @@ class ProcessArgsTest : public TempDirTest {
     argv.push_back(nullptr);
     optind = 0;  // getopt starts over
     debugLogs_.clear();
-    return ProcessArgs(static_cast<int>(storage.size()), argv.data(), log_, debugLogs_);
+    return readCommandLine(static_cast<int>(storage.size()), argv.data(), log_, debugLogs_);
   }
   std::string log() const { return readFile(dir_ / "d.log"); }
 
@@ -53,7 +53,7 @@ class ProcessArgsTest : public TempDirTest {
 
 }  // namespace
 
-TEST_F(ProcessArgsTest, QuestionsAreAnsweredWithoutTouchingTheDebugLog) {
+TEST_F(ReadCommandLineTest, QuestionsAreAnsweredWithoutTouchingTheDebugLog) {
   const std::vector<ModeCase> cases = {
       {{"--help"}, RunMode::help},
       {{"-h"}, RunMode::help},
@@ -73,7 +73,7 @@ TEST_F(ProcessArgsTest, QuestionsAreAnsweredWithoutTouchingTheDebugLog) {
 
 // Parsing touches no file: the logs are emptied by emptyDebugLogs, once the
 // start knows it goes on.
-TEST_F(ProcessArgsTest, StartTakesTheDebugLogsAndTheLastReceivesTheLines) {
+TEST_F(ReadCommandLineTest, StartTakesTheDebugLogsAndTheLastReceivesTheLines) {
   EXPECT_EQ(parse({"-d", "first.log", "--debug", "LOG"}), RunMode::start);
   EXPECT_TRUE(log_.on);
   EXPECT_EQ(log_.path, (dir_ / "d.log").string());
@@ -90,7 +90,7 @@ TEST_F(ProcessArgsTest, StartTakesTheDebugLogsAndTheLastReceivesTheLines) {
 
 // Anything a start does not understand starts nothing: a mistyped --check
 // would otherwise take the network over.
-TEST_F(ProcessArgsTest, ALineThatIsNotUnderstoodStartsNothing) {
+TEST_F(ReadCommandLineTest, ALineThatIsNotUnderstoodStartsNothing) {
   const std::vector<std::vector<std::string>> lines = {
       {"-c"},
       {"--chek"},
@@ -122,7 +122,7 @@ TEST_F(ProcessArgsTest, ALineThatIsNotUnderstoodStartsNothing) {
 
 // Joined to the option, a path may begin with "-": nothing else can be
 // meant by it.
-TEST_F(ProcessArgsTest, AJoinedDebugPathMayBeginWithADash) {
+TEST_F(ReadCommandLineTest, AJoinedDebugPathMayBeginWithADash) {
   for (const char* word : {"--debug=-x.log", "-d-x.log", "--deb=-x.log"}) {
     SCOPED_TRACE(word);
     log_ = DebugLog{};
@@ -157,7 +157,7 @@ TEST(UsageTest, HelpNamesEveryOptionAndWhatAStartChanges) {
 
 // --configure only asks and stores: it takes no debug log, and a word or an
 // unknown option beside it starts nothing; a question option still wins.
-TEST_F(ProcessArgsTest, ConfigureTakesNothingElseAndTheQuestionsWin) {
+TEST_F(ReadCommandLineTest, ConfigureTakesNothingElseAndTheQuestionsWin) {
   const std::vector<ModeCase> cases = {
       {{"--configure"}, RunMode::configure},
       {{"--conf"}, RunMode::configure},

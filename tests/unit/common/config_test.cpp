@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "network/dotted_address.h"
+#include "common/dotted_address.h"
 #include "player/player_command.h"
 
 // What a record holds before any settings file or answer fills it is what a

@@ -6,8 +6,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "interrupts/irqbalance.h"
 #include "temp_dir.h"
-#include "tuning/irqbalance.h"
 
 namespace fs = std::filesystem;
 

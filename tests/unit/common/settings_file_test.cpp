@@ -32,7 +32,7 @@ TEST_F(SettingsFileTest, OnlyARegularFileIsReadAndNothingElseIsWaitedOn) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path);
-    const ReadText read = readSettingsFile(c.path);
+    const FileText read = readSettingsFile(c.path);
     EXPECT_EQ(read.text, c.text);
     EXPECT_EQ(read.outcome.done, c.reason.empty());
     EXPECT_EQ(read.outcome.reason, c.reason);

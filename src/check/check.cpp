@@ -1,0 +1,12 @@
+// SPDX-License-Identifier: MIT
+#include "check/check.h"
+
+#include "check/check_judge.h"
+#include "check/check_report.h"
+#include "check/read_tuning.h"
+
+int checkTuning(std::ostream& out) {
+  const TuningState state = readTuningState();
+  out << tuningReport(state) << std::flush;
+  return tuningDifferences(state).empty() ? 0 : 1;
+}

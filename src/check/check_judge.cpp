@@ -1,0 +1,138 @@
+// SPDX-License-Identifier: MIT
+#include "check/check_judge.h"
+
+#include <sched.h>
+
+#include <algorithm>
+
+#include "check/proc_text.h"
+#include "common/cpu_layout.h"
+#include "interrupts/cpu_mask.h"
+#include "interrupts/usb_host_lines.h"
+
+namespace {
+
+bool onlyOn(const std::optional<std::vector<int>>& cpus, int cpu) {
+  return cpus && *cpus == std::vector<int>{cpu};
+}
+
+// The policies a start leaves the player's threads under: RR, which it
+// gives, and FIFO, which the player gives its own output thread.
+bool hasStartPolicy(int policy) {
+  return policy == SCHED_RR || policy == SCHED_FIFO;
+}
+
+bool runsAs(const PlayerThread& thread, const PlayerAccount& account) {
+  return thread.users && thread.users->real == account.uid &&
+         thread.users->effective == account.uid;
+}
+
+std::string userName(uid_t uid, const PlayerAccount& account) {
+  if (uid == account.uid)
+    return account.name;
+  return uid == 0 ? "root" : std::to_string(uid);
+}
+
+std::string counted(size_t count, const std::string& thing) {
+  return std::to_string(count) + " " + thing + (count == 1 ? "" : "s");
+}
+
+bool includes(const std::vector<int>& cpus, int cpu) {
+  return std::find(cpus.begin(), cpus.end(), cpu) != cpus.end();
+}
+
+// "CPU 0", "CPUs 0-3".
+std::string cpusNamed(const std::vector<int>& cpus) {
+  return (cpus.size() == 1 ? "CPU " : "CPUs ") + formatCpuList(cpus);
+}
+
+std::string fixedByTheBoard(const UsbInterrupt& interrupt) {
+  return "IRQ " + interrupt.number + " fixed by the board on " + cpusNamed(interrupt.landsOn);
+}
+
+}  // namespace
+
+bool usbInterruptInPlace(const UsbInterrupt& interrupt) {
+  // A line the board will not let go anywhere else is as good as steered
+  // while it stays off the player's CPU.
+  if (interrupt.fixedByBoard)
+    return !interrupt.landsOn.empty() && !includes(interrupt.landsOn, kPlayerCpu);
+  return onlyOn(interrupt.cpus, kUsbIrqCpu);
+}
+
+bool playerThreadInPlace(const PlayerThread& thread, const PlayerAccount& account) {
+  return onlyOn(thread.cpus, kPlayerCpu) && hasStartPolicy(thread.policy) &&
+         runsAs(thread, account);
+}
+
+std::string threadUser(const PlayerThread& thread, const PlayerAccount& account) {
+  if (!thread.users)
+    return "?";
+  const std::string real = userName(thread.users->real, account);
+  const std::string effective = userName(thread.users->effective, account);
+  return real == effective ? real : real + "/" + effective;
+}
+
+std::vector<std::string> tuningDifferences(const TuningState& state) {
+  std::vector<std::string> differences;
+  if (!state.interruptsReadable)
+    differences.emplace_back("/proc/interrupts cannot be read");
+  for (const UsbInterrupt& interrupt : state.usbInterrupts) {
+    if (interrupt.fixedByBoard && interrupt.landsOn.empty())
+      differences.push_back("IRQ " + interrupt.number + " fixed by the board on CPUs unknown");
+    else if (interrupt.fixedByBoard && !usbInterruptInPlace(interrupt))
+      differences.push_back(fixedByTheBoard(interrupt) + ", the player's CPU " +
+                            std::to_string(kPlayerCpu) + " among them");
+    else if (interrupt.fixedByBoard)
+      continue;
+    else if (!interrupt.cpus)
+      differences.push_back("IRQ " + interrupt.number + " has no readable CPU mask");
+    else if (!usbInterruptInPlace(interrupt))
+      differences.push_back("IRQ " + interrupt.number + " on CPUs " +
+                            formatCpuList(*interrupt.cpus) + ", not " + std::to_string(kUsbIrqCpu) +
+                            " only");
+  }
+  if (!state.accountUnusable.empty())
+    differences.push_back(state.account.name + " account unusable (" + state.accountUnusable + ")");
+  for (const std::string& group : state.accountPrivilegedGroups)
+    differences.push_back(state.account.name + " account in group " + group);
+  if (!state.player)
+    differences.push_back("no squeezelite process owned by " + state.account.name);
+  else if (isRoot(state.account))
+    differences.emplace_back("player runs as root");
+  for (const PlayerThread& thread : state.playerThreads) {
+    const std::string name = "player thread " + std::to_string(thread.id);
+    if (!thread.cpus)
+      differences.push_back(name + " has no readable CPUs");
+    else if (!onlyOn(thread.cpus, kPlayerCpu))
+      differences.push_back(name + " on CPUs " + formatCpuList(*thread.cpus) + ", not " +
+                            std::to_string(kPlayerCpu) + " only");
+    if (!hasStartPolicy(thread.policy))
+      differences.push_back(name + " not real-time (" + policyName(thread.policy) + ")");
+    if (!runsAs(thread, state.account))
+      differences.push_back(name + " runs as " + threadUser(thread, state.account));
+  }
+  return differences;
+}
+
+std::string summaryLine(const TuningState& state, const std::vector<std::string>& differences) {
+  if (differences.empty()) {
+    size_t steered = 0;
+    std::string fixed;  // each line the board keeps, and where
+    for (const UsbInterrupt& interrupt : state.usbInterrupts) {
+      if (!interrupt.fixedByBoard)
+        ++steered;
+      else
+        fixed += fixedByTheBoard(interrupt) + " (off the player's CPU " +
+                 std::to_string(kPlayerCpu) + "), ";
+    }
+    return "Tuning in place: " + counted(steered, "USB interrupt") + " on CPU " +
+           std::to_string(kUsbIrqCpu) + " only, " + fixed +
+           counted(state.playerThreads.size(), "player thread") + " on CPU " +
+           std::to_string(kPlayerCpu) + " only and real-time.";
+  }
+  std::string line = "Tuning differs: ";
+  for (size_t i = 0; i < differences.size(); ++i)
+    line += (i == 0 ? "" : "; ") + differences[i];
+  return line + ".";
+}

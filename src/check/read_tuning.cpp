@@ -1,0 +1,91 @@
+// SPDX-License-Identifier: MIT
+#include "check/read_tuning.h"
+
+#include <sched.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <fstream>
+
+#include "check/proc_text.h"
+#include "check/usb_sound.h"
+#include "common/config.h"
+#include "common/player_lookup.h"
+#include "common/read_text.h"
+#include "common/threads.h"
+#include "interrupts/cpu_mask.h"
+#include "interrupts/usb_host_lines.h"
+
+namespace {
+
+std::vector<UsbInterrupt> readUsbInterrupts(std::istream& interrupts) {
+  std::vector<UsbInterrupt> found;
+  for (const UsbInterruptLine& line : parseUsbInterruptLines(interrupts)) {
+    UsbInterrupt interrupt;
+    interrupt.number = line.number;
+    interrupt.device = line.device;
+    interrupt.mask = firstLineOf(affinityPath(line.number));
+    interrupt.cpus = parseCpuMask(interrupt.mask);
+    interrupt.fixedByBoard = chipRoutesItsLines(line.chip);
+    if (interrupt.fixedByBoard) {
+      // Such a controller's mask says nothing of where the line lands: its
+      // counts do.
+      interrupt.landsOn = firedOn(line.counts);
+      if (interrupt.landsOn.empty() && interrupt.cpus)
+        interrupt.landsOn = *interrupt.cpus;
+    }
+    found.push_back(interrupt);
+  }
+  markDacLines(found, readUsbSoundCards("/proc/asound", "/sys"));
+  return found;
+}
+
+std::optional<std::vector<int>> threadCpus(pid_t thread) {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(thread, sizeof set, &set) != 0)
+    return std::nullopt;
+  std::vector<int> cpus;
+  for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+    if (CPU_ISSET(cpu, &set))
+      cpus.push_back(cpu);
+  return cpus;
+}
+
+// The main thread first, then the others in the order of their ids.
+std::vector<PlayerThread> readThreads(pid_t pid) {
+  std::vector<pid_t> ids = listThreads(pid);
+  std::sort(ids.begin(), ids.end(),
+            [pid](pid_t a, pid_t b) { return (a == pid) != (b == pid) ? a == pid : a < b; });
+  std::vector<PlayerThread> threads;
+  for (pid_t id : ids) {
+    const std::string task = "/proc/" + std::to_string(pid) + "/task/" + std::to_string(id);
+    const std::optional<TaskStat> stat = parseTaskStat(firstLineOf(task + "/stat"));
+    if (stat)  // a thread that ended meanwhile is no longer the player's
+      threads.push_back({id, stat->name, threadCpus(id), stat->policy, stat->priority,
+                         parseStatusUsers(readText(task + "/status").value_or(""))});
+  }
+  return threads;
+}
+
+}  // namespace
+
+TuningState readTuningState() {
+  TuningState state;
+  std::ifstream interrupts("/proc/interrupts");
+  state.interruptsReadable = interrupts.is_open();
+  state.usbInterrupts = readUsbInterrupts(interrupts);
+  const AccountLookup& lookup = playerAccountLookup();
+  state.account = lookup.account;
+  state.accountUnusable = lookup.unusable;
+  if (!isRoot(state.account))
+    state.accountPrivilegedGroups = privilegedGroups(state.account);
+  // A start does not start a player of an account it cannot use.
+  if (lookup.unusable.empty())
+    state.player = findPlayer(state.account);  // as the start finds it
+  if (state.player)
+    state.playerThreads = readThreads(*state.player);
+  for (const char* path : {kNetworkSettingsPath, kPlayerSettingsPath})
+    state.settingsFiles.push_back({path, fileExists(path)});
+  return state;
+}

@@ -1,0 +1,9 @@
+// SPDX-License-Identifier: MIT
+#include "interrupts/irqbalance.h"
+
+#include "common/process_names.h"
+
+void warnOfIrqbalance(std::ostream& out, const std::string& proc) {
+  if (processRuns("irqbalance", proc))
+    out << kIrqbalanceLine << std::endl;
+}

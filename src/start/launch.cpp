@@ -1,0 +1,93 @@
+// SPDX-License-Identifier: MIT
+#include "start/launch.h"
+
+#include <cerrno>
+#include <iostream>
+
+#include "common/cpu_layout.h"
+#include "common/debug_log.h"
+#include "common/outcome.h"
+#include "common/player_lookup.h"
+#include "common/shell.h"
+#include "common/threads.h"
+#include "start/birth_report.h"
+#include "start/player_birth.h"
+#include "start/random_pool.h"
+#include "start/scheduler.h"
+
+std::string playerNotRunningLine(const std::string& settingsFile) {
+  return "Squeezelite is not running: check its settings in " + settingsFile;
+}
+
+std::string accountUnusableLine(const std::string& reason) {
+  return std::string("Squeezelite not started: the ") + kPlayerAccountName +
+         " account cannot be used (" + reason + ").";
+}
+
+std::string playerRunningLine(pid_t pid) {
+  return "Squeezelite is already running (process " + std::to_string(pid) +
+         "): nothing was changed.";
+}
+
+void pinOtherThreads(pid_t pid, const cpu_set_t& cpus) {
+  forEachOtherThread(pid, [&cpus](pid_t thread) {
+    (void)sched_setaffinity(thread, sizeof cpus, &cpus);
+  });
+}
+
+bool setProcessAffinity(const std::string& settingsFile, const PlayerTuning& tuning,
+                        const PlayerAccount& account, const DebugLog& log) {
+  const std::optional<pid_t> pid = findPlayer(account);
+  if (!pid) {
+    // The player refused its settings or its device. The debug log is off on
+    // most boots, so the console says where to look.
+    std::cout << playerNotRunningLine(settingsFile) << std::endl;
+    debugLog(log, kPinningErrorLine);
+    return false;
+  }
+  debugLog(log, kPlayerPidLine + std::to_string(*pid));
+
+  // The player was born on the player CPU: this confirms it, and catches a
+  // thread that moved itself. sched_setaffinity acts on one thread; the
+  // player's other threads are pinned after its main one. A set naming only
+  // CPUs the machine lacks is refused (EINVAL), as on a machine with fewer
+  // than four CPUs. An unpinned player would share its CPU with everything
+  // else, which the appliance is built to avoid: the start fails.
+  const cpu_set_t cpus = playerCpuSet();
+  if (sched_setaffinity(*pid, sizeof cpus, &cpus) != 0) {
+    const Outcome refused = failedWith(errno);
+    debugLog(log, kPinningErrorLine);
+    debugLog(log, kPinningRefusedLine + refused.reason);
+    return false;
+  }
+  pinOtherThreads(*pid, cpus);
+  setScheduler(*pid, tuning, log);
+  return true;
+}
+
+bool startPlayer(const std::string& command, const PlayerConfig& config, const DebugLog& log) {
+  const AccountLookup& lookup = playerAccountLookup();
+  if (!lookup.unusable.empty()) {
+    // Never root's player in place of an account the owner meant.
+    std::cout << accountUnusableLine(lookup.unusable) << std::endl;
+    debugLog(log, kAccountUnusableLine + lookup.unusable + kAccountUnusableEnd);
+    return false;
+  }
+  // Before the player is born real-time on its CPU: see waitForRandomPool.
+  waitForRandomPool(log);
+  const PlayerAccount& account = lookup.account;
+  if (isRoot(account))
+    debugLog(log, kPlayerAsRootLine);
+  // The settings' numbers are read here once; the birth and the scheduling
+  // pass take them from this record.
+  const PlayerTuning tuning = playerTuning(config);
+  const PlayerBirth birth = playerBirth(account, tuning);
+  std::cout << "Squeezelite started!" << std::endl;
+  const PreparedRun<BirthReport> run =
+      runPreparedShell<BirthReport>(command, [&birth](BirthReport& report) {
+        return bearPlayer(birth, report);
+      });
+  for (const std::string& line : birthReportLines(run))
+    debugLog(log, line);
+  return setProcessAffinity(config.configFile, tuning, account, log);
+}

@@ -1,9 +1,0 @@
-// SPDX-License-Identifier: MIT
-#include "tuning/irqbalance.h"
-
-#include "common/process_names.h"
-
-void warnOfIrqbalance(std::ostream& out, const std::string& proc) {
-  if (processRuns("irqbalance", proc))
-    out << kIrqbalanceLine << std::endl;
-}

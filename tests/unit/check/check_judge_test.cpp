@@ -1,0 +1,294 @@
+// SPDX-License-Identifier: MIT
+#include "check/check_judge.h"
+
+#include <gtest/gtest.h>
+#include <sched.h>
+
+#include "check/check_report.h"
+
+namespace {
+
+using Cpus = std::vector<int>;
+
+const uid_t kPlayerUid = 107;
+const TaskUsers kPlayerUsers = {kPlayerUid, kPlayerUid};
+
+UsbInterrupt steerable(const std::string& number, const std::string& device,
+                       const std::string& mask, std::optional<Cpus> cpus) {
+  UsbInterrupt interrupt;
+  interrupt.number = number;
+  interrupt.device = device;
+  interrupt.mask = mask;
+  interrupt.cpus = std::move(cpus);
+  return interrupt;
+}
+
+// A line that the board's interrupt controller routes itself, as on the
+// Raspberry Pi 3: the mask reads every CPU, the line fires on `landsOn`.
+UsbInterrupt fixedByBoard(const std::string& number, const Cpus& landsOn) {
+  UsbInterrupt interrupt =
+      steerable(number, "3f980000.usb, dwc2_hsotg:usb1", "f", Cpus{0, 1, 2, 3});
+  interrupt.fixedByBoard = true;
+  interrupt.landsOn = landsOn;
+  return interrupt;
+}
+
+// A machine as a start leaves it: two USB interrupts on CPU 2, a player of
+// three threads on CPU 3, one of which made itself FIFO, run by the player
+// account.
+TuningState tunedMachine() {
+  TuningState state;
+  state.interruptsReadable = true;
+  state.usbInterrupts = {steerable("11", "ehci_hcd:usb3", "4", Cpus{2}),
+                         steerable("24", "xhci_hcd", "00000000,00000004", Cpus{2})};
+  state.account = {"squeezelite", kPlayerUid, 29, {29}};
+  state.player = 812;
+  state.playerThreads = {{812, "squeezelite", Cpus{3}, SCHED_RR, 45, kPlayerUsers},
+                         {813, "output", Cpus{3}, SCHED_FIFO, 10, kPlayerUsers},
+                         {814, "stream", Cpus{3}, SCHED_RR, 45, kPlayerUsers}};
+  state.settingsFiles = {{"/tonewell/config/network.conf", true},
+                         {"/tonewell/config/tone.conf", false}};
+  return state;
+}
+
+}  // namespace
+
+TEST(JudgeTest, TunedMachineIsInPlaceWhateverTheSettingsFiles) {
+  const TuningState state = tunedMachine();
+  EXPECT_EQ(tuningDifferences(state), std::vector<std::string>{});
+  EXPECT_EQ(summaryLine(state, {}),
+            "Tuning in place: 2 USB interrupts on CPU 2 only, 3 player threads on CPU 3 only "
+            "and real-time.");
+}
+
+TEST(JudgeTest, EachDepartureIsNamed) {
+  const struct {
+    const char* what;
+    void (*change)(TuningState&);
+    std::vector<std::string> differences;
+  } cases[] = {
+      {"interrupt on every CPU",
+       [](TuningState& s) {
+         s.usbInterrupts[1].cpus = Cpus{0, 1, 2, 3};
+       },
+       {"IRQ 24 on CPUs 0-3, not 2 only"}},
+      {"interrupt on the player CPU",
+       [](TuningState& s) { s.usbInterrupts[0].cpus = Cpus{3}; },
+       {"IRQ 11 on CPUs 3, not 2 only"}},
+      {"interrupt mask unreadable",
+       [](TuningState& s) { s.usbInterrupts[0].cpus.reset(); },
+       {"IRQ 11 has no readable CPU mask"}},
+      {"no interrupts file",
+       [](TuningState& s) {
+         s.interruptsReadable = false;
+         s.usbInterrupts.clear();
+       },
+       {"/proc/interrupts cannot be read"}},
+      {"no player",
+       [](TuningState& s) {
+         s.player.reset();
+         s.playerThreads.clear();
+       },
+       {"no squeezelite process owned by squeezelite"}},
+      {"no player account and no player",
+       [](TuningState& s) {
+         s.account = rootAccount();
+         s.player.reset();
+         s.playerThreads.clear();
+       },
+       {"no squeezelite process owned by root"}},
+      {"no player account, root's player",
+       [](TuningState& s) {
+         s.account = rootAccount();
+         for (PlayerThread& thread : s.playerThreads)
+           thread.users = TaskUsers{0, 0};
+       },
+       {"player runs as root"}},
+      {"an account entry that cannot be used, no player",
+       [](TuningState& s) {
+         s.account.uid = 0;
+         s.accountUnusable = "user id 0";
+         s.player.reset();
+         s.playerThreads.clear();
+       },
+       {"squeezelite account unusable (user id 0)", "no squeezelite process owned by squeezelite"}},
+      {"an account in groups that reach the whole machine",
+       [](TuningState& s) {
+         s.accountPrivilegedGroups = {"disk", "sudo"};
+       },
+       {"squeezelite account in group disk", "squeezelite account in group sudo"}},
+      {"thread that changed its effective user",
+       [](TuningState& s) {
+         s.playerThreads[1].users = TaskUsers{kPlayerUid, 0};
+       },
+       {"player thread 813 runs as squeezelite/root"}},
+      {"thread users unreadable",
+       [](TuningState& s) { s.playerThreads[2].users.reset(); },
+       {"player thread 814 runs as ?"}},
+      {"thread also on CPU 2",
+       [](TuningState& s) {
+         s.playerThreads[2].cpus = Cpus{2, 3};
+       },
+       {"player thread 814 on CPUs 2-3, not 3 only"}},
+      {"thread not real-time",
+       [](TuningState& s) { s.playerThreads[0].policy = SCHED_OTHER; },
+       {"player thread 812 not real-time (OTHER)"}},
+      {"unpinned and plain",
+       [](TuningState& s) {
+         s.playerThreads[1].cpus = Cpus{0, 1};
+         s.playerThreads[1].policy = SCHED_BATCH;
+       },
+       {"player thread 813 on CPUs 0-1, not 3 only", "player thread 813 not real-time (BATCH)"}},
+      {"a line the board keeps on the player CPU",
+       [](TuningState& s) { s.usbInterrupts.push_back(fixedByBoard("51", Cpus{3})); },
+       {"IRQ 51 fixed by the board on CPU 3, the player's CPU 3 among them"}},
+      {"a line the board spreads over every CPU",
+       [](TuningState& s) {
+         s.usbInterrupts.push_back(fixedByBoard("51", Cpus{0, 1, 2, 3}));
+       },
+       {"IRQ 51 fixed by the board on CPUs 0-3, the player's CPU 3 among them"}},
+      {"a line the board keeps where nothing tells",
+       [](TuningState& s) { s.usbInterrupts.push_back(fixedByBoard("51", Cpus{})); },
+       {"IRQ 51 fixed by the board on CPUs unknown"}},
+      {"thread CPUs unreadable",
+       [](TuningState& s) { s.playerThreads[0].cpus.reset(); },
+       {"player thread 812 has no readable CPUs"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TuningState state = tunedMachine();
+    c.change(state);
+    EXPECT_EQ(tuningDifferences(state), c.differences);
+  }
+}
+
+TEST(JudgeTest, NoUsbControllerIsNoDeparture) {
+  TuningState state = tunedMachine();
+  state.usbInterrupts.clear();
+  EXPECT_EQ(tuningDifferences(state), std::vector<std::string>{});
+  EXPECT_EQ(summaryLine(state, {}).substr(0, 35), "Tuning in place: 0 USB interrupts o");
+}
+
+TEST(JudgeTest, ALineTheBoardKeepsOffThePlayerCpuIsInPlaceAndSaidSo) {
+  TuningState state = tunedMachine();
+  state.usbInterrupts = {fixedByBoard("51", Cpus{0})};
+  EXPECT_EQ(tuningDifferences(state), std::vector<std::string>{});
+  EXPECT_EQ(summaryLine(state, {}),
+            "Tuning in place: 0 USB interrupts on CPU 2 only, IRQ 51 fixed by the board on CPU 0 "
+            "(off the player's CPU 3), 3 player threads on CPU 3 only and real-time.");
+  state.usbInterrupts.push_back(fixedByBoard("52", Cpus{0, 1}));
+  state.usbInterrupts.push_back(tunedMachine().usbInterrupts[0]);
+  EXPECT_EQ(summaryLine(state, {}),
+            "Tuning in place: 1 USB interrupt on CPU 2 only, IRQ 51 fixed by the board on CPU 0 "
+            "(off the player's CPU 3), IRQ 52 fixed by the board on CPUs 0-1 (off the player's "
+            "CPU 3), 3 player threads on CPU 3 only and real-time.");
+}
+
+TEST(JudgeTest, SummaryNamesEveryDifference) {
+  EXPECT_EQ(summaryLine(tunedMachine(),
+                        {"IRQ 24 on CPUs 0-3, not 2 only", "no squeezelite process owned by root"}),
+            "Tuning differs: IRQ 24 on CPUs 0-3, not 2 only; no squeezelite process owned by "
+            "root.");
+}
+
+TEST(ReportTest, TunedMachineGivesAnAlignedTableAndTheSummary) {
+  EXPECT_EQ(tuningReport(tunedMachine()),
+            "WHAT      ID   CPUS  MASK               POLICY  PRIORITY  USER         STATE    NAME\n"
+            "irq       11   2     4                  -       -         -            ok       "
+            "ehci_hcd:usb3\n"
+            "irq       24   2     00000000,00000004  -       -         -            ok       "
+            "xhci_hcd\n"
+            "thread    812  3     8                  RR      45        squeezelite  ok       "
+            "squeezelite\n"
+            "thread    813  3     8                  FIFO    10        squeezelite  ok       "
+            "output\n"
+            "thread    814  3     8                  RR      45        squeezelite  ok       "
+            "stream\n"
+            "settings  -    -     -                  -       -         -            present  "
+            "/tonewell/config/network.conf\n"
+            "settings  -    -     -                  -       -         -            absent   "
+            "/tonewell/config/tone.conf\n"
+            "Tuning in place: 2 USB interrupts on CPU 2 only, 3 player threads on CPU 3 only "
+            "and real-time.\n");
+}
+
+TEST(ReportTest, DeparturesShowInTheirRows) {
+  TuningState state = tunedMachine();
+  state.usbInterrupts[0] = steerable("11", "ehci_hcd:usb3", "", std::nullopt);
+  state.usbInterrupts[1].cpus = Cpus{0, 1, 2, 3};
+  state.usbInterrupts[1].mask = "f";
+  state.player.reset();
+  state.playerThreads.clear();
+  state.settingsFiles.clear();
+  EXPECT_EQ(tuningReport(state),
+            "WHAT    ID  CPUS  MASK  POLICY  PRIORITY  USER         STATE       NAME\n"
+            "irq     11  ?     ?     -       -         -            unreadable  ehci_hcd:usb3\n"
+            "irq     24  0-3   f     -       -         -            differs     xhci_hcd\n"
+            "player  -   -     -     -       -         squeezelite  absent      squeezelite\n"
+            "Tuning differs: IRQ 11 has no readable CPU mask; IRQ 24 on CPUs 0-3, not 2 only; "
+            "no squeezelite process owned by squeezelite.\n");
+}
+
+TEST(ReportTest, ARootPlayerShowsItsUserAndDiffers) {
+  TuningState state = tunedMachine();
+  state.account = rootAccount();
+  state.playerThreads.resize(1);
+  state.playerThreads[0].users = TaskUsers{0, 0};
+  state.settingsFiles.clear();
+  state.usbInterrupts.clear();
+  EXPECT_EQ(tuningReport(state),
+            "WHAT    ID   CPUS  MASK  POLICY  PRIORITY  USER  STATE  NAME\n"
+            "thread  812  3     8     RR      45        root  ok     squeezelite\n"
+            "Tuning differs: player runs as root.\n");
+}
+
+TEST(ReportTest, TheDacsLineAndTheBoardsLinesAreShownAsSuch) {
+  TuningState state = tunedMachine();
+  state.usbInterrupts[0].device = "ehci_hcd:usb1, uhci_hcd:usb2";
+  state.usbInterrupts[0].dacCards = {"Audio"};
+  state.usbInterrupts.push_back(fixedByBoard("51", Cpus{0}));
+  state.usbInterrupts.back().dacCards = {"DAC", "Headset"};
+  state.usbInterrupts.push_back(fixedByBoard("52", Cpus{2, 3}));
+  state.usbInterrupts.push_back(fixedByBoard("53", Cpus{}));
+  state.usbInterrupts.back().cpus.reset();
+  state.playerThreads.resize(1);
+  state.settingsFiles.clear();
+  EXPECT_EQ(tuningReport(state),
+            "WHAT    ID   CPUS  MASK               POLICY  PRIORITY  USER         STATE    NAME\n"
+            "irq     11   2     4                  -       -         -            ok       "
+            "ehci_hcd:usb1, uhci_hcd:usb2 (DAC hw:CARD=Audio)\n"
+            "irq     24   2     00000000,00000004  -       -         -            ok       "
+            "xhci_hcd\n"
+            "irq     51   0     f                  -       -         -            board    "
+            "3f980000.usb, dwc2_hsotg:usb1 (DAC hw:CARD=DAC) (DAC hw:CARD=Headset)\n"
+            "irq     52   2-3   f                  -       -         -            differs  "
+            "3f980000.usb, dwc2_hsotg:usb1\n"
+            "irq     53   ?     ?                  -       -         -            differs  "
+            "3f980000.usb, dwc2_hsotg:usb1\n"
+            "thread  812  3     8                  RR      45        squeezelite  ok       "
+            "squeezelite\n"
+            "Tuning differs: IRQ 52 fixed by the board on CPUs 2-3, the player's CPU 3 among "
+            "them; IRQ 53 fixed by the board on CPUs unknown.\n");
+}
+
+// A thread may name itself anything, and a driver's name reaches
+// /proc/interrupts as it is: neither may move the cursor or rewrite the
+// console, whatever form the control takes.
+TEST(ReportTest, NamesFromTheMachineShowNoControlCharacter) {
+  TuningState state = tunedMachine();
+  state.usbInterrupts.resize(1);
+  state.usbInterrupts[0].device =
+      "ehci\xc2\x9b"
+      "2J\x1b]0;x\x07";
+  state.playerThreads.resize(1);
+  state.playerThreads[0].name = "squeeze\x9blite\r";
+  state.settingsFiles.clear();
+  const std::string report = tuningReport(state);
+  EXPECT_NE(report.find("ehci?2J?]0;x?\n"), std::string::npos) << report;
+  EXPECT_NE(report.find("squeeze?lite?\n"), std::string::npos) << report;
+}
+
+TEST(ReportTest, AlignedTableLeavesNoTrailingBlanks) {
+  EXPECT_EQ(alignedTable({{"a", "bb", ""}, {"ccc", "d", "e"}}), "a    bb\nccc  d   e\n");
+  EXPECT_EQ(alignedTable({}), "");
+}
