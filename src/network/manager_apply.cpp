@@ -35,6 +35,8 @@ struct Applied {
   StepResult failure;
 };
 
+constexpr const char* kResolvConf = "/etc/resolv.conf";
+
 std::string folderOf(const std::string& path) {
   return path.substr(0, path.rfind('/'));
 }
@@ -103,6 +105,20 @@ StepResult restoreInterfaces() {
   return std::nullopt;
 }
 
+// ifupdown's static method writes no name server: with its client stopped,
+// resolv.conf would keep the lease's for ever. Once eth0 is up with the
+// static stanza, the gateway becomes the name server, as the script makes
+// it, in the file itself. A link there is resolvconf's or systemd-resolved's,
+// which take the stanza's dns-nameservers: it is left alone.
+StepResult nameServerOfStaticStanza(const NetworkConfig& network) {
+  struct stat st {};
+  if (::lstat(kResolvConf, &st) == 0 && S_ISLNK(st.st_mode))
+    return std::nullopt;
+  const Outcome written = rewriteInPlace(kResolvConf, "nameserver " + network.defaultRoute + "\n");
+  return written.done ? std::nullopt
+                      : StepResult(Failed{std::string("write ") + kResolvConf, written.reason});
+}
+
 // Runs `steps` in order up to the first that fails.
 template <typename... Steps>
 StepResult inOrder(Steps... steps) {
@@ -162,7 +178,8 @@ Applied ifupdownStatic(const NetworkConfig& network) {
           inOrder([&] { return kept ? StepResult() : writeOwn(kInterfacesOriginal, *owners); },
                   [] { return run(ifdownCommand()); },
                   [&] { return writeOwn(kInterfacesFile, *wanted); },
-                  [] { return run(ifupCommand()); })};
+                  [] { return run(ifupCommand()); },
+                  [&] { return nameServerOfStaticStanza(network); })};
 }
 
 Applied handOver(const Eth0Finding& finding, const NetworkConfig& network) {
