@@ -183,6 +183,8 @@ TEST(NetworkManagerTest, NoEth0OrAnotherManagerLeavesTheNetworkAlone) {
 // it. What already says the same is left alone; the owner's files keep
 // their text. The manager writes the name server, never the start.
 TEST(NetworkManagerTest, AStaticAddressIsHandedToTheManagerInItsOwnFormat) {
+  if (!sandboxCanWriteEtc())
+    GTEST_SKIP() << "this bubblewrap lays no overlay over /etc";
   const std::string nm = std::string(kNmQuery);
   const ManagerCase cases[] = {
       {.name = "NetworkManager, no profile of Tonewell's yet",
@@ -299,6 +301,8 @@ TEST(NetworkManagerTest, IrqbalanceRunningIsNamedAfterTheGreeting) {
 // no later step, and never writes the name server: the start goes on to the
 // player.
 TEST(NetworkManagerTest, AFailingStepIsNamedAndNothingAfterItRuns) {
+  if (!sandboxCanWriteEtc())
+    GTEST_SKIP() << "this bubblewrap lays no overlay over /etc";
   const std::string nm = std::string(kNmQuery);
   const char kNmRefused[] =
       "Error: Failed to add 'tonewell-eth0' connection: Insufficient privileges\n";
@@ -384,6 +388,8 @@ TEST(NetworkManagerTest, AFailingStepIsNamedAndNothingAfterItRuns) {
 // goes (the owner's interfaces file comes back whole) and the manager gives
 // eth0 a lease again. With nothing of Tonewell's there it does nothing.
 TEST(NetworkManagerTest, TheDhcpRoadTakesBackOnlyTonewellsOwn) {
+  if (!sandboxCanWriteEtc())
+    GTEST_SKIP() << "this bubblewrap lays no overlay over /etc";
   const std::string nm = std::string(kNmQuery);
   const char kGivenBack[] = "; Tonewell's static address was removed and eth0 given back to DHCP";
   const ManagerCase cases[] = {
