@@ -24,6 +24,7 @@
 #include "common/whole_file.h"
 #include "interrupts/irq_affinity.h"
 #include "interrupts/irqbalance.h"
+#include "network/manager_apply.h"
 #include "network/network_dialogue.h"
 #include "network/network_loader.h"
 #include "network/static_ip.h"
@@ -87,16 +88,20 @@ int main(int argc, char** argv) {
   boundFirstKeyWait(console);
 
   if (fileExists(network.configFile))
-    loadNetworkCfg(network, log);
+    loadNetworkSettings(network, log);
   else
-    networkSetup(network, log, given);
+    askNetworkSettings(network, log, given);
+  // A DHCP address takes back only what a static one left with eth0's
+  // manager; the DHCP client itself was never stopped.
   if (network.ip != kDhcpWord)
     setStaticIP(network, log);
+  else
+    giveEth0BackToDhcp(log);
 
   if (fileExists(player.configFile))
     loadPlayerSettings(player, log);
   else
-    firstSetup(player, log, given);
+    askPlayerSettings(player, log, given);
   sayWhenSilent(console, log);
   // Once its answers are stored, the file is not read again.
   if (prepared && prepared->answers.faults.empty() && fileExists(network.configFile) &&

@@ -32,5 +32,3 @@ struct [[nodiscard]] FileText {
   Outcome outcome;
   std::string text;
 };
-// The record's former name, still used by the network settings' loader.
-using ReadText = FileText;

@@ -58,19 +58,24 @@ Outcome runShell(const std::string& command) {
   return status == -1 ? failedWith(errno) : shellStatusOutcome(status);
 }
 
-std::string shellOutput(const std::string& command) {
+ShellRun runShellWithOutput(const std::string& command) {
   flushConsole();
   // "e": the pipe's descriptor is not inherited by later commands.
   FILE* pipe = ::popen(command.c_str(), "re");
   if (pipe == nullptr)
-    return {};
-  std::string output;
+    return {failedWith(errno), {}};
+  ShellRun run;
   char chunk[4096];
   size_t got;
   while ((got = std::fread(chunk, 1, sizeof chunk, pipe)) > 0)
-    output.append(chunk, got);
-  (void)::pclose(pipe);
-  return output;
+    run.output.append(chunk, got);
+  const int status = ::pclose(pipe);
+  run.outcome = status == -1 ? failedWith(errno) : shellStatusOutcome(status);
+  return run;
+}
+
+std::string shellOutput(const std::string& command) {
+  return runShellWithOutput(command).output;
 }
 
 Outcome runReportingShell(const std::string& command, const std::function<bool()>& prepare,

@@ -82,7 +82,7 @@ Outcome askNetworkSettings(NetworkConfig& network, std::istream& in, std::ostrea
   return writeWholeFile(network.configFile, networkSettingsText(network));
 }
 
-void networkSetup(NetworkConfig& network, const DebugLog& log, const GivenAnswers& given) {
+void askNetworkSettings(NetworkConfig& network, const DebugLog& log, const GivenAnswers& given) {
   const Outcome stored = askNetworkSettings(network, std::cin, std::cout, given);
   if (!stored.done)
     debugLog(log, kNetworkNotStoredLine + network.configFile + ": " + stored.reason);

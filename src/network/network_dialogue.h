@@ -9,7 +9,7 @@
 #include "common/given_answers.h"
 #include "common/outcome.h"
 
-// Debug line of networkSetup when the answers could not be stored, followed
+// Debug line of askNetworkSettings when the answers could not be stored, followed
 // by the settings file's path, ": " and the reason. Without the file the
 // questions come again at the next start.
 inline constexpr const char* kNetworkNotStoredLine = "#networkSetup# settings not stored in ";
@@ -18,7 +18,8 @@ inline constexpr const char* kNetworkNotStoredLine = "#networkSetup# settings no
 // and output) and stores them; see askNetworkSettings. A store that fails is
 // logged to `log` with kNetworkNotStoredLine; the start goes on.
 // Questions whose answers `given` holds are not asked.
-void networkSetup(NetworkConfig& network, const DebugLog& log, const GivenAnswers& given = {});
+void askNetworkSettings(NetworkConfig& network, const DebugLog& log,
+                        const GivenAnswers& given = {});
 
 // Asks for the address, netmask, broadcast address and default route, in that
 // order. Each prompt is written to `out` on a line of its own and flushed; the

@@ -20,8 +20,8 @@ std::vector<std::string> networkDebugLines(const NetworkConfig& network) {
   return lines;
 }
 
-void loadNetworkCfg(NetworkConfig& network, const DebugLog& log) {
-  const ReadText read = readSettingsFile(network.configFile);
+void loadNetworkSettings(NetworkConfig& network, const DebugLog& log) {
+  const FileText read = readSettingsFile(network.configFile);
   std::istringstream file(read.text);
   debugLog(log, kLoadNetworkStartLine);
   if (!read.outcome.done)

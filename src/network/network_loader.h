@@ -25,14 +25,14 @@ inline constexpr const char* kNetworkLineNotUsedLine = "#loadNetworkCfg# line no
 // kNetworkLineNotUsedLine for each line not used because it holds a NUL byte
 // (named on the console too, lineNotUsedText), then always the four settings
 // as they stand afterwards (networkDebugLines).
-void loadNetworkCfg(NetworkConfig& network, const DebugLog& log);
+void loadNetworkSettings(NetworkConfig& network, const DebugLog& log);
 
-// Reads settings lines leniently: the value is the text after the first "="
-// (the whole line without one), kept untrimmed; the field is the first of IP,
-// Netmask, Broadcast, DefaultRoute whose name occurs anywhere in the line,
-// case-sensitive. Lines naming no key are ignored; the last line for a key
-// wins; fields no line names keep their values. A line holding a NUL byte is
-// not used; the keys of such lines are returned (applySettingLines).
+// Reads settings lines leniently, as applySettingLine does: the field is the
+// first of IP, Netmask, Broadcast, DefaultRoute whose name occurs in the text
+// before the line's first "=" (case-sensitive), and its value is the text
+// after it, untrimmed. Lines naming no key are ignored; the last line for a
+// key wins; fields no line names keep their values. A line holding a NUL byte
+// is not used; the keys of such lines are returned (applySettingLines).
 std::vector<std::string> readNetworkSettings(std::istream& in, NetworkConfig& network);
 
 // The four settings as "Key=value" lines in file order, empty values included.

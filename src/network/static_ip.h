@@ -32,23 +32,16 @@ inline constexpr const char* kNetworkLeftText = "; the network was left as it wa
 // The name of the static address script inside the run's private folder.
 inline constexpr const char* kStaticScriptName = "static_network.sh";
 
-// Applies the static address, default route and name server of `network`.
-// Logs "###setStaticIP start" to `log`, then:
-// - unless all four settings are dotted addresses, logs "#setStaticIP -->
-//   Cannot set static ip" and runs nothing;
-// - finds who manages eth0 (see findEth0Manager); where there is no eth0, or
-//   its manager would undo the script's work (see scriptSetsAddress), prints
-//   one line naming what was found, followed by kNetworkLeftText, logs the
-//   same after kStaticIpFindingLine and changes nothing;
-// - otherwise makes a private folder (see makePrivateFolder), writes
-//   staticScriptText into it (see createScriptFile), makes the script
-//   executable, runs it and removes it through the shell, then removes the
-//   folder. When the folder or the script cannot be made it runs nothing,
-//   leaves nothing behind and logs the refused line, then
-//   kStaticScriptNotWrittenLine and the reason. A script that ran and failed
-//   is logged with kStaticScriptFailedLine and its exit status, then with
-//   kStaticStepFailedLine, the step that failed and its message; the script's
-//   standard error still reaches the console.
+// Gives eth0 the static address, default route and name server of
+// `network`, through whoever manages eth0: the manager's own configuration
+// where one takes it (handToManager), the static address script where
+// nobody or udhcpc does. Changes nothing where a setting is no dotted
+// address, where there is no eth0 or another program manages it (one
+// console line says what was found), or where the script or its private
+// folder cannot be made; a step that fails ends the road there, and
+// /etc/resolv.conf names the gateway only once the address and the route
+// have taken. Every outcome is in the debug log, opened by
+// kStaticIpStartLine; the script's standard error still reaches the console.
 // Reports nothing to its caller.
 void setStaticIP(const NetworkConfig& network, const DebugLog& log);
 

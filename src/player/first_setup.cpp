@@ -171,7 +171,7 @@ std::vector<std::string> listedDevices() {
   return readDeviceLines(listing);
 }
 
-void firstSetup(PlayerConfig& config, const DebugLog& log, const GivenAnswers& given) {
+void askPlayerSettings(PlayerConfig& config, const DebugLog& log, const GivenAnswers& given) {
   const Outcome stored = askPlayerSettings(listedDevices(), std::cin, std::cout, config, given);
   if (!stored.done)
     debugLog(log, kPlayerNotStoredLine + config.configFile + ": " + stored.reason);

@@ -11,7 +11,7 @@
 #include "common/given_answers.h"
 #include "common/outcome.h"
 
-// Debug line of firstSetup when the answers could not be stored, followed by
+// Debug line of askPlayerSettings when the answers could not be stored, followed by
 // the settings file's path, ": " and the reason. Without the file the
 // questions come again at the next start.
 inline constexpr const char* kPlayerNotStoredLine = "#firstSetup# settings not stored in ";
@@ -20,7 +20,7 @@ inline constexpr const char* kPlayerNotStoredLine = "#firstSetup# settings not s
 // on the console (standard input and output); see askPlayerSettings. A store
 // that fails is logged to `log` with kPlayerNotStoredLine.
 // Questions whose answers `given` holds are not asked.
-void firstSetup(PlayerConfig& config, const DebugLog& log, const GivenAnswers& given = {});
+void askPlayerSettings(PlayerConfig& config, const DebugLog& log, const GivenAnswers& given = {});
 
 // The device lines of the player's listing (`squeezelite -l`), in order.
 std::vector<std::string> listedDevices();

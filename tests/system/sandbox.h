@@ -47,6 +47,11 @@ struct RunOptions {
   std::vector<std::pair<std::string, std::string>> binds;
   // Extra writable binds (such as a boot partition), after the read-only ones.
   std::vector<std::pair<std::string, std::string>> writableBinds;
+  // The sandbox's /etc writable: the host's as the lower layer of an
+  // overlay whose upper layer is the case folder's etc/ (what a case writes
+  // there before the run is seen in /etc; what the run writes in /etc lands
+  // there).
+  bool writableEtc = false;
   AccountFiles accounts = AccountFiles::withPlayer;
   // The sandbox's /etc/passwd and /etc/group, in place of `accounts`' when
   // `passwd` is not empty.
@@ -132,6 +137,10 @@ inline const std::string kDefaultPlayerFile = playerFile({});
 inline const std::string kDefaultPlayerArgs = playerArgs({});
 
 std::string readFixture(const std::string& name);
+
+// True when this machine's bubblewrap can lay an overlay over /etc
+// (writableEtc); older ones (before 0.10) cannot.
+bool sandboxCanWriteEtc();
 
 // The debug log's lines (tmp/d.log) from the first one that begins with
 // `prefix`, that line included; empty when none does.

@@ -92,7 +92,7 @@ TEST_F(NetworkLoaderFileTest, LogsStartAndAllFourValuesEvenWithoutAFile) {
     if (c.file)
       std::ofstream(network.configFile) << *c.file;
     testing::internal::CaptureStdout();
-    loadNetworkCfg(network, debug);
+    loadNetworkSettings(network, debug);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), c.console);
     std::ifstream log(debug.path);
     std::ostringstream text;
