@@ -66,11 +66,11 @@ PLAYER_COMMAND = player_command()
 # named: the player takes ALSA's default.
 DEFAULTS_COMMAND = "squeezelite -z -D -n Tonewell -M Tonewell -a 40:4::0 -b 4096:3072 -p 45"
 # How long the first start's questions wait for the first key, and what the
-# console says when none came.
+# console says when none came (three lines).
 FIRST_KEY_SECONDS = 300
-NO_KEY_LINE = ("No key pressed for 5 minutes: the player starts with the defaults and nothing is stored. "
-               "To configure without a screen, put tonewell.txt on the boot partition or run "
-               "sudo tonewell --configure (see man tonewell).")
+NO_KEY_LINE = ("No key pressed for 5 minutes: the player starts with the defaults and nothing\n"
+               "is stored. To configure without a screen, put tonewell.txt on the boot\n"
+               "partition or run sudo tonewell --configure (see man tonewell).")
 # The answers an owner writes on a PC into tonewell.txt on the boot partition
 # (Windows line ends, a comment, the DAC by its card name, Priority given,
 # the other player values left empty for their defaults), and what the start
