@@ -37,15 +37,17 @@ from checks import (BOOT_ANSWERS, BOOT_ANSWERS_USED, BOOT_ANSWERS_RENAMED, DEFAU
 from machine import RUN_TIMEOUT, Machine, boot_disk_names, make_boot_disk, make_disk, read_disk_file
 
 # The reason lines of the player questions, in the order of PLAYER_PROMPTS:
-# each says what is wanted before its question comes again.
+# each says what is wanted before its question comes again, in lines that
+# fit an 80-column console.
 PLAYER_REASONS = (
-    "Please type an address or host name, optionally with :port (such as 192.168.1.10:3483), "
-    "or leave it empty to autodiscover.",
-    "Please type up to four parts such as 40:4::0: numbers, a format of 16, 24, 24_3 or 32, "
-    "mmap 0 or 1, each may be empty; or leave it empty for 40:4::0.",
+    "Please type an address or host name, optionally with :port (such as\n"
+    "192.168.1.10:3483), or leave it empty to autodiscover.",
+    "Please type up to four parts such as 40:4::0: numbers, a format of 16, 24,\n"
+    "24_3 or 32, mmap 0 or 1, each may be empty; or leave it empty for 40:4::0.",
     "Please type two sizes in kB such as 4096:3072, or leave it empty for 4096:3072.",
     "Please type a whole number from 1 to 99, or leave it empty for 45.",
-    "Please type at most 1000 characters without control characters, or leave it empty to skip.",
+    "Please type at most 1000 characters without control characters, or leave it\n"
+    "empty to skip.",
 )
 
 
