@@ -456,7 +456,11 @@ SCENARIOS = (scenario_silent_first_start, scenario_first_and_later, scenario_rea
              scenario_late_dac_waiting, scenario_headless, scenario_dhcp, scenario_late_dac, scenario_two_cpus, scenario_no_account_files,
              scenario_priority_out_of_range, scenario_ohci, scenario_q35_uhci)
 # The boards that only one architecture's image boots; the others boot both.
-ARCHITECTURES = {scenario_raspi3b: "arm64", scenario_ohci: "amd64", scenario_q35_uhci: "amd64"}
+# The silent first start waits 300 s whatever the machine: it runs on arm64,
+# the headless boards' architecture; the x86 systemd tier boots the same
+# wait on tty1 beside its other boots, where it costs no wall time.
+ARCHITECTURES = {scenario_raspi3b: "arm64", scenario_ohci: "amd64", scenario_q35_uhci: "amd64",
+                 scenario_silent_first_start: "arm64"}
 
 
 def main():
