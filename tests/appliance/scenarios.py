@@ -451,10 +451,12 @@ def guarded(scenario, run):
 
 
 # Each entry boots its machines one after the other; two entries run at a
-# time, the longest first (the silent first start mostly waits).
-SCENARIOS = (scenario_silent_first_start, scenario_first_and_later, scenario_real_time, scenario_raspi3b,
+# time, the longest first. An entry in WAITING runs beside them from the
+# start: its machine mostly waits, idle.
+SCENARIOS = (scenario_first_and_later, scenario_real_time, scenario_raspi3b,
              scenario_late_dac_waiting, scenario_headless, scenario_dhcp, scenario_late_dac, scenario_two_cpus, scenario_no_account_files,
-             scenario_priority_out_of_range, scenario_ohci, scenario_q35_uhci)
+             scenario_priority_out_of_range, scenario_ohci, scenario_q35_uhci, scenario_silent_first_start)
+WAITING = (scenario_silent_first_start,)
 # The boards that only one architecture's image boots; the others boot both.
 # The silent first start waits 300 s whatever the machine: it runs on arm64,
 # the headless boards' architecture; the x86 systemd tier boots the same
@@ -489,7 +491,10 @@ def main():
                 scenario = queue.pop(0)
             guarded(scenario, run)
 
-    workers = [threading.Thread(target=worker) for _ in range(2)]
+    waiting = [s for s in queue if s in WAITING]
+    queue = [s for s in queue if s not in WAITING]
+    workers = [threading.Thread(target=guarded, args=(s, run)) for s in waiting]
+    workers += [threading.Thread(target=worker) for _ in range(2)]
     for w in workers:
         w.start()
     for w in workers:
