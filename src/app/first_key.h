@@ -12,11 +12,14 @@
 // network left alone, the player with the defaults).
 inline constexpr int kFirstKeySeconds = 300;
 
-// What the console says when the wait is over, and the debug line.
+// What the console says when the wait is over, in lines that fit a console
+// of 80 columns (a line of exactly 80 leaves some terminals a blank line
+// after it), and the debug line.
+inline constexpr int kConsoleColumns = 80;
 inline constexpr const char* kNoKeyLine =
-    "No key pressed for 5 minutes: the player starts with the defaults and nothing is stored. "
-    "To configure without a screen, put tonewell.txt on the boot partition or run "
-    "sudo tonewell --configure (see man tonewell).";
+    "No key pressed for 5 minutes: the player starts with the defaults and nothing\n"
+    "is stored. To configure without a screen, put tonewell.txt on the boot\n"
+    "partition or run sudo tonewell --configure (see man tonewell).";
 inline constexpr const char* kDebugNoKeyLine = "#firstKey# no key within the first-start wait";
 
 // The standard input of the questions: reads the descriptor `fd` as it comes,

@@ -80,14 +80,14 @@ std::vector<PlayerQuestion> playerQuestions(PlayerConfig& config) {
   return {
       {kServerKey, "Write the server ip address (ip_address:port)[leave empty to autodiscover]:",
        &config.server, "", isServerAddress,
-       "Please type an address or host name, optionally with :port (such as 192.168.1.10:3483), "
-       "or leave it empty to autodiscover."},
+       "Please type an address or host name, optionally with :port (such as\n"
+       "192.168.1.10:3483), or leave it empty to autodiscover."},
       {kAlsaParamsKey,
        "Write ALSA parameters (buffer:period_count:sample_format:mmap) "
        "[leave empty to set default values 40:4::0]:",
        &config.alsaParams, kDefaultAlsaParams, isAlsaParams,
-       "Please type up to four parts such as 40:4::0: numbers, a format of 16, 24, 24_3 or 32, "
-       "mmap 0 or 1, each may be empty; or leave it empty for 40:4::0."},
+       "Please type up to four parts such as 40:4::0: numbers, a format of 16, 24,\n"
+       "24_3 or 32, mmap 0 or 1, each may be empty; or leave it empty for 40:4::0."},
       {kBufferKey,
        "Write squeezelite buffer parameters (stream:output)[kB] "
        "[leave empty to set default values 4096:3072]:",
@@ -101,8 +101,8 @@ std::vector<PlayerQuestion> playerQuestions(PlayerConfig& config) {
        "Write if you want additional squeezelite options (pay attention to the syntax!) "
        "[leave empty and press enter to skip]:",
        &config.additionalOptions, "", isAdditionalOptions,
-       "Please type at most 1000 characters without control characters, or leave it empty to "
-       "skip."},
+       "Please type at most 1000 characters without control characters, or leave it\n"
+       "empty to skip."},
   };
 }
 

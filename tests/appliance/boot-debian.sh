@@ -16,19 +16,21 @@
 #     --report FILE     the report port (virtio serial, appliance.report) to FILE
 #     --append WORD     one more word for the kernel command line (the
 #                       agent reads tier.* words)
+#     --boot-disk FILE  a second disk (/dev/vdb, a raw FAT image): the boot
+#                       partition, where the root's fstab names it
 #     --mode MODE       accepted for boot-vm.sh's callers; no effect
 #
 # qemu's own messages go to standard error.
 set -euo pipefail
 
 if [ $# -lt 2 ]; then
-  sed -n '2,20p' "$0" >&2
+  sed -n '2,22p' "$0" >&2
   exit 2
 fi
 IMAGE=$1
 DISK=$2
 shift 2
-cpus=4 limit=900 suffix="" monitor=none report="" extra=""
+cpus=4 limit=900 suffix="" monitor=none report="" extra="" boot_disk=()
 while [ $# -gt 0 ]; do
   case "$1" in
     --cpus) cpus=$2; shift 2 ;;
@@ -38,6 +40,7 @@ while [ $# -gt 0 ]; do
     --monitor) monitor="unix:$2,server=on,wait=off"; shift 2 ;;
     --report) report=$2; shift 2 ;;
     --append) extra="$extra $2"; shift 2 ;;
+    --boot-disk) boot_disk=(-drive "file=$2,format=raw,if=virtio"); shift 2 ;;
     --mode) shift 2 ;;
     *) echo "boot-debian: unknown option $1" >&2; exit 2 ;;
   esac
@@ -58,7 +61,7 @@ exec timeout -k 10 "$limit" \
   -device "qemu-xhci,id=xhci" -device "usb-ehci,id=ehci" -audiodev "none,id=snd0" -device "usb-audio,id=dac,bus=xhci.0,audiodev=snd0" \
   "${ports[@]}" \
   -nic "user,restrict=on,model=e1000" \
-  -drive "file=$DISK,format=raw,if=virtio" \
+  -drive "file=$DISK,format=raw,if=virtio" "${boot_disk[@]}" \
   -kernel "$IMAGE/vmlinuz$suffix" -initrd "$IMAGE/initrd.img$suffix" \
   -append "root=/dev/vda rw console=ttyS0 net.ifnames=0 nomodeset vga=ext quiet loglevel=3$extra" \
   -no-reboot

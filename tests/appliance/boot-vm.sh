@@ -18,6 +18,9 @@
 #     --report FILE     the guest's report port (a virtio serial port named
 #                       appliance.report) written to FILE: the facts the test
 #                       harness parses travel there, apart from the console
+#     --boot-disk FILE  a second disk (a raw FAT image) that the guest mounts
+#                       at /boot, as a board's boot partition is; not on
+#                       raspi3b, whose one disk is its SD card
 #     --board NAME      the machine: standard (the default, below), ohci (a PC
 #                       whose only USB host is a standalone OHCI controller,
 #                       the DAC on it), q35 (qemu's q35 PC with its own ICH9
@@ -46,7 +49,7 @@ fi
 IMAGE=$1
 DISK=$2
 shift 2
-cpus=4 mode=test limit=600 signal=off kernel=vmlinuz dac=on monitor=none extra="" report="" board=standard
+cpus=4 mode=test limit=600 signal=off kernel=vmlinuz dac=on monitor=none extra="" report="" board=standard boot_disk=""
 while [ $# -gt 0 ]; do
   case "$1" in
     --cpus) cpus=$2; shift 2 ;;
@@ -60,6 +63,7 @@ while [ $# -gt 0 ]; do
     --monitor) monitor="unix:$2,server=on,wait=off"; shift 2 ;;
     --report) report=$2; shift 2 ;;
     --board) board=$2; shift 2 ;;
+    --boot-disk) boot_disk=$2; shift 2 ;;
     *) echo "boot-vm: unknown option $1" >&2; exit 2 ;;
   esac
 done
@@ -74,6 +78,11 @@ esac
 usb=(-device "qemu-xhci,id=xhci" -device "usb-ehci,id=ehci") dac_bus=,bus=xhci.0
 net=(-nic "user,restrict=on,model=$nic")
 disk=(-drive "file=$DISK,format=raw,if=virtio")
+# The guest finds the settings disk first (vda), the boot partition second.
+if [ -n "$boot_disk" ]; then
+  disk+=(-drive "file=$boot_disk,format=raw,if=virtio")
+  extra="$extra appliance.boot=vfat"
+fi
 ports=() serials=(-serial chardev:console)
 [ -n "$report" ] && ports=(-device "virtio-serial-pci,id=ports" -chardev "file,id=report,path=$report"
   -device "virtserialport,bus=ports.0,chardev=report,name=appliance.report")
@@ -85,6 +94,7 @@ case "$board/$arch" in
   raspi3b/arm64)
     # The board's own USB host (dwc2), SD card and serial ports; no PCI bus.
     machine=(qemu-system-aarch64 -M raspi3b -dtb "$IMAGE/bcm2837-rpi-3-b.dtb")
+    [ -z "$boot_disk" ] || { echo "boot-vm: raspi3b has no second disk for --boot-disk" >&2; exit 2; }
     usb=() dac_bus="" net=() disk=(-drive "file=$DISK,format=raw,if=sd")
     # Its device tree gives the PL011 to the Bluetooth chip, so the kernel
     # makes no terminal of it, only the console's output: the console job

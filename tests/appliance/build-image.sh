@@ -28,7 +28,8 @@
 # image-files.sh.
 #
 # Host packages installed when missing: the machine's qemu, cpio, kmod,
-# e2fsprogs and binutils. For arm64, dpkg is told of the architecture so
+# e2fsprogs, binutils, and dosfstools and mtools for the harness's FAT boot
+# partition (written and read without mounting it). For arm64, dpkg is told of the architecture so
 # that apt can download its packages; nothing of arm64 runs on the host.
 set -euo pipefail
 
@@ -72,12 +73,13 @@ case "$ARCH" in
   *) usage ;;
 esac
 if [ "$ARCH" = "$(dpkg --print-architecture)" ]; then PKG_ARCH=; else PKG_ARCH=:$ARCH; fi
-HOST_PACKAGES=("$QEMU_PACKAGE" cpio kmod e2fsprogs binutils)
-# Drivers of the virtual machine: settings disk, the test harness's report
-# port (virtio serial), network card, USB host controllers and the USB audio
+HOST_PACKAGES=("$QEMU_PACKAGE" cpio kmod e2fsprogs binutils dosfstools mtools)
+# Drivers of the virtual machine: settings disk, the boot partition's FAT
+# (its default code page and character set), the test harness's report port
+# (virtio serial), network card, USB host controllers and the USB audio
 # device on the xHCI bus; dependencies come along.
-MODULES=(virtio_pci virtio_blk virtio_console crc32c_generic ext4 "$NIC_MODULE" xhci_pci ehci_pci
-  "${BOARD_MODULES[@]}" snd_usb_audio)
+MODULES=(virtio_pci virtio_blk virtio_console crc32c_generic ext4 vfat nls_cp437 nls_ascii "$NIC_MODULE"
+  xhci_pci ehci_pci "${BOARD_MODULES[@]}" snd_usb_audio)
 # The programs Tonewell runs beside busybox's applets, and their packages.
 PROGRAMS=(squeezelite ifconfig route pgrep pkill taskset chrt)
 PROGRAM_PACKAGES=(squeezelite busybox-static net-tools procps util-linux)

@@ -62,6 +62,25 @@ def player_command(priority="45", options="", alsa="40:4::0", buffer="4096:3072"
 
 PLAYER_FILE = player_file()
 PLAYER_COMMAND = player_command()
+# A first start that nobody answers plays with the defaults and no device
+# named: the player takes ALSA's default.
+DEFAULTS_COMMAND = "squeezelite -z -D -n Tonewell -M Tonewell -a 40:4::0 -b 4096:3072 -p 45"
+# How long the first start's questions wait for the first key, and what the
+# console says when none came (three lines).
+FIRST_KEY_SECONDS = 300
+NO_KEY_LINE = ("No key pressed for 5 minutes: the player starts with the defaults and nothing\n"
+               "is stored. To configure without a screen, put tonewell.txt on the boot\n"
+               "partition or run sudo tonewell --configure (see man tonewell).")
+# The answers an owner writes on a PC into tonewell.txt on the boot partition
+# (Windows line ends, a comment, the DAC by its card name, Priority given,
+# the other player values left empty for their defaults), and what the start
+# says of the file. The stored files are STATIC_NETWORK_FILE and
+# player_file(priority="50").
+BOOT_ANSWERS = ("# the living room's player\r\nIP=10.0.2.20\r\nNetmask=255.255.255.0\r\nBroadcast=10.0.2.255\r\n"
+                "DefaultRoute=10.0.2.2\r\nOutput=Audio\r\nServer=\r\nAlsaParams=\r\nBuffer=\r\nPriority=50\r\n"
+                "AdditionalOptions=\r\n")
+BOOT_ANSWERS_USED = "Answers read from /boot/tonewell.txt"
+BOOT_ANSWERS_RENAMED = "Read once, renamed to /boot/tonewell.txt.done"
 
 
 class Results:

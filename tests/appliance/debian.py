@@ -21,6 +21,24 @@ what the owner's machine does:
                             does; then `apt-get purge tonewell`
   systemd after purge       the next boot reaches tty1's login prompt
 
+Beside those, on fresh copies of the disk, one after the other while the
+five boots run:
+
+  systemd silent first start  a first boot nobody answers: the questions
+                            wait 300 s for the first key, then the start goes
+                            on (nothing stored, DHCP's address kept, the
+                            player with the defaults, tuned, tty1's line on
+                            configuring without a screen) and tty1's login
+                            prompt follows within the bound
+  systemd --configure         then, in the same boot, `tonewell --configure`
+                            answered on the serial console (as over SSH), and
+                            `systemctl restart tonewell` plays with those
+                            answers
+  systemd headless first start  tonewell.txt on the boot partition (a FAT
+                            disk the root's fstab mounts at /boot): the start
+                            asks nothing, plays, stores the answers and
+                            renames the file tonewell.txt.done
+
 Usage: debian.py IMAGE_DIR WORK_DIR
 
 IMAGE_DIR holds disk.img and the kernels; the disk is copied into WORK_DIR
@@ -30,13 +48,19 @@ status is 1 when any check failed.
 
 import os
 import shutil
+import subprocess
 import sys
+import tempfile
+import threading
 import time
 
-from checks import (DEVICE, DEVICE_PROMPT, NETWORK_ANSWERS, PLAYER_FILE, PLAYER_PROMPTS, STATIC_NETWORK_FILE, Results,
-                    check_audio_interrupt, check_irq_thread, check_machine, check_static_network, check_tuned_player,
-                    check_tuning_report, check_usb_irqs, dac_choice, report_end)
-from machine import Machine, parse_facts, read_disk_file
+from checks import (BOOT_ANSWERS, BOOT_ANSWERS_RENAMED, BOOT_ANSWERS_USED, DEFAULTS_COMMAND, DEVICE, DEVICE_PROMPT,
+                    FIRST_KEY_SECONDS, NETWORK_ANSWERS, NO_KEY_LINE, PLAYER_FILE, PLAYER_PROMPTS,
+                    STATIC_NETWORK_FILE, Results, check_audio_interrupt, check_irq_thread, check_machine,
+                    check_static_network, check_tuned_player, check_tuning_report, check_usb_irqs, dac_choice,
+                    player_command, player_file, report_end)
+from machine import Machine, boot_disk_names, make_boot_disk, parse_facts, read_disk_file
+from scenarios import answer_dialogues, player_answers
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 BOOT = os.path.join(HERE, "boot-debian.sh")
@@ -52,6 +76,9 @@ BOOT_TIMEOUT = 900      # qemu start to the agent's first report, booted again
 PROMPT_TIMEOUT = 300    # between two questions on tty1
 RUN_LIMIT = 1800        # hard limit of one boot
 UNIT_CGROUP = "/system.slice/tonewell.service"
+# What a first start nobody answers may take beyond its wait for the first
+# key: steering, the player's device listing and its start on a loaded host.
+SILENT_SLACK = 120
 
 # qemu's key names for what an owner types here.
 KEY_NAMES = {".": "dot", "-": "minus", " ": "spc", ":": "shift-semicolon", "/": "slash"}
@@ -155,17 +182,20 @@ class Tier:
         self.disk = os.path.join(work, "disk.img")
         shutil.copyfile(os.path.join(image, "disk.img"), self.disk)
         self.timings = []
+        self.screens = {}
 
-    def boot(self, s, log_name, step, kernel="standard", typed=False):
-        """One boot of the disk; returns its report's sections and the last
-        screen of tty1."""
-        options = ("--append", f"tier.step={step}") + (("--kernel", "rt") if kernel == "real-time" else ())
+    def boot(self, s, log_name, step, kernel="standard", typed=False, disk=None, options=(), during=None):
+        """One boot of the disk (or of `disk`, with more of boot-debian.sh's
+        `options`); returns its report's sections and the last screen of
+        tty1, and keeps every screen in self.screens[log_name]. `during`,
+        when given, is called with the machine once the agent has reported."""
+        options = ("--append", f"tier.step={step}", *options) + (("--kernel", "rt") if kernel == "real-time" else ())
         # Nothing of the boot's own step has run before the agent's first
         # report, so a boot cut off before it leaves the disk as a power cut
         # at boot would: the next boot recovers ext4's journal and goes on.
         for attempt, wait in enumerate((FIRST_REPORT_TIMEOUT, BOOT_TIMEOUT)):
             name = log_name if attempt == 0 else log_name.replace(".log", "-again.log")
-            m = Machine(self.image, self.disk, os.path.join(self.work, name), options=options,
+            m = Machine(self.image, disk or self.disk, os.path.join(self.work, name), options=options,
                         boot=BOOT, limit=RUN_LIMIT)
             booted = m.expect_fact("boot-ready", wait)
             if booted or attempt:
@@ -176,14 +206,23 @@ class Tier:
                            f"no report within {wait}s, see {m.log.name} and {m.qemu_log_path}")
         if booted and typed:
             answer_on_tty1(m, self.results, s)
+        if booted and during:
+            during(m)
         # A machine that never reported is not waited for any longer.
         ended = booted and m.expect_fact("agent-end", RUN_LIMIT)
         self.results.check(s, "the agent reports to its end and powers off", ended, f"see {m.report_path}")
         self.timings.append((s, m.finish(180 if booted else 0)))
         shown = screens(m)
+        self.screens[log_name] = shown
         return sections(m), (shown[-1] if shown else [])
 
-    def check_start(self, s, pairs, kernel="standard", at_boot=True):
+    def fresh_disk(self, name):
+        """A copy of the image's disk, as before its first boot."""
+        path = os.path.join(self.work, name)
+        shutil.copyfile(os.path.join(self.image, "disk.img"), path)
+        return path
+
+    def check_start(self, s, pairs, kernel="standard", at_boot=True, priority="45", network=True):
         """What a start by the unit must show."""
         r = self.results
         facts = facts_of(pairs)
@@ -195,12 +234,13 @@ class Tier:
                 len(players) == 1 and players[0][-1] == UNIT_CGROUP, f"{players}")
         check_machine(r, s, facts, kernel=kernel)
         check_usb_irqs(r, s, facts)
-        check_tuned_player(r, s, facts)
+        check_tuned_player(r, s, facts, priority, player_command(priority))
         check_audio_interrupt(r, s, facts, "amd64")
         if kernel == "real-time":
             check_irq_thread(r, s, facts)
         check_tuning_report(r, s, facts, "0")
-        check_static_network(r, s, facts)
+        if network:
+            check_static_network(r, s, facts)
         errors = values(pairs, "journal-error")
         r.check(s, "the unit's journal holds no error", not errors, f"{errors}")
         if at_boot:
@@ -209,9 +249,9 @@ class Tier:
                     ended.isdigit() and getty.isdigit() and 0 < int(ended) <= int(getty),
                     f"Tonewell ended at {ended}, getty@tty1 started at {getty} (µs since boot)")
 
-    def check_settings(self, s):
-        for name, want in (("network.conf", STATIC_NETWORK_FILE), ("tone.conf", PLAYER_FILE)):
-            got = read_disk_file(self.disk, f"tonewell/config/{name}")
+    def check_settings(self, s, disk=None, player=PLAYER_FILE):
+        for name, want in (("network.conf", STATIC_NETWORK_FILE), ("tone.conf", player)):
+            got = read_disk_file(disk or self.disk, f"tonewell/config/{name}")
             self.results.check(s, f"/tonewell/config/{name} holds what was answered", got == want, repr(got))
 
 
@@ -290,6 +330,100 @@ def run(tier):
             f"screen: {[row.rstrip() for row in screen if row.strip()]}")
 
 
+def write_root_file(disk, path, text):
+    """Puts a file of root's into the ext4 root disk, in place of any there."""
+    with tempfile.TemporaryDirectory() as tmp:
+        src = os.path.join(tmp, "file")
+        with open(src, "w") as f:
+            f.write(text)
+        commands = os.path.join(tmp, "commands")
+        with open(commands, "w") as f:
+            f.write(f"rm {path}\nwrite {src} {path}\nsif {path} mode 0100644\n")
+        subprocess.run(["debugfs", "-w", "-f", commands, disk], check=True,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+
+def shows(shown, needle):
+    """Whether one of tty1's screens shows needle, each of its lines (a line
+    the console wrapped counts whole)."""
+    return any(all(part in "".join(rows) for part in needle.split("\n")) for rows in shown)
+
+
+def run_first_starts(tier):
+    """First starts without an owner at tty1, each on a fresh disk."""
+    r = tier.results
+
+    s = "systemd silent first start"
+    disk = tier.fresh_disk("disk-silent.img")
+    # What the owner answers over the serial console; the priority shows that
+    # the restart plays these answers, not the defaults.
+    answers = player_answers(priority=("60",))
+
+    def configure(m):
+        # The first start's wait, the facts, the serial console's login
+        # prompt stopped.
+        if r.check("systemd --configure", "the agent hands the serial console over",
+                   m.expect_fact("configure-ready", FIRST_KEY_SECONDS + PROMPT_TIMEOUT * 2)):
+            answer_dialogues(m, r, "systemd --configure", answers)
+
+    found, _ = tier.boot(s, "systemd-silent.log", "silent", disk=disk, during=configure)
+    shown = tier.screens.get("systemd-silent.log", [])
+    pairs = found.get("silent", [])
+    facts = facts_of(pairs)
+    if r.check(s, "the agent reported the start", "silent" in found, f"sections {list(found)}"):
+        r.check(s, "tty1 asked the first question", shows(shown, NETWORK_ANSWERS[0][0]))
+        r.check(s, "tty1 says how to configure without a screen", shows(shown, NO_KEY_LINE))
+        started, ended = facts.get("tonewell-started", ""), facts.get("tonewell-ended", "")
+        took = (int(ended) - int(started)) / 1e6 if started.isdigit() and ended.isdigit() else None
+        r.check(s, f"the start waited {FIRST_KEY_SECONDS} s for a key and ended within {SILENT_SLACK} s more",
+                took is not None and FIRST_KEY_SECONDS <= took <= FIRST_KEY_SECONDS + SILENT_SLACK,
+                f"took {took}s")
+        r.check(s, "nothing stored in /tonewell/config", not values(pairs, "stored"), f"{values(pairs, 'stored')}")
+        r.check(s, "eth0 keeps the DHCP address 10.0.2.15/24", facts.get("addr") == "10.0.2.15/24",
+                repr(facts.get("addr")))
+        r.check(s, "systemctl is-active tonewell says active", facts.get("unit-active") == "active",
+                repr(facts.get("unit-active")))
+        r.check(s, "tonewell exit status 0", facts.get("tonewell-exit") == "0", repr(facts.get("tonewell-exit")))
+        check_usb_irqs(r, s, facts)
+        check_tuned_player(r, s, facts, command=DEFAULTS_COMMAND)
+        getty = facts.get("getty-started", "")
+        r.check(s, "tty1's login prompt started after Tonewell had ended",
+                ended.isdigit() and getty.isdigit() and 0 < int(ended) <= int(getty),
+                f"Tonewell ended at {ended}, getty@tty1 started at {getty} (µs since boot)")
+    s = "systemd --configure"
+    configured = facts_of(found.get("configured", []))
+    r.check(s, "tonewell --configure exit status 0", facts.get("configure-exit") == "0",
+            repr(facts.get("configure-exit")))
+    r.check(s, "systemctl restart tonewell succeeds", facts.get("restart-exit") == "0",
+            repr(facts.get("restart-exit")))
+    if r.check(s, "the agent reported the restarted start", "configured" in found, f"sections {list(found)}"):
+        tier.check_start(s, found["configured"], at_boot=False, priority="60")
+        r.check(s, "the restart's player is not the first start's",
+                configured.get("player-pids") != facts.get("player-pids"), repr(configured.get("player-pids")))
+    tier.check_settings(s, disk, player_file(priority="60"))
+    os.remove(disk)
+
+    s = "systemd headless first start"
+    disk = tier.fresh_disk("disk-headless.img")
+    boot = os.path.join(tier.work, "boot-headless.img")
+    make_boot_disk(boot, {"tonewell.txt": BOOT_ANSWERS.encode()})
+    # The boot partition, as an owner's machine names it in its fstab.
+    write_root_file(disk, "/etc/fstab", "/dev/vdb /boot vfat defaults 0 0\n")
+    found, _ = tier.boot(s, "systemd-headless.log", "headless", disk=disk, options=("--boot-disk", boot))
+    shown = tier.screens.get("systemd-headless.log", [])
+    if r.check(s, "the agent reported the start", "headless" in found, f"sections {list(found)}"):
+        r.check(s, "tty1 shows no question", not shows(shown, NETWORK_ANSWERS[0][0]) and
+                not shows(shown, DEVICE_PROMPT))
+        for line in (BOOT_ANSWERS_USED, BOOT_ANSWERS_RENAMED):
+            r.check(s, f"tty1 says '{line}'", shows(shown, line))
+        tier.check_start(s, found["headless"], priority="50")
+    tier.check_settings(s, disk, player_file(priority="50"))
+    names = boot_disk_names(boot)
+    r.check(s, "the boot partition holds tonewell.txt.done and no tonewell.txt", names == ["tonewell.txt.done"],
+            f"{names}")
+    os.remove(disk)
+
+
 def main():
     if len(sys.argv) != 3:
         print(__doc__, file=sys.stderr)
@@ -298,10 +432,22 @@ def main():
     os.makedirs(work, exist_ok=True)
     began = time.monotonic()
     tier = Tier(image, work)
-    try:
-        run(tier)
-    except Exception as e:  # noqa: BLE001 - reported as a failure
-        tier.results.check("systemd tier", "ran to its end", False, f"{type(e).__name__}: {e}")
+    # TONEWELL_DEBIAN_BOOTS, when set, names the lanes to run ("owner",
+    # "first-starts"); both run, side by side, when it is unset.
+    wanted = os.environ.get("TONEWELL_DEBIAN_BOOTS", "owner first-starts").split()
+    lanes = [lane for name, lane in (("owner", run), ("first-starts", run_first_starts)) if name in wanted]
+
+    def guarded(lane):
+        try:
+            lane(tier)
+        except Exception as e:  # noqa: BLE001 - reported as a failure
+            tier.results.check("systemd tier", f"{lane.__name__} ran to its end", False, f"{type(e).__name__}: {e}")
+
+    threads = [threading.Thread(target=guarded, args=(lane,)) for lane in lanes]
+    for t in threads:
+        t.start()
+    for t in threads:
+        t.join()
     return report_end(tier.timings, "all boots", began, f"logs in {work}", tier.results)
 
 

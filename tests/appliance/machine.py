@@ -5,7 +5,8 @@ Machine boots one machine through boot-vm.sh (or another script with its
 options), reads and types at its serial console like a terminal, reads the
 facts the guest reports on its report port ("@@ KEY VALUE..." lines) and
 talks to qemu's monitor. make_disk and read_disk_file write and read the
-ext2 settings disks.
+ext2 settings disks, make_boot_disk and boot_disk_names the FAT boot
+partition's disk.
 """
 
 import os
@@ -231,3 +232,23 @@ def read_disk_file(disk, name):
         with open(out, encoding="utf-8", errors="replace") as f:
             return f.read()
 
+
+
+def make_boot_disk(path, files):
+    """A FAT disk holding `files` ({name: bytes}), as an owner's PC writes a
+    board's boot partition; written without mounting it (mtools)."""
+    if os.path.exists(path):
+        os.remove(path)
+    subprocess.run(["mkfs.vfat", "-n", "BOOT", "-C", path, "16384"], check=True, stdout=subprocess.DEVNULL)
+    with tempfile.TemporaryDirectory() as tmp:
+        for name, content in files.items():
+            src = os.path.join(tmp, name)
+            with open(src, "wb") as f:
+                f.write(content)
+            subprocess.run(["mcopy", "-i", path, src, f"::{name}"], check=True)
+
+
+def boot_disk_names(path):
+    """The names in the FAT disk's top folder, as its long names give them."""
+    listing = subprocess.run(["mdir", "-b", "-i", path, "::"], capture_output=True, text=True)
+    return sorted(line.removeprefix("::/") for line in listing.stdout.splitlines() if line.strip())

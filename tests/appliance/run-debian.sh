@@ -5,7 +5,8 @@
 # builders" tells it. Packs the build's program with cpack, builds the
 # machine (build-debian.sh: cached root, the package installed with apt,
 # the unit enabled, Debian's player service masked) and boots it through
-# debian.py's five boots.
+# debian.py's five boots, and two first starts on fresh copies of its disk
+# beside them.
 #
 #   tests/appliance/run-debian.sh BUILD_DIR
 #
@@ -25,7 +26,8 @@ export LC_ALL=C
 . "$REPO/scripts/lib/checks.sh" systemd
 # shellcheck source=scripts/lib/install-missing.sh
 . "$REPO/scripts/lib/install-missing.sh"
-install_missing dpkg-dev e2fsprogs python3
+# dosfstools and mtools write and read the FAT boot partition of a first start.
+install_missing dpkg-dev e2fsprogs python3 dosfstools mtools
 
 started=$(date +%s)
 mkdir -p "$DIR"

@@ -4,8 +4,10 @@
 real machine whose sound card is a USB DAC on the xHCI bus: first start with
 an operator at the serial console, a later start after a reboot, a DHCP
 start, a two-CPU machine, the debug log, the same first and later start on
-Debian's real-time kernel, and a DAC that is plugged in only after the
-start, with and without the player's option that lets it wait.
+Debian's real-time kernel, a DAC that is plugged in only after the start,
+with and without the player's option that lets it wait, a first start
+answered by tonewell.txt on the boot partition, and a first start that
+nobody answers.
 
 Usage: scenarios.py IMAGE_DIR WORK_DIR
 
@@ -24,25 +26,28 @@ import sys
 import threading
 import time
 
-from checks import (DEVICE, DEVICE_PROMPT, DHCP_NETWORK_FILE, NETWORK_ANSWERS, NOT_RUNNING_LINE, PLAYER_FILE,
+from checks import (BOOT_ANSWERS, BOOT_ANSWERS_USED, BOOT_ANSWERS_RENAMED, DEFAULTS_COMMAND, DEVICE, DEVICE_PROMPT,
+                    DHCP_NETWORK_FILE, FIRST_KEY_SECONDS, NETWORK_ANSWERS, NO_KEY_LINE, NOT_RUNNING_LINE, PLAYER_FILE,
                     PLAYER_PROMPTS, STATIC_NETWORK_FILE, USB11_BUSY, Results, check_audio_interrupt, check_dac_row,
                     check_debug_log, check_machine, check_no_leftovers, check_player, check_player_account,
                     check_second_start, check_settings_files, check_setuid_probe, check_static_network,
                     check_static_start, check_thread_follows,
                     check_tuned_player, check_tuning_report, check_untuned_interrupt, check_usb_irqs, dac_choice, no_prompt,
                     player_file, report_end)
-from machine import RUN_TIMEOUT, Machine, make_disk, read_disk_file
+from machine import RUN_TIMEOUT, Machine, boot_disk_names, make_boot_disk, make_disk, read_disk_file
 
 # The reason lines of the player questions, in the order of PLAYER_PROMPTS:
-# each says what is wanted before its question comes again.
+# each says what is wanted before its question comes again, in lines that
+# fit an 80-column console.
 PLAYER_REASONS = (
-    "Please type an address or host name, optionally with :port (such as 192.168.1.10:3483), "
-    "or leave it empty to autodiscover.",
-    "Please type up to four parts such as 40:4::0: numbers, a format of 16, 24, 24_3 or 32, "
-    "mmap 0 or 1, each may be empty; or leave it empty for 40:4::0.",
+    "Please type an address or host name, optionally with :port (such as\n"
+    "192.168.1.10:3483), or leave it empty to autodiscover.",
+    "Please type up to four parts such as 40:4::0: numbers, a format of 16, 24,\n"
+    "24_3 or 32, mmap 0 or 1, each may be empty; or leave it empty for 40:4::0.",
     "Please type two sizes in kB such as 4096:3072, or leave it empty for 4096:3072.",
     "Please type a whole number from 1 to 99, or leave it empty for 45.",
-    "Please type at most 1000 characters without control characters, or leave it empty to skip.",
+    "Please type at most 1000 characters without control characters, or leave it\n"
+    "empty to skip.",
 )
 
 
@@ -62,12 +67,14 @@ PROMPT_TIMEOUT = 60     # between two prompts
 
 
 def run_machine(image, disk, log_path, results, scenario, cpus=4, dialogue=False, options=(),
-                late_dac=False, answers=player_answers()):
+                late_dac=False, answers=player_answers(), during=None, limit=RUN_TIMEOUT):
     """Boots, answers the dialogues when asked to, plugs the DAC in when the
-    guest asks for it, and returns (facts, console text, seconds)."""
+    guest asks for it, and returns (facts, console text, seconds). `during`,
+    when given, is called with the machine once the start-up program runs;
+    `limit` is the hard limit of the run."""
     if late_dac:
         options = (*options, "--no-dac", "--append", "appliance.dac=late")
-    m = Machine(image, disk, log_path, cpus, options)
+    m = Machine(image, disk, log_path, cpus, options, limit=limit)
     booted = m.expect_fact("boot-ready", BOOT_TIMEOUT)
     results.check(scenario, "machine boots to the console job", booted,
                   f"no console job within {BOOT_TIMEOUT}s, see {log_path} and {m.qemu_log_path}")
@@ -76,9 +83,11 @@ def run_machine(image, disk, log_path, results, scenario, cpus=4, dialogue=False
     start = m.pos
     if booted and dialogue:
         answer_dialogues(m, results, scenario, answers)
-    if booted and late_dac and m.expect_fact("plug-dac", RUN_TIMEOUT):
+    if booted and during:
+        during(m)
+    if booted and late_dac and m.expect_fact("plug-dac", limit):
         m.monitor_command("device_add usb-audio,id=dac,bus=xhci.0,audiodev=snd0")
-    m.expect_fact("facts-end", RUN_TIMEOUT)
+    m.expect_fact("facts-end", limit)
     seconds = m.finish(30)
     return m.facts(), m.since(start), seconds
 
@@ -380,6 +389,59 @@ def scenario_raspi3b(run):
         check_no_leftovers(results, s, facts)
 
 
+def scenario_headless(run):
+    """A first start prepared on the boot partition: tonewell.txt, written on
+    a PC, on a FAT disk the machine mounts at /boot; nobody at the console."""
+    s = "o headless first start, tonewell.txt"
+    disk = run.disk("settings-headless.img")
+    boot = os.path.join(run.work, "boot-headless.img")
+    make_boot_disk(boot, {"tonewell.txt": BOOT_ANSWERS.encode()})
+    facts, text = run.machine(s, disk, "headless.log", options=("--boot-disk", boot))
+    results = run.results
+    no_prompt(results, s, text)
+    for line in (BOOT_ANSWERS_USED, BOOT_ANSWERS_RENAMED):
+        results.check(s, f"the console says '{line}'", line in text, "not on the console")
+    check_static_start(results, s, facts, disk, run.arch, priority="50")
+    names = boot_disk_names(boot)
+    results.check(s, "the boot partition holds tonewell.txt.done and no tonewell.txt",
+                  names == ["tonewell.txt.done"], f"{names}")
+
+
+def scenario_silent_first_start(run):
+    """A first start nobody answers: the questions wait FIRST_KEY_SECONDS for
+    a key, then the start goes on as one whose console closed."""
+    s = "p silent first start"
+    disk = run.disk("settings-silent.img")
+    results = run.results
+    waited = []
+
+    def wait_for_the_line(m):
+        began = time.monotonic()
+        if m.expect(NO_KEY_LINE, FIRST_KEY_SECONDS + PROMPT_TIMEOUT):
+            waited.append(time.monotonic() - began)
+
+    facts, text = run.machine(s, disk, "silent.log", during=wait_for_the_line, limit=FIRST_KEY_SECONDS + RUN_TIMEOUT)
+    results.check(s, "the console says how to configure without a screen", bool(waited), "not on the console")
+    # From the console job's report to the line: the wait itself, the device
+    # listing and the slack of a loaded host.
+    results.check(s, f"the line comes after the {FIRST_KEY_SECONDS} s wait, within {PROMPT_TIMEOUT} s more",
+                  bool(waited) and FIRST_KEY_SECONDS - 5 <= waited[0] <= FIRST_KEY_SECONDS + PROMPT_TIMEOUT,
+                  f"after {waited[0]:.0f}s" if waited else "never")
+    results.check(s, "the questions were asked", NETWORK_ANSWERS[0][0] in text, "no question on the console")
+    check_machine(results, s, facts)
+    results.check(s, "tonewell exit status 0", facts.get("tonewell-exit") == "0", repr(facts.get("tonewell-exit")))
+    for name in ("network.conf", "tone.conf"):
+        got = read_disk_file(disk, name)
+        results.check(s, f"no {name} stored", got is None, repr(got))
+    results.check(s, "eth0 keeps the DHCP address 10.0.2.15/24", facts.get("addr") == "10.0.2.15/24",
+                  repr(facts.get("addr")))
+    alive = [u for u in facts["udhcpc"] if len(u) > 1 and u[1] != "Z"]
+    results.check(s, "udhcpc still running", bool(alive), f"{facts['udhcpc']}")
+    check_usb_irqs(results, s, facts)
+    check_tuned_player(results, s, facts, command=DEFAULTS_COMMAND)
+    check_no_leftovers(results, s, facts)
+
+
 def guarded(scenario, run):
     """Runs one scenario; a harness error counts as a failed check."""
     try:
@@ -389,12 +451,18 @@ def guarded(scenario, run):
 
 
 # Each entry boots its machines one after the other; two entries run at a
-# time, the longest first.
-SCENARIOS = (scenario_first_and_later, scenario_real_time, scenario_raspi3b, scenario_late_dac_waiting,
-             scenario_dhcp, scenario_late_dac, scenario_two_cpus, scenario_no_account_files,
-             scenario_priority_out_of_range, scenario_ohci, scenario_q35_uhci)
+# time, the longest first. An entry in WAITING runs beside them from the
+# start: its machine mostly waits, idle.
+SCENARIOS = (scenario_first_and_later, scenario_real_time, scenario_raspi3b,
+             scenario_late_dac_waiting, scenario_headless, scenario_dhcp, scenario_late_dac, scenario_two_cpus, scenario_no_account_files,
+             scenario_priority_out_of_range, scenario_ohci, scenario_q35_uhci, scenario_silent_first_start)
+WAITING = (scenario_silent_first_start,)
 # The boards that only one architecture's image boots; the others boot both.
-ARCHITECTURES = {scenario_raspi3b: "arm64", scenario_ohci: "amd64", scenario_q35_uhci: "amd64"}
+# The silent first start waits 300 s whatever the machine: it runs on arm64,
+# the headless boards' architecture; the x86 systemd tier boots the same
+# wait on tty1 beside its other boots, where it costs no wall time.
+ARCHITECTURES = {scenario_raspi3b: "arm64", scenario_ohci: "amd64", scenario_q35_uhci: "amd64",
+                 scenario_silent_first_start: "arm64"}
 
 
 def main():
@@ -423,7 +491,10 @@ def main():
                 scenario = queue.pop(0)
             guarded(scenario, run)
 
-    workers = [threading.Thread(target=worker) for _ in range(2)]
+    waiting = [s for s in queue if s in WAITING]
+    queue = [s for s in queue if s not in WAITING]
+    workers = [threading.Thread(target=guarded, args=(s, run)) for s in waiting]
+    workers += [threading.Thread(target=worker) for _ in range(2)]
     for w in workers:
         w.start()
     for w in workers:

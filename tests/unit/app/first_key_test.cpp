@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <istream>
+#include <sstream>
 #include <string>
 
 namespace {
@@ -69,4 +70,19 @@ TEST(FirstKeyInputTest, TheConsoleLineStatesTheWaitItIsGiven) {
   EXPECT_NE(std::string(kNoKeyLine).find(std::to_string(kFirstKeySeconds / 60) + " minutes"),
             std::string::npos);
   EXPECT_EQ(kFirstKeySeconds % 60, 0);
+}
+
+// A screen of 80 columns shows each of its lines whole, no word cut at the
+// edge.
+TEST(FirstKeyInputTest, TheConsoleLinesFitEightyColumns) {
+  std::istringstream lines(kNoKeyLine);
+  std::string line;
+  int count = 0;
+  while (std::getline(lines, line)) {
+    SCOPED_TRACE(line);
+    EXPECT_LT(static_cast<int>(line.size()), kConsoleColumns);
+    EXPECT_FALSE(line.empty());
+    ++count;
+  }
+  EXPECT_GT(count, 1);
 }

@@ -143,6 +143,14 @@ TEST_F(FirstSetupTest, AnAnswerThePlayerWouldRefuseIsAskedAgain) {
     const std::string out = answer(input);
     EXPECT_EQ(occurrences(out, "Please type"), 1u) << out;
     EXPECT_EQ(occurrences(out, c.why), 1u) << out;
+    // Up to the question asked again, each line of the reason fits a console
+    // of 80 columns whole.
+    const size_t from = out.find("Please type");
+    const size_t to = out.find("Write ", from);
+    ASSERT_NE(to, std::string::npos) << out;
+    std::istringstream reason(out.substr(from, to - from));
+    for (std::string line; std::getline(reason, line);)
+      EXPECT_LT(line.size(), 80u) << line;
     EXPECT_NE(file().find(std::string("\n") + c.stored + "\n"), std::string::npos) << file();
     EXPECT_EQ(file().find(c.refused), std::string::npos);
   }
