@@ -151,6 +151,14 @@ Applied networkdStatic(const NetworkConfig& network) {
                         [] { return run(networkdReconfigureCommand()); })};
 }
 
+// dhcpcd.conf rewritten in place to `text`, the owner's lines untouched.
+StepResult rewriteDhcpcdConf(const std::string& text) {
+  const Outcome written = rewriteInPlace(kDhcpcdConf, text);
+  if (written.done)
+    return std::nullopt;
+  return Failed{std::string("write ") + kDhcpcdConf, written.reason};
+}
+
 Applied dhcpcdStatic(const NetworkConfig& network) {
   const std::optional<std::string> conf = readText(kDhcpcdConf);
   if (!conf)
@@ -158,14 +166,8 @@ Applied dhcpcdStatic(const NetworkConfig& network) {
   const std::string wanted = withOwnBlock(*conf, dhcpcdBlockText(network).value_or(""));
   if (wanted == *conf)
     return {false, std::nullopt};
-  return {true, inOrder(
-                    [&]() -> StepResult {
-                      const Outcome written = rewriteInPlace(kDhcpcdConf, wanted);
-                      if (written.done)
-                        return std::nullopt;
-                      return Failed{std::string("write ") + kDhcpcdConf, written.reason};
-                    },
-                    [] { return run(dhcpcdRebindCommand()); })};
+  return {true, inOrder([&] { return rewriteDhcpcdConf(wanted); },
+                        [] { return run(dhcpcdRebindCommand()); })};
 }
 
 Applied ifupdownStatic(const NetworkConfig& network) {
@@ -222,14 +224,8 @@ std::optional<Applied> giveBack(const Eth0Finding& finding) {
       if (!conf || withoutOwnBlock(*conf) == *conf)
         return std::nullopt;
       const std::string owners = withoutOwnBlock(*conf);
-      return Applied{true, inOrder(
-                               [&]() -> StepResult {
-                                 const Outcome written = rewriteInPlace(kDhcpcdConf, owners);
-                                 if (written.done)
-                                   return std::nullopt;
-                                 return Failed{std::string("write ") + kDhcpcdConf, written.reason};
-                               },
-                               [] { return run(dhcpcdRebindCommand()); })};
+      return Applied{true, inOrder([&] { return rewriteDhcpcdConf(owners); },
+                                   [] { return run(dhcpcdRebindCommand()); })};
     }
     case Eth0Manager::ifupdown:
       if (!finding.ownStanza || !rootsFileAt(kInterfacesOriginal))
