@@ -16,19 +16,21 @@
 #     --report FILE     the report port (virtio serial, appliance.report) to FILE
 #     --append WORD     one more word for the kernel command line (the
 #                       agent reads tier.* words)
+#     --kernel-names    leave out net.ifnames=0: the card keeps the name
+#                       udev gives it (ens3), as on Debian's own installs
 #     --mode MODE       accepted for boot-vm.sh's callers; no effect
 #
 # qemu's own messages go to standard error.
 set -euo pipefail
 
 if [ $# -lt 2 ]; then
-  sed -n '2,20p' "$0" >&2
+  sed -n '2,22p' "$0" >&2
   exit 2
 fi
 IMAGE=$1
 DISK=$2
 shift 2
-cpus=4 limit=900 suffix="" monitor=none report="" extra=""
+cpus=4 limit=900 suffix="" monitor=none report="" extra="" ifnames=" net.ifnames=0"
 while [ $# -gt 0 ]; do
   case "$1" in
     --cpus) cpus=$2; shift 2 ;;
@@ -38,6 +40,7 @@ while [ $# -gt 0 ]; do
     --monitor) monitor="unix:$2,server=on,wait=off"; shift 2 ;;
     --report) report=$2; shift 2 ;;
     --append) extra="$extra $2"; shift 2 ;;
+    --kernel-names) ifnames=""; shift ;;
     --mode) shift 2 ;;
     *) echo "boot-debian: unknown option $1" >&2; exit 2 ;;
   esac
@@ -60,5 +63,5 @@ exec timeout -k 10 "$limit" \
   -nic "user,restrict=on,model=e1000" \
   -drive "file=$DISK,format=raw,if=virtio" \
   -kernel "$IMAGE/vmlinuz$suffix" -initrd "$IMAGE/initrd.img$suffix" \
-  -append "root=/dev/vda rw console=ttyS0 net.ifnames=0 nomodeset vga=ext quiet loglevel=3$extra" \
+  -append "root=/dev/vda rw console=ttyS0$ifnames nomodeset vga=ext quiet loglevel=3$extra" \
   -no-reboot

@@ -2,8 +2,11 @@
 # SPDX-License-Identifier: MIT
 # Builds the Debian 12 machine of the systemd tier: a root file system from
 # Debian's archive with systemd as init, the standard and the real-time
-# kernel, udev, dbus, ifupdown and udhcpc, and the given Tonewell package
-# installed into it as an image builder does (README, "For appliance
+# kernel, udev, dbus, ifupdown and udhcpc, the other network managers owners
+# run (NetworkManager, systemd-networkd, dhcpcd, isc-dhcp-client's dhclient
+# under ifupdown; the kernel line's tier.net= chooses the one that runs, see
+# debian-guest/usr/lib/systemd/system-generators/tier-net), and the given
+# Tonewell package installed into it as an image builder does (README, "For appliance
 # builders"), packed into a raw ext4 disk without loop mounts.
 #
 #   build-debian.sh OUT_DIR TONEWELL_DEB
@@ -51,7 +54,11 @@ mapfile -t MIRRORS < <(machine_apt_sources)
 # init, udev, dbus (logind, power-off requests), both kernels, kmod, the
 # network brought up at boot by ifupdown with udhcpc as its DHCP client,
 # iproute2. Tonewell's own dependencies and the player come with its package.
-PACKAGES=(systemd-sysv udev dbus linux-image-amd64 linux-image-rt-amd64 kmod ifupdown udhcpc iproute2)
+# Beside them the managers an owner's system may run instead (each boot runs
+# one): NetworkManager, dhcpcd with its service, isc-dhcp-client for
+# ifupdown; systemd-networkd comes with systemd.
+PACKAGES=(systemd-sysv udev dbus linux-image-amd64 linux-image-rt-amd64 kmod ifupdown udhcpc iproute2
+          network-manager dhcpcd isc-dhcp-client)
 
 CACHE=$(tier_cache debian-amd64)
 candidates() {
@@ -124,6 +131,11 @@ cp -a "$HERE/debian-guest/." "$ROOT/"
 install -m 644 "$HERE/guest/usr/libexec/appliance/common.sh" "$ROOT/usr/libexec/appliance/common.sh"
 install -m 755 "$HERE/guest/usr/libexec/appliance/facts" "$ROOT/usr/libexec/appliance/facts"
 in_root systemctl enable tier-agent.service >&2
+# The managers' configuration as installed, for the boots that check that
+# Tonewell's DHCP road leaves nothing of its own there.
+mkdir -p "$ROOT/usr/lib/tier-net"
+in_root /usr/libexec/appliance/net-config > "$ROOT/usr/lib/tier-net/installed"
+sha256sum < "$ROOT/etc/resolv.conf" > "$ROOT/usr/lib/tier-net/resolv.conf.sha256"
 
 # --- kernels and disk --------------------------------------------------------------
 for flavour in standard rt; do

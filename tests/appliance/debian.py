@@ -36,6 +36,7 @@ import time
 from checks import (DEVICE, DEVICE_PROMPT, NETWORK_ANSWERS, PLAYER_FILE, PLAYER_PROMPTS, STATIC_NETWORK_FILE, Results,
                     check_audio_interrupt, check_irq_thread, check_machine, check_static_network, check_tuned_player,
                     check_tuning_report, check_usb_irqs, dac_choice, report_end)
+from debian_net import chains, run_jobs
 from machine import Machine, parse_facts, read_disk_file
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -149,17 +150,19 @@ def values(pairs, key):
 
 
 class Tier:
-    def __init__(self, image, work):
+    def __init__(self, image, work, results=None):
         self.image, self.work = image, work
-        self.results = Results()
+        self.results = results or Results()
+        os.makedirs(work, exist_ok=True)
         self.disk = os.path.join(work, "disk.img")
         shutil.copyfile(os.path.join(image, "disk.img"), self.disk)
         self.timings = []
 
-    def boot(self, s, log_name, step, kernel="standard", typed=False):
-        """One boot of the disk; returns its report's sections and the last
-        screen of tty1."""
-        options = ("--append", f"tier.step={step}") + (("--kernel", "rt") if kernel == "real-time" else ())
+    def boot(self, s, log_name, step, kernel="standard", typed=False, options=()):
+        """One boot of the disk (options: more of boot-debian.sh's); returns
+        its report's sections and the last screen of tty1; self.screens
+        keeps all of the boot's screens."""
+        options = ("--append", f"tier.step={step}") + (("--kernel", "rt") if kernel == "real-time" else ()) + options
         # Nothing of the boot's own step has run before the agent's first
         # report, so a boot cut off before it leaves the disk as a power cut
         # at boot would: the next boot recovers ext4's journal and goes on.
@@ -181,6 +184,7 @@ class Tier:
         self.results.check(s, "the agent reports to its end and powers off", ended, f"see {m.report_path}")
         self.timings.append((s, m.finish(180 if booted else 0)))
         shown = screens(m)
+        self.screens = shown
         return sections(m), (shown[-1] if shown else [])
 
     def check_start(self, s, pairs, kernel="standard", at_boot=True):
@@ -298,11 +302,13 @@ def main():
     os.makedirs(work, exist_ok=True)
     began = time.monotonic()
     tier = Tier(image, work)
-    try:
-        run(tier)
-    except Exception as e:  # noqa: BLE001 - reported as a failure
-        tier.results.check("systemd tier", "ran to its end", False, f"{type(e).__name__}: {e}")
-    return report_end(tier.timings, "all boots", began, f"logs in {work}", tier.results)
+    # The five boots of the one disk, then the network managers' own disks;
+    # side by side where the host has the cores.
+    jobs = [("systemd tier", lambda: run(tier), tier)]
+    jobs += chains(lambda folder: Tier(image, folder, tier.results), work)
+    run_jobs(jobs, tier.results)
+    timings = [t for _, _, each in jobs for t in each.timings]
+    return report_end(timings, "all boots", began, f"logs in {work}", tier.results)
 
 
 if __name__ == "__main__":

@@ -1,0 +1,178 @@
+# SPDX-License-Identifier: MIT
+"""The systemd tier's boots of the network managers: one disk per manager,
+copied from the one image (build-debian.sh installs them all; the kernel
+line's tier.net= word chooses the one that runs, see the tier-net
+generator), booted three times each, and one disk booted with the card's
+own name instead of eth0:
+
+  MANAGER first start     the static address answered on tty1; eth0's only
+                          IPv4 address is it, one default route via the
+                          gateway, the name server holds; then the manager
+                          restarted (systemd-networkd also told to
+                          reconfigure eth0): still the same
+  MANAGER after a reboot  the same at a later start; then the settings file
+                          says IP=DHCP
+  MANAGER back to DHCP    the lease's address and route (and the lease's
+                          name server where the manager writes it); the
+                          manager's configuration as installed
+  systemd card not eth0   the first start, answered on tty1, names the card
+                          and changes nothing: resolv.conf as installed
+
+A road stops at its first boot that failed. chains() gives each road's
+boots as one job; run_jobs() runs jobs side by side where the host has the
+cores, one after the other on a small one.
+"""
+
+import concurrent.futures
+import os
+
+from checks import NETWORK_ANSWERS
+from machine import parse_facts
+
+# qemu's user network: the gateway (also its name server for a static
+# address, as the first start's answers give it), the address its DHCP
+# server leases and the name server it hands out.
+STATIC_ADDRESS = NETWORK_ANSWERS[0][1] + "/24"
+GATEWAY = NETWORK_ANSWERS[3][1]
+LEASE_ADDRESS = "10.0.2.15/24"
+LEASE_NAME_SERVER = "10.0.2.3"
+
+# tier.net's word, the name the scenarios say, and whether the manager
+# writes the lease's name server into /etc/resolv.conf itself
+# (systemd-networkd leaves that to systemd-resolved, not installed here).
+ROADS = (
+    ("nm", "NetworkManager", True),
+    ("networkd", "systemd-networkd", False),
+    ("dhcpcd", "dhcpcd", True),
+    ("ifupdown", "ifupdown with dhclient", True),
+)
+# The start's line where the card is not eth0.
+REFUSAL_LINE = "no eth0: the card is {}"
+
+
+def facts_of(pairs):
+    return parse_facts("".join(f"@@ {k} {v}\n" for k, v in pairs))
+
+
+def values(pairs, key):
+    return [v for k, v in pairs if k == key]
+
+
+def check_network(tier, s, pairs, address, name_server):
+    """What eth0 shows: only `address`, one default route via the gateway,
+    `name_server` (None: not checked) in resolv.conf or systemd-resolved."""
+    r = tier.results
+    facts = facts_of(pairs)
+    road = facts.get("net-road", "").split()
+    ok = r.check(s, "the manager runs", road[1:] == ["active"], repr(facts.get("net-road")))
+    ok &= r.check(s, f"eth0's only IPv4 address is {address}", facts.get("net-addr") == address,
+                  repr(facts.get("net-addr")))
+    routes = values(pairs, "net-route")
+    ok &= r.check(s, f"one default route, via {GATEWAY} on eth0",
+                  len(routes) == 1 and routes[0].split()[:5] == ["default", "via", GATEWAY, "dev", "eth0"],
+                  repr(routes))
+    if name_server is not None:
+        dns = facts.get("net-dns", "").split()
+        ok &= r.check(s, f"the name server is {name_server}",
+                      dns == [name_server] or name_server in facts.get("net-resolved", "").split(),
+                      f"resolv.conf {dns}, systemd-resolved {facts.get('net-resolved')!r}")
+    return ok
+
+
+def road_boots(tier, road, name, writes_resolv):
+    """The three boots of one manager's disk; stops at the first that failed."""
+    r = tier.results
+    chosen = ("--append", f"tier.net={road}")
+
+    s = f"{name} first start"
+    found, _ = tier.boot(s, f"{road}-first.log", "net-first", typed=True, options=chosen)
+    if not r.check(s, "the agent reported the start", "net-first" in found, f"sections {list(found)}"):
+        return
+    ok = check_network(tier, s, found["net-first"], STATIC_ADDRESS, GATEWAY)
+    tier.check_settings(s)
+    s = f"{name} restarted"
+    restarted = found.get("net-restarted", [])
+    ok &= r.check(s, "the manager's restart succeeds", facts_of(found["net-first"]).get("restart-exit") == "0",
+                  repr(facts_of(found["net-first"]).get("restart-exit")))
+    ok &= r.check(s, "the agent reported after the restart", bool(restarted), f"sections {list(found)}")
+    if not (ok and check_network(tier, s, restarted, STATIC_ADDRESS, GATEWAY)):
+        print(f"NOTE {name}: stopped after the first boot's failure", flush=True)
+        return
+
+    s = f"{name} after a reboot"
+    found, _ = tier.boot(s, f"{road}-later.log", "net-later", options=chosen)
+    pairs = found.get("net-later", [])
+    ok = r.check(s, "the agent reported the start", bool(pairs), f"sections {list(found)}")
+    ok = ok and check_network(tier, s, pairs, STATIC_ADDRESS, GATEWAY)
+    ok &= r.check(s, "the settings file now says IP=DHCP", facts_of(pairs).get("dhcp-written") == "0",
+                  repr(facts_of(pairs).get("dhcp-written")))
+    if not ok:
+        print(f"NOTE {name}: stopped after the second boot's failure", flush=True)
+        return
+
+    s = f"{name} back to DHCP"
+    found, _ = tier.boot(s, f"{road}-dhcp.log", "net-dhcp", options=chosen)
+    pairs = found.get("net-dhcp", [])
+    if not r.check(s, "the agent reported the start", bool(pairs), f"sections {list(found)}"):
+        return
+    check_network(tier, s, pairs, LEASE_ADDRESS, LEASE_NAME_SERVER if writes_resolv else None)
+    facts = facts_of(pairs)
+    changed = [v for k, v in pairs if k == "config-changed"]
+    r.check(s, f"{facts.get('config-checked', '?')} is as installed", "config-checked" in facts and not changed,
+            f"changed: {changed}")
+
+
+def refusal_boot(tier):
+    """The first start on a machine whose card keeps the kernel's name."""
+    r = tier.results
+    s = "systemd card not eth0"
+    found, _ = tier.boot(s, "card-name.log", "net-refuse", typed=True, options=("--kernel-names",))
+    pairs = found.get("net-refuse", [])
+    if not r.check(s, "the agent reported the start", bool(pairs), f"sections {list(found)}"):
+        return
+    facts = facts_of(pairs)
+    cards = values(pairs, "net-card")
+    if r.check(s, "the one card is not named eth0", len(cards) == 1 and cards[0] != "eth0", repr(cards)):
+        line = REFUSAL_LINE.format(cards[0])
+        r.check(s, f"tty1 shows '{line} ...'", any(line in "".join(rows) for rows in tier.screens),
+                f"last screen: {[row.rstrip() for row in (tier.screens or [[]])[-1] if row.strip()]}")
+    r.check(s, "/etc/resolv.conf is as installed",
+            facts.get("resolv-now") == facts.get("resolv-installed") and facts.get("resolv-now"),
+            f"{facts.get('resolv-now')!r}, installed {facts.get('resolv-installed')!r}")
+    tier.check_settings(s)
+
+
+def chains(make_tier, work):
+    """(name, job, tier) for each road and the refusal boot; make_tier(folder)
+    gives a tier with its own disk in that folder."""
+    jobs = []
+    for road, name, writes_resolv in ROADS:
+        tier = make_tier(os.path.join(work, f"net-{road}"))
+        jobs.append((name, lambda t=tier, a=(road, name, writes_resolv): road_boots(t, *a), tier))
+    tier = make_tier(os.path.join(work, "net-card-name"))
+    jobs.append(("card not eth0", lambda t=tier: refusal_boot(t), tier))
+    return jobs
+
+
+def parallel_jobs(count):
+    """How many jobs run side by side: TONEWELL_DEBIAN_JOBS, or one for
+    each two of the CPUs this process may use from four up; one below."""
+    given = os.environ.get("TONEWELL_DEBIAN_JOBS", "")
+    if given.isdigit() and int(given) > 0:
+        return min(count, int(given))
+    cpus = len(os.sched_getaffinity(0))
+    return 1 if cpus < 4 else min(count, cpus // 2)
+
+
+def run_jobs(jobs, results):
+    """Runs (name, job, tier) jobs in order, side by side where there are the
+    cores; a job that raised is one failure."""
+    def guarded(name, job):
+        try:
+            job()
+        except Exception as e:  # noqa: BLE001 - reported as a failure
+            results.check(name, "ran to its end", False, f"{type(e).__name__}: {e}")
+
+    with concurrent.futures.ThreadPoolExecutor(max_workers=parallel_jobs(len(jobs))) as pool:
+        for future in [pool.submit(guarded, name, job) for name, job, _ in jobs]:
+            future.result()
