@@ -56,9 +56,10 @@ mapfile -t MIRRORS < <(machine_apt_sources)
 # iproute2. Tonewell's own dependencies and the player come with its package.
 # Beside them the managers an owner's system may run instead (each boot runs
 # one): NetworkManager, dhcpcd with its service, isc-dhcp-client for
-# ifupdown; systemd-networkd comes with systemd.
+# ifupdown; systemd-networkd comes with systemd, its name servers go to
+# systemd-resolved.
 PACKAGES=(systemd-sysv udev dbus linux-image-amd64 linux-image-rt-amd64 kmod ifupdown udhcpc iproute2
-          network-manager dhcpcd isc-dhcp-client)
+          network-manager dhcpcd isc-dhcp-client systemd-resolved)
 
 CACHE=$(tier_cache debian-amd64)
 candidates() {
@@ -115,15 +116,23 @@ in_root systemctl enable tonewell.service >&2
 in_root systemctl mask squeezelite.service >&2
 rm -f "$ROOT/usr/sbin/policy-rc.d" "$ROOT/tmp/$deb_name"
 rm -rf "$ROOT"/var/lib/apt/lists/*
-# The network: eth0 (net.ifnames=0 on the kernel line) by DHCP at boot;
-# ifupdown runs udhcpc, the only DHCP client installed.
-cat > "$ROOT/etc/network/interfaces.d/eth0" <<'EOF'
+# The network: eth0 (net.ifnames=0 on the kernel line) by DHCP at boot,
+# in ifupdown's own file as Debian's installer writes it; ifupdown runs
+# udhcpc, or dhclient where the boot lets it (tier-net).
+cat > "$ROOT/etc/network/interfaces" <<'EOF'
+source /etc/network/interfaces.d/*
+
+auto lo
+iface lo inet loopback
+
 auto eth0
 iface eth0 inet dhcp
 EOF
 echo tonewell > "$ROOT/etc/hostname"
-# The host's resolver was copied in for the downloads; udhcpc writes the
-# guest's own at boot.
+# The host's resolver was copied in for the downloads; the manager writes
+# the guest's own at boot. A file, not systemd-resolved's link, which only
+# the boots that run it would follow.
+rm -f "$ROOT/etc/resolv.conf"
 : > "$ROOT/etc/resolv.conf"
 
 # --- the harness's agent --------------------------------------------------------
