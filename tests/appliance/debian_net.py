@@ -12,8 +12,7 @@ own name instead of eth0:
                           reconfigure eth0): still the same
   MANAGER after a reboot  the same at a later start; then the settings file
                           says IP=DHCP
-  MANAGER back to DHCP    the lease's address and route (and the lease's
-                          name server where the manager writes it); the
+  MANAGER back to DHCP    the lease's address, route and name server; the
                           manager's configuration as installed
   systemd card not eth0   the first start, answered on tty1, names the card
                           and changes nothing: resolv.conf as installed
@@ -37,17 +36,23 @@ GATEWAY = NETWORK_ANSWERS[3][1]
 LEASE_ADDRESS = "10.0.2.15/24"
 LEASE_NAME_SERVER = "10.0.2.3"
 
-# tier.net's word, the name the scenarios say, and whether the manager
-# writes the lease's name server into /etc/resolv.conf itself
-# (systemd-networkd leaves that to systemd-resolved, not installed here).
+# tier.net's word and the name the start gives the manager (and the
+# scenarios say).
 ROADS = (
-    ("nm", "NetworkManager", True),
-    ("networkd", "systemd-networkd", False),
-    ("dhcpcd", "dhcpcd", True),
-    ("ifupdown", "ifupdown with dhclient", True),
+    ("nm", "NetworkManager"),
+    ("networkd", "systemd-networkd"),
+    ("dhcpcd", "dhcpcd"),
+    ("ifupdown", "ifupdown with dhclient"),
 )
-# The start's line where the card is not eth0.
+# The start's lines: the address handed to the manager, and where the card
+# is not eth0.
+HANDED_LINE = "eth0 is managed by {}; the static address was handed to it"
 REFUSAL_LINE = "no eth0: the card is {}"
+
+
+def shown(tier, line):
+    """Whether one of the last boot's screens of tty1 showed line."""
+    return any(line in "".join(rows) for rows in tier.screens)
 
 
 def facts_of(pairs):
@@ -60,7 +65,7 @@ def values(pairs, key):
 
 def check_network(tier, s, pairs, address, name_server):
     """What eth0 shows: only `address`, one default route via the gateway,
-    `name_server` (None: not checked) in resolv.conf or systemd-resolved."""
+    `name_server` in resolv.conf or systemd-resolved."""
     r = tier.results
     facts = facts_of(pairs)
     road = facts.get("net-road", "").split()
@@ -71,15 +76,14 @@ def check_network(tier, s, pairs, address, name_server):
     ok &= r.check(s, f"one default route, via {GATEWAY} on eth0",
                   len(routes) == 1 and routes[0].split()[:5] == ["default", "via", GATEWAY, "dev", "eth0"],
                   repr(routes))
-    if name_server is not None:
-        dns = facts.get("net-dns", "").split()
-        ok &= r.check(s, f"the name server is {name_server}",
-                      dns == [name_server] or name_server in facts.get("net-resolved", "").split(),
-                      f"resolv.conf {dns}, systemd-resolved {facts.get('net-resolved')!r}")
+    dns = facts.get("net-dns", "").split()
+    ok &= r.check(s, f"the name server is {name_server}",
+                  dns == [name_server] or name_server in facts.get("net-resolved", "").split(),
+                  f"resolv.conf {dns}, systemd-resolved {facts.get('net-resolved')!r}")
     return ok
 
 
-def road_boots(tier, road, name, writes_resolv):
+def road_boots(tier, road, name):
     """The three boots of one manager's disk; stops at the first that failed."""
     r = tier.results
     chosen = ("--append", f"tier.net={road}")
@@ -88,7 +92,9 @@ def road_boots(tier, road, name, writes_resolv):
     found, _ = tier.boot(s, f"{road}-first.log", "net-first", typed=True, options=chosen)
     if not r.check(s, "the agent reported the start", "net-first" in found, f"sections {list(found)}"):
         return
-    ok = check_network(tier, s, found["net-first"], STATIC_ADDRESS, GATEWAY)
+    line = HANDED_LINE.format(name)
+    ok = r.check(s, f"tty1 shows '{line}'", shown(tier, line), f"see {road}-first.report")
+    ok &= check_network(tier, s, found["net-first"], STATIC_ADDRESS, GATEWAY)
     tier.check_settings(s)
     s = f"{name} restarted"
     restarted = found.get("net-restarted", [])
@@ -115,7 +121,7 @@ def road_boots(tier, road, name, writes_resolv):
     pairs = found.get("net-dhcp", [])
     if not r.check(s, "the agent reported the start", bool(pairs), f"sections {list(found)}"):
         return
-    check_network(tier, s, pairs, LEASE_ADDRESS, LEASE_NAME_SERVER if writes_resolv else None)
+    check_network(tier, s, pairs, LEASE_ADDRESS, LEASE_NAME_SERVER)
     facts = facts_of(pairs)
     changed = [v for k, v in pairs if k == "config-changed"]
     r.check(s, f"{facts.get('config-checked', '?')} is as installed", "config-checked" in facts and not changed,
@@ -134,8 +140,7 @@ def refusal_boot(tier):
     cards = values(pairs, "net-card")
     if r.check(s, "the one card is not named eth0", len(cards) == 1 and cards[0] != "eth0", repr(cards)):
         line = REFUSAL_LINE.format(cards[0])
-        r.check(s, f"tty1 shows '{line} ...'", any(line in "".join(rows) for rows in tier.screens),
-                f"last screen: {[row.rstrip() for row in (tier.screens or [[]])[-1] if row.strip()]}")
+        r.check(s, f"tty1 shows '{line} ...'", shown(tier, line), "see card-name.report")
     r.check(s, "/etc/resolv.conf is as installed",
             facts.get("resolv-now") == facts.get("resolv-installed") and facts.get("resolv-now"),
             f"{facts.get('resolv-now')!r}, installed {facts.get('resolv-installed')!r}")
@@ -146,9 +151,9 @@ def chains(make_tier, work):
     """(name, job, tier) for each road and the refusal boot; make_tier(folder)
     gives a tier with its own disk in that folder."""
     jobs = []
-    for road, name, writes_resolv in ROADS:
+    for road, name in ROADS:
         tier = make_tier(os.path.join(work, f"net-{road}"))
-        jobs.append((name, lambda t=tier, a=(road, name, writes_resolv): road_boots(t, *a), tier))
+        jobs.append((name, lambda t=tier, a=(road, name): road_boots(t, *a), tier))
     tier = make_tier(os.path.join(work, "net-card-name"))
     jobs.append(("card not eth0", lambda t=tier: refusal_boot(t), tier))
     return jobs
