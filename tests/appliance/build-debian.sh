@@ -90,6 +90,11 @@ ROOT="$OUT/root"
 rm -rf "$ROOT"
 mkdir -p "$ROOT"
 tar -xf "$base" -C "$ROOT"
+# systemd-resolved made resolv.conf its link into /run; a file again, which
+# each boot's manager writes (and the downloads below read the host's
+# through).
+rm -f "$ROOT/etc/resolv.conf"
+: > "$ROOT/etc/resolv.conf"
 
 # --- Tonewell, as the README tells an image builder ------------------------------
 cp "$DEB" "$ROOT/tmp/"
@@ -129,10 +134,8 @@ auto eth0
 iface eth0 inet dhcp
 EOF
 echo tonewell > "$ROOT/etc/hostname"
-# The host's resolver was copied in for the downloads; the manager writes
-# the guest's own at boot. A file, not systemd-resolved's link, which only
-# the boots that run it would follow.
-rm -f "$ROOT/etc/resolv.conf"
+# The host's resolver was bound in for the downloads; the manager writes
+# the guest's own at boot.
 : > "$ROOT/etc/resolv.conf"
 
 # --- the harness's agent --------------------------------------------------------
