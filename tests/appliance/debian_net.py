@@ -12,7 +12,9 @@ own name instead of eth0:
                           reconfigure eth0): still the same
   MANAGER after a reboot  the same at a later start; then the settings file
                           says IP=DHCP
-  MANAGER back to DHCP    the lease's address, route and name server; the
+  MANAGER back to DHCP    the lease's address alone, and no route or name
+                          server of the static address's left (the lease on
+                          qemu's restricted network has neither); the
                           manager's configuration as installed
   systemd card not eth0   the first start, answered on tty1, names the card
                           and changes nothing: resolv.conf as installed
@@ -28,13 +30,13 @@ import os
 from checks import NETWORK_ANSWERS
 from machine import parse_facts
 
-# qemu's user network: the gateway (also its name server for a static
-# address, as the first start's answers give it), the address its DHCP
-# server leases and the name server it hands out.
+# qemu's user network: the gateway (also the name server of the static
+# address, as the first start's answers give it) and the address its DHCP
+# server leases. On the restricted network the boots run on, qemu's lease
+# holds no router and no name server.
 STATIC_ADDRESS = NETWORK_ANSWERS[0][1] + "/24"
 GATEWAY = NETWORK_ANSWERS[3][1]
 LEASE_ADDRESS = "10.0.2.15/24"
-LEASE_NAME_SERVER = "10.0.2.3"
 
 # tier.net's word and the name the start gives the manager (and the
 # scenarios say).
@@ -63,9 +65,10 @@ def values(pairs, key):
     return [v for k, v in pairs if k == key]
 
 
-def check_network(tier, s, pairs, address, name_server):
-    """What eth0 shows: only `address`, one default route via the gateway,
-    `name_server` in resolv.conf or systemd-resolved."""
+def check_network(tier, s, pairs, address, static=True):
+    """What eth0 shows: only `address`; with the static address one default
+    route via the gateway and the gateway as the name server (resolv.conf or
+    systemd-resolved); with the lease neither, as the lease gives neither."""
     r = tier.results
     facts = facts_of(pairs)
     road = facts.get("net-road", "").split()
@@ -73,13 +76,17 @@ def check_network(tier, s, pairs, address, name_server):
     ok &= r.check(s, f"eth0's only IPv4 address is {address}", facts.get("net-addr") == address,
                   repr(facts.get("net-addr")))
     routes = values(pairs, "net-route")
-    ok &= r.check(s, f"one default route, via {GATEWAY} on eth0",
-                  len(routes) == 1 and routes[0].split()[:5] == ["default", "via", GATEWAY, "dev", "eth0"],
-                  repr(routes))
     dns = facts.get("net-dns", "").split()
-    ok &= r.check(s, f"the name server is {name_server}",
-                  dns == [name_server] or name_server in facts.get("net-resolved", "").split(),
-                  f"resolv.conf {dns}, systemd-resolved {facts.get('net-resolved')!r}")
+    resolved = facts.get("net-resolved", "").split()
+    servers = f"resolv.conf {dns}, systemd-resolved {facts.get('net-resolved')!r}"
+    if static:
+        ok &= r.check(s, f"one default route, via {GATEWAY} on eth0",
+                      len(routes) == 1 and routes[0].split()[:5] == ["default", "via", GATEWAY, "dev", "eth0"],
+                      repr(routes))
+        ok &= r.check(s, f"the name server is {GATEWAY}", dns == [GATEWAY] or GATEWAY in resolved, servers)
+    else:
+        ok &= r.check(s, "no default route", not routes, repr(routes))
+        ok &= r.check(s, f"no name server {GATEWAY} left", GATEWAY not in dns + resolved, servers)
     return ok
 
 
@@ -94,14 +101,14 @@ def road_boots(tier, road, name):
         return
     line = HANDED_LINE.format(name)
     ok = r.check(s, f"tty1 shows '{line}'", shown(tier, line), f"see {road}-first.report")
-    ok &= check_network(tier, s, found["net-first"], STATIC_ADDRESS, GATEWAY)
+    ok &= check_network(tier, s, found["net-first"], STATIC_ADDRESS)
     tier.check_settings(s)
     s = f"{name} restarted"
     restarted = found.get("net-restarted", [])
     ok &= r.check(s, "the manager's restart succeeds", facts_of(found["net-first"]).get("restart-exit") == "0",
                   repr(facts_of(found["net-first"]).get("restart-exit")))
     ok &= r.check(s, "the agent reported after the restart", bool(restarted), f"sections {list(found)}")
-    if not (ok and check_network(tier, s, restarted, STATIC_ADDRESS, GATEWAY)):
+    if not (ok and check_network(tier, s, restarted, STATIC_ADDRESS)):
         print(f"NOTE {name}: stopped after the first boot's failure", flush=True)
         return
 
@@ -109,7 +116,7 @@ def road_boots(tier, road, name):
     found, _ = tier.boot(s, f"{road}-later.log", "net-later", options=chosen)
     pairs = found.get("net-later", [])
     ok = r.check(s, "the agent reported the start", bool(pairs), f"sections {list(found)}")
-    ok = ok and check_network(tier, s, pairs, STATIC_ADDRESS, GATEWAY)
+    ok = ok and check_network(tier, s, pairs, STATIC_ADDRESS)
     ok &= r.check(s, "the settings file now says IP=DHCP", facts_of(pairs).get("dhcp-written") == "0",
                   repr(facts_of(pairs).get("dhcp-written")))
     if not ok:
@@ -121,7 +128,7 @@ def road_boots(tier, road, name):
     pairs = found.get("net-dhcp", [])
     if not r.check(s, "the agent reported the start", bool(pairs), f"sections {list(found)}"):
         return
-    check_network(tier, s, pairs, LEASE_ADDRESS, LEASE_NAME_SERVER)
+    check_network(tier, s, pairs, LEASE_ADDRESS, static=False)
     facts = facts_of(pairs)
     changed = [v for k, v in pairs if k == "config-changed"]
     r.check(s, f"{facts.get('config-checked', '?')} is as installed", "config-checked" in facts and not changed,
