@@ -95,6 +95,10 @@ tar -xf "$base" -C "$ROOT"
 # through).
 rm -f "$ROOT/etc/resolv.conf"
 : > "$ROOT/etc/resolv.conf"
+# Nor its resolvconf command: NetworkManager, dhcpcd and dhclient would hand
+# their name servers to it instead of writing resolv.conf, and it runs only
+# on the boots that run systemd-networkd, which need no such command.
+rm -f "$ROOT/usr/sbin/resolvconf"
 
 # --- Tonewell, as the README tells an image builder ------------------------------
 cp "$DEB" "$ROOT/tmp/"
