@@ -29,17 +29,26 @@ struct Failed {
 };
 using StepResult = std::optional<Failed>;
 
+// The failed step as the debug log names it.
+std::string stepText(const Failed& failed) {
+  return failed.step + ": " + failed.why;
+}
+
 // What a road did: whether it changed anything, and the step that failed.
 struct Applied {
   bool changed = true;
   StepResult failure;
 };
 
+constexpr const char* kResolvConf = "/etc/resolv.conf";
+
 std::string folderOf(const std::string& path) {
   return path.substr(0, path.rfind('/'));
 }
 
-const std::string kOwnNetworkFile = std::string(kNetworkdFolder) + "/" + kOwnNetworkFileName;
+std::string ownNetworkFile() {
+  return std::string(kNetworkdFolder) + "/" + kOwnNetworkFileName;
+}
 
 // Runs one of the manager's commands. What it printed is shown on the console
 // only when it fails, and then goes into the reason too.
@@ -103,6 +112,20 @@ StepResult restoreInterfaces() {
   return std::nullopt;
 }
 
+// ifupdown's static method writes no name server: with its client stopped,
+// resolv.conf would keep the lease's for ever. Once eth0 is up with the
+// static stanza, the gateway becomes the name server, as the script makes
+// it, in the file itself. A link there is resolvconf's or systemd-resolved's,
+// which take the stanza's dns-nameservers: it is left alone.
+StepResult nameServerOfStaticStanza(const NetworkConfig& network) {
+  struct stat st {};
+  if (::lstat(kResolvConf, &st) == 0 && S_ISLNK(st.st_mode))
+    return std::nullopt;
+  const Outcome written = rewriteInPlace(kResolvConf, "nameserver " + network.defaultRoute + "\n");
+  return written.done ? std::nullopt
+                      : StepResult(Failed{std::string("write ") + kResolvConf, written.reason});
+}
+
 // Runs `steps` in order up to the first that fails.
 template <typename... Steps>
 StepResult inOrder(Steps... steps) {
@@ -121,9 +144,9 @@ Applied nmStatic(const NetworkConfig& network) {
 
 Applied networkdStatic(const NetworkConfig& network) {
   const std::string text = networkdFileText(network).value_or("");
-  if (rootsFileAt(kOwnNetworkFile) && readText(kOwnNetworkFile) == text)
+  if (rootsFileAt(ownNetworkFile()) && readText(ownNetworkFile()) == text)
     return {false, std::nullopt};
-  return {true, inOrder([&] { return writeOwn(kOwnNetworkFile, text); },
+  return {true, inOrder([&] { return writeOwn(ownNetworkFile(), text); },
                         [] { return run(networkdReloadCommand()); },
                         [] { return run(networkdReconfigureCommand()); })};
 }
@@ -162,7 +185,8 @@ Applied ifupdownStatic(const NetworkConfig& network) {
           inOrder([&] { return kept ? StepResult() : writeOwn(kInterfacesOriginal, *owners); },
                   [] { return run(ifdownCommand()); },
                   [&] { return writeOwn(kInterfacesFile, *wanted); },
-                  [] { return run(ifupCommand()); })};
+                  [] { return run(ifupCommand()); },
+                  [&] { return nameServerOfStaticStanza(network); })};
 }
 
 Applied handOver(const Eth0Finding& finding, const NetworkConfig& network) {
@@ -187,9 +211,9 @@ std::optional<Applied> giveBack(const Eth0Finding& finding) {
                                    [] { return run(nmConnectCommand()); })};
     case Eth0Manager::networkd: {
       struct stat st {};
-      if (::lstat(kOwnNetworkFile.c_str(), &st) != 0)
+      if (::lstat(ownNetworkFile().c_str(), &st) != 0)
         return std::nullopt;
-      return Applied{true, inOrder([] { return removeOwn(kOwnNetworkFile); },
+      return Applied{true, inOrder([] { return removeOwn(ownNetworkFile()); },
                                    [] { return run(networkdReloadCommand()); },
                                    [] { return run(networkdReconfigureCommand()); })};
     }
@@ -226,7 +250,7 @@ void handToManager(const Eth0Finding& finding, const NetworkConfig& network, con
   std::cout << found << std::endl;
   debugLog(log, kStaticIpFindingLine + found);
   if (applied.failure)
-    debugLog(log, kStaticStepFailedLine + applied.failure->step + ": " + applied.failure->why);
+    debugLog(log, kStaticStepFailedLine + stepText(*applied.failure));
 }
 
 void giveEth0BackToDhcp(const DebugLog& log) {
@@ -240,5 +264,5 @@ void giveEth0BackToDhcp(const DebugLog& log) {
   std::cout << found << std::endl;
   debugLog(log, kDhcpFindingLine + found);
   if (applied->failure)
-    debugLog(log, kDhcpStepFailedLine + applied->failure->step + ": " + applied->failure->why);
+    debugLog(log, kDhcpStepFailedLine + stepText(*applied->failure));
 }

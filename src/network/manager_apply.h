@@ -8,7 +8,9 @@
 // Handing eth0's static address to the program that manages it, in that
 // program's own format, so that the address holds when the lease would be
 // renewed, when the manager restarts and at the next boot, and the manager
-// writes the name server itself (/etc/resolv.conf is never written here).
+// writes the name server itself. /etc/resolv.conf is written only on
+// ifupdown's road, whose static method writes none, and only once eth0 is up
+// with the static stanza.
 // Tonewell writes and removes only what is its own: NetworkManager's
 // profile kOwnProfileName, systemd-networkd's file kOwnNetworkFileName in
 // kNetworkdFolder, its block in kDhcpcdConf, and ifupdown's eth0 stanza,

@@ -56,7 +56,7 @@ std::string withoutOwnBlock(const std::string& conf);
 std::string withOwnBlock(const std::string& conf, const std::string& block);
 
 // An interfaces(5) text with its "iface eth0 inet dhcp" stanza made static
-// for `network`: the stanza's line and its option lines are replaced, the
-// rest kept. Nothing when the text has no such stanza.
+// for `network`, the gateway as its name server: the stanza's line and its
+// option lines are replaced, the rest kept. Nothing when the text has no such stanza.
 std::optional<std::string> ifupdownStaticText(const std::string& interfaces,
                                               const NetworkConfig& network);

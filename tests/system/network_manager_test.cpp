@@ -45,6 +45,8 @@ struct ManagerCase {
   // Files of /etc after the start; an empty text: the file is not there.
   std::vector<std::pair<std::string, std::string>> after;
   const char* failedStep = nullptr;  // the debug log's failed step line, when one fails
+  // resolv.conf after the start; nullptr: as the sandbox began with it.
+  const char* resolv = nullptr;
 };
 
 const char* const kManagerStubs[] = {"nmcli", "networkctl", "dhcpcd", "ifup", "ifdown"};
@@ -66,7 +68,9 @@ void expectManagerCase(const Sandbox& box, const RunResult& result, const Manage
   ASSERT_FALSE(result.timedOut);
   EXPECT_EQ(result.status, 0) << result.out << result.err;
   // The manager writes the name server; the script's tools are never run.
-  expectNetworkUntouched(box);
+  for (const char* stub : {"stub/pkill.args", "stub/ifconfig.args", "stub/route.args"})
+    EXPECT_FALSE(box.exists(stub)) << stub;
+  EXPECT_EQ(box.read("resolv.conf"), c.resolv ? c.resolv : kHostResolv);
   for (const char* stub : kManagerStubs) {
     SCOPED_TRACE(stub);
     const auto call = std::find_if(c.calls.begin(), c.calls.end(),
@@ -117,7 +121,8 @@ const char kOwnersInterfaces[] =
 const char kTonewellsInterfaces[] =
     "source /etc/network/interfaces.d/*\n\nauto lo\niface lo inet loopback\n\n"
     "allow-hotplug eth0\niface eth0 inet static\n    address 192.168.1.20\n"
-    "    netmask 255.255.255.0\n    broadcast 192.168.1.255\n    gateway 192.168.1.1\n";
+    "    netmask 255.255.255.0\n    broadcast 192.168.1.255\n    gateway 192.168.1.1\n"
+    "    dns-nameservers 192.168.1.1\n";
 const char kNmQuery[] =
     "-g connection.interface-name,connection.autoconnect-priority,ipv4.method,ipv4.addresses,"
     "ipv4.gateway,ipv4.dns,ipv4.ignore-auto-dns connection show tonewell-eth0\n";
@@ -237,7 +242,9 @@ TEST(NetworkManagerTest, AStaticAddressIsHandedToTheManagerInItsOwnFormat) {
        .suffix = "; the static address was handed to it",
        .calls = {{"ifdown", "eth0\n"}, {"ifup", "eth0\n"}},
        .after = {{"network/interfaces", kTonewellsInterfaces},
-                 {"network/interfaces.tonewell-orig", kOwnersInterfaces}}},
+                 {"network/interfaces.tonewell-orig", kOwnersInterfaces}},
+       // ifupdown's static method writes no name server.
+       .resolv = "nameserver 192.168.1.1\n"},
   };
   for (const ManagerCase& c : cases) {
     SCOPED_TRACE(c.name);
