@@ -21,6 +21,9 @@ what the owner's machine does:
                             does; then `apt-get purge tonewell`
   systemd after purge       the next boot reaches tty1's login prompt
 
+and beside them the network managers' boots of debian_net.py, each on a
+disk of its own.
+
 Usage: debian.py IMAGE_DIR WORK_DIR
 
 IMAGE_DIR holds disk.img and the kernels; the disk is copied into WORK_DIR

@@ -5,7 +5,7 @@
 # builders" tells it. Packs the build's program with cpack, builds the
 # machine (build-debian.sh: cached root, the package installed with apt,
 # the unit enabled, Debian's player service masked) and boots it through
-# debian.py's five boots.
+# debian.py's five boots and the network managers' boots (debian_net.py).
 #
 #   tests/appliance/run-debian.sh BUILD_DIR
 #
