@@ -107,8 +107,9 @@ def road_boots(tier, road, name):
     restarted = found.get("net-restarted", [])
     ok &= r.check(s, "the manager's restart succeeds", facts_of(found["net-first"]).get("restart-exit") == "0",
                   repr(facts_of(found["net-first"]).get("restart-exit")))
-    ok &= r.check(s, "the agent reported after the restart", bool(restarted), f"sections {list(found)}")
-    if not (ok and check_network(tier, s, restarted, STATIC_ADDRESS)):
+    if r.check(s, "the agent reported after the restart", bool(restarted), f"sections {list(found)}"):
+        ok &= check_network(tier, s, restarted, STATIC_ADDRESS)
+    if not ok:
         print(f"NOTE {name}: stopped after the first boot's failure", flush=True)
         return
 
