@@ -307,10 +307,12 @@ def main():
     tier = Tier(image, work)
     # The five boots of the one disk, then the network managers' own disks;
     # side by side where the host has the cores.
-    jobs = [("systemd tier", lambda: run(tier), tier)]
-    jobs += chains(lambda folder: Tier(image, folder, tier.results), work)
-    run_jobs(jobs, tier.results)
-    timings = [t for _, _, each in jobs for t in each.timings]
+    def five_boots():
+        run(tier)
+        return tier.timings
+
+    jobs = [("systemd tier", five_boots)] + chains(lambda folder: Tier(image, folder, tier.results), work)
+    timings = run_jobs(jobs, tier.results)
     return report_end(timings, "all boots", began, f"logs in {work}", tier.results)
 
 

@@ -20,8 +20,9 @@ own name instead of eth0:
                           and changes nothing: resolv.conf as installed
 
 A road stops at its first boot that failed. chains() gives each road's
-boots as one job; run_jobs() runs jobs side by side where the host has the
-cores, one after the other on a small one.
+boots as one job, on a disk copied when the job starts and removed when it
+ends; run_jobs() runs jobs side by side where the host has the cores, one
+after the other on a small one.
 """
 
 import concurrent.futures
@@ -38,14 +39,15 @@ STATIC_ADDRESS = NETWORK_ANSWERS[0][1] + "/24"
 GATEWAY = NETWORK_ANSWERS[3][1]
 LEASE_ADDRESS = "10.0.2.15/24"
 
-# tier.net's word and the name the start gives the manager (and the
-# scenarios say).
+# tier.net's word, the name the start gives the manager (and the scenarios
+# say) and the manager's unit.
 ROADS = (
-    ("nm", "NetworkManager"),
-    ("networkd", "systemd-networkd"),
-    ("dhcpcd", "dhcpcd"),
-    ("ifupdown", "ifupdown with dhclient"),
+    ("nm", "NetworkManager", "NetworkManager.service"),
+    ("networkd", "systemd-networkd", "systemd-networkd.service"),
+    ("dhcpcd", "dhcpcd", "dhcpcd.service"),
+    ("ifupdown", "ifupdown with dhclient", "networking.service"),
 )
+UNITS = {road: unit for road, _, unit in ROADS}
 # The start's lines: the address handed to the manager, and where the card
 # is not eth0.
 HANDED_LINE = "eth0 is managed by {}; the static address was handed to it"
@@ -72,7 +74,9 @@ def check_network(tier, s, pairs, address, static=True):
     r = tier.results
     facts = facts_of(pairs)
     road = facts.get("net-road", "").split()
-    ok = r.check(s, "the manager runs", road[1:] == ["active"], repr(facts.get("net-road")))
+    active = facts.get("net-active", "").split()
+    ok = r.check(s, "the manager runs, and no other", road[1:] == ["active"] and active == [UNITS.get(road[0])],
+                 f"{facts.get('net-road')!r}, active: {active}")
     ok &= r.check(s, f"eth0's only IPv4 address is {address}", facts.get("net-addr") == address,
                   repr(facts.get("net-addr")))
     routes = values(pairs, "net-route")
@@ -155,15 +159,27 @@ def refusal_boot(tier):
     tier.check_settings(s)
 
 
+def on_own_disk(make_tier, folder, boots):
+    """A job: boots(tier) on a copy of the image's disk in folder, made when
+    the job starts and removed when it ends (the logs stay); returns the
+    boots' timings."""
+    def job():
+        tier = make_tier(folder)
+        try:
+            boots(tier)
+        finally:
+            os.remove(tier.disk)
+        return tier.timings
+    return job
+
+
 def chains(make_tier, work):
-    """(name, job, tier) for each road and the refusal boot; make_tier(folder)
+    """(name, job) for each road and the refusal boot; make_tier(folder)
     gives a tier with its own disk in that folder."""
-    jobs = []
-    for road, name in ROADS:
-        tier = make_tier(os.path.join(work, f"net-{road}"))
-        jobs.append((name, lambda t=tier, a=(road, name): road_boots(t, *a), tier))
-    tier = make_tier(os.path.join(work, "net-card-name"))
-    jobs.append(("card not eth0", lambda t=tier: refusal_boot(t), tier))
+    jobs = [(name, on_own_disk(make_tier, os.path.join(work, f"net-{road}"),
+                               lambda tier, road=road, name=name: road_boots(tier, road, name)))
+            for road, name, _ in ROADS]
+    jobs.append(("card not eth0", on_own_disk(make_tier, os.path.join(work, "net-card-name"), refusal_boot)))
     return jobs
 
 
@@ -178,14 +194,16 @@ def parallel_jobs(count):
 
 
 def run_jobs(jobs, results):
-    """Runs (name, job, tier) jobs in order, side by side where there are the
-    cores; a job that raised is one failure."""
+    """Runs (name, job) jobs in order, side by side where there are the
+    cores; returns their timings, in order. A job that raised is one
+    failure."""
     def guarded(name, job):
         try:
-            job()
+            return job()
         except Exception as e:  # noqa: BLE001 - reported as a failure
             results.check(name, "ran to its end", False, f"{type(e).__name__}: {e}")
+            return []
 
     with concurrent.futures.ThreadPoolExecutor(max_workers=parallel_jobs(len(jobs))) as pool:
-        for future in [pool.submit(guarded, name, job) for name, job, _ in jobs]:
-            future.result()
+        futures = [pool.submit(guarded, name, job) for name, job in jobs]
+        return [t for future in futures for t in future.result()]
