@@ -444,3 +444,27 @@ TEST(NetworkManagerTest, TheDhcpRoadTakesBackOnlyTonewellsOwn) {
     }
   }
 }
+
+// Any account can run a program under a manager's name: its own copy, or a
+// link to another program. The player's account or any other that did so
+// would otherwise turn a static address away from the script to a manager
+// that is not there. Only a process of root's (or of the manager's own
+// account) names the manager.
+TEST(NetworkManagerTest, AnotherAccountsProcessNamedAsAManagerIsNoManager) {
+  Sandbox box;
+  box.write("config/network.conf", kStaticNetworkFile);
+  box.write("config/tone.conf", kDefaultPlayerFile);
+  const std::string before =
+      "setpriv --reuid=65534 --regid=65534 --clear-groups sh -c '"
+      "cp /bin/sleep /tmp/NetworkManager; ln -s /usr/bin/sleep /tmp/dhcpcd; "
+      "/tmp/NetworkManager 60 >/dev/null 2>&1 & /tmp/dhcpcd 60 >/dev/null 2>&1 &'\n"
+      "until grep -qx NetworkManager /proc/[0-9]*/comm && grep -qx dhcpcd /proc/[0-9]*/comm; do "
+      "sleep 0.05; done\n";
+  const RunResult result = box.run({.args = {"-d", "/tmp/d.log"}, .before = before});
+  ASSERT_FALSE(result.timedOut);
+  EXPECT_EQ(box.read("stub/pkill.args"), "udhcpc\n");
+  EXPECT_EQ(box.read("resolv.conf"), "nameserver 192.168.1.1\n");
+  for (const char* stub : kManagerStubs)
+    EXPECT_FALSE(box.exists(std::string("stub/") + stub + ".args")) << stub;
+  EXPECT_EQ(result.out.find("managed by"), std::string::npos) << result.out;
+}
