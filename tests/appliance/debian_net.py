@@ -185,12 +185,14 @@ def chains(make_tier, work):
 
 def parallel_jobs(count):
     """How many jobs run side by side: TONEWELL_DEBIAN_JOBS, or one for
-    each two of the CPUs this process may use from four up; one below."""
+    each two of the CPUs this process may use, at least two. A boot waits
+    much of its time, so two jobs on two CPUs took half the time of one
+    after the other."""
     given = os.environ.get("TONEWELL_DEBIAN_JOBS", "")
     if given.isdigit() and int(given) > 0:
         return min(count, int(given))
     cpus = len(os.sched_getaffinity(0))
-    return 1 if cpus < 4 else min(count, cpus // 2)
+    return min(count, max(2, cpus // 2))
 
 
 def run_jobs(jobs, results):
