@@ -18,6 +18,8 @@
 #                       agent reads tier.* words)
 #     --boot-disk FILE  a second disk (/dev/vdb, a raw FAT image): the boot
 #                       partition, where the root's fstab names it
+#     --kernel-names    leave out net.ifnames=0: the card keeps the name
+#                       udev gives it (ens3), as on Debian's own installs
 #     --mode MODE       accepted for boot-vm.sh's callers; no effect
 #
 # qemu's own messages go to standard error.
@@ -30,7 +32,7 @@ fi
 IMAGE=$1
 DISK=$2
 shift 2
-cpus=4 limit=900 suffix="" monitor=none report="" extra="" boot_disk=()
+cpus=4 limit=900 suffix="" monitor=none report="" extra="" boot_disk=() ifnames=" net.ifnames=0"
 while [ $# -gt 0 ]; do
   case "$1" in
     --cpus) cpus=$2; shift 2 ;;
@@ -41,6 +43,7 @@ while [ $# -gt 0 ]; do
     --report) report=$2; shift 2 ;;
     --append) extra="$extra $2"; shift 2 ;;
     --boot-disk) boot_disk=(-drive "file=$2,format=raw,if=virtio"); shift 2 ;;
+    --kernel-names) ifnames=""; shift ;;
     --mode) shift 2 ;;
     *) echo "boot-debian: unknown option $1" >&2; exit 2 ;;
   esac
@@ -63,5 +66,5 @@ exec timeout -k 10 "$limit" \
   -nic "user,restrict=on,model=e1000" \
   -drive "file=$DISK,format=raw,if=virtio" "${boot_disk[@]}" \
   -kernel "$IMAGE/vmlinuz$suffix" -initrd "$IMAGE/initrd.img$suffix" \
-  -append "root=/dev/vda rw console=ttyS0 net.ifnames=0 nomodeset vga=ext quiet loglevel=3$extra" \
+  -append "root=/dev/vda rw console=ttyS0$ifnames nomodeset vga=ext quiet loglevel=3$extra" \
   -no-reboot

@@ -2,8 +2,11 @@
 # SPDX-License-Identifier: MIT
 # Builds the Debian 12 machine of the systemd tier: a root file system from
 # Debian's archive with systemd as init, the standard and the real-time
-# kernel, udev, dbus, ifupdown and udhcpc, and the given Tonewell package
-# installed into it as an image builder does (README, "For appliance
+# kernel, udev, dbus, ifupdown and udhcpc, the other network managers owners
+# run (NetworkManager, systemd-networkd, dhcpcd, isc-dhcp-client's dhclient
+# under ifupdown; the kernel line's tier.net= chooses the one that runs, see
+# debian-guest/usr/lib/systemd/system-generators/tier-net), and the given
+# Tonewell package installed into it as an image builder does (README, "For appliance
 # builders"), packed into a raw ext4 disk without loop mounts.
 #
 #   build-debian.sh OUT_DIR TONEWELL_DEB
@@ -51,7 +54,12 @@ mapfile -t MIRRORS < <(machine_apt_sources)
 # init, udev, dbus (logind, power-off requests), both kernels, kmod, the
 # network brought up at boot by ifupdown with udhcpc as its DHCP client,
 # iproute2. Tonewell's own dependencies and the player come with its package.
-PACKAGES=(systemd-sysv udev dbus linux-image-amd64 linux-image-rt-amd64 kmod ifupdown udhcpc iproute2)
+# Beside them the managers an owner's system may run instead (each boot runs
+# one): NetworkManager, dhcpcd with its service, isc-dhcp-client for
+# ifupdown; systemd-networkd comes with systemd, its name servers go to
+# systemd-resolved.
+PACKAGES=(systemd-sysv udev dbus linux-image-amd64 linux-image-rt-amd64 kmod ifupdown udhcpc iproute2
+          network-manager dhcpcd isc-dhcp-client systemd-resolved)
 
 CACHE=$(tier_cache debian-amd64)
 candidates() {
@@ -82,6 +90,15 @@ ROOT="$OUT/root"
 rm -rf "$ROOT"
 mkdir -p "$ROOT"
 tar -xf "$base" -C "$ROOT"
+# systemd-resolved made resolv.conf its link into /run; a file again, which
+# each boot's manager writes (and the downloads below read the host's
+# through).
+rm -f "$ROOT/etc/resolv.conf"
+: > "$ROOT/etc/resolv.conf"
+# Nor its resolvconf command: NetworkManager, dhcpcd and dhclient would hand
+# their name servers to it instead of writing resolv.conf, and it runs only
+# on the boots that run systemd-networkd, which need no such command.
+rm -f "$ROOT/usr/sbin/resolvconf"
 
 # --- Tonewell, as the README tells an image builder ------------------------------
 cp "$DEB" "$ROOT/tmp/"
@@ -108,15 +125,21 @@ in_root systemctl enable tonewell.service >&2
 in_root systemctl mask squeezelite.service >&2
 rm -f "$ROOT/usr/sbin/policy-rc.d" "$ROOT/tmp/$deb_name"
 rm -rf "$ROOT"/var/lib/apt/lists/*
-# The network: eth0 (net.ifnames=0 on the kernel line) by DHCP at boot;
-# ifupdown runs udhcpc, the only DHCP client installed.
-cat > "$ROOT/etc/network/interfaces.d/eth0" <<'EOF'
+# The network: eth0 (net.ifnames=0 on the kernel line) by DHCP at boot,
+# in ifupdown's own file as Debian's installer writes it; ifupdown runs
+# udhcpc, or dhclient where the boot lets it (tier-net).
+cat > "$ROOT/etc/network/interfaces" <<'EOF'
+source /etc/network/interfaces.d/*
+
+auto lo
+iface lo inet loopback
+
 auto eth0
 iface eth0 inet dhcp
 EOF
 echo tonewell > "$ROOT/etc/hostname"
-# The host's resolver was copied in for the downloads; udhcpc writes the
-# guest's own at boot.
+# The host's resolver was bound in for the downloads; the manager writes
+# the guest's own at boot.
 : > "$ROOT/etc/resolv.conf"
 
 # --- the harness's agent --------------------------------------------------------
@@ -124,6 +147,11 @@ cp -a "$HERE/debian-guest/." "$ROOT/"
 install -m 644 "$HERE/guest/usr/libexec/appliance/common.sh" "$ROOT/usr/libexec/appliance/common.sh"
 install -m 755 "$HERE/guest/usr/libexec/appliance/facts" "$ROOT/usr/libexec/appliance/facts"
 in_root systemctl enable tier-agent.service >&2
+# The managers' configuration as installed, for the boots that check that
+# Tonewell's DHCP road leaves nothing of its own there.
+mkdir -p "$ROOT/usr/lib/tier-net"
+in_root /usr/libexec/appliance/net-config > "$ROOT/usr/lib/tier-net/installed"
+sha256sum < "$ROOT/etc/resolv.conf" > "$ROOT/usr/lib/tier-net/resolv.conf.sha256"
 
 # --- kernels and disk --------------------------------------------------------------
 for flavour in standard rt; do

@@ -39,6 +39,10 @@ five boots run:
                             asks nothing, plays, stores the answers and
                             renames the file tonewell.txt.done
 
+and beside them the network managers' boots of debian_net.py, each on a
+disk of its own. TONEWELL_DEBIAN_BOOTS, when set, names the lanes to run
+("owner", "first-starts", "net"); all run when it is unset.
+
 Usage: debian.py IMAGE_DIR WORK_DIR
 
 IMAGE_DIR holds disk.img and the kernels; the disk is copied into WORK_DIR
@@ -51,7 +55,6 @@ import shutil
 import subprocess
 import sys
 import tempfile
-import threading
 import time
 
 from checks import (BOOT_ANSWERS, BOOT_ANSWERS_RENAMED, BOOT_ANSWERS_USED, DEFAULTS_COMMAND, DEVICE, DEVICE_PROMPT,
@@ -59,6 +62,7 @@ from checks import (BOOT_ANSWERS, BOOT_ANSWERS_RENAMED, BOOT_ANSWERS_USED, DEFAU
                     STATIC_NETWORK_FILE, Results, check_audio_interrupt, check_irq_thread, check_machine,
                     check_static_network, check_tuned_player, check_tuning_report, check_usb_irqs, dac_choice,
                     player_command, player_file, report_end)
+from debian_net import chains, run_jobs
 from machine import Machine, boot_disk_names, make_boot_disk, parse_facts, read_disk_file
 from scenarios import answer_dialogues, player_answers
 
@@ -176,13 +180,15 @@ def values(pairs, key):
 
 
 class Tier:
-    def __init__(self, image, work):
+    def __init__(self, image, work, results=None):
         self.image, self.work = image, work
-        self.results = Results()
+        self.results = results or Results()
+        os.makedirs(work, exist_ok=True)
         self.disk = os.path.join(work, "disk.img")
         shutil.copyfile(os.path.join(image, "disk.img"), self.disk)
         self.timings = []
         self.screens = {}
+        self.last_screens = []
 
     def boot(self, s, log_name, step, kernel="standard", typed=False, disk=None, options=(), during=None):
         """One boot of the disk (or of `disk`, with more of boot-debian.sh's
@@ -214,6 +220,7 @@ class Tier:
         self.timings.append((s, m.finish(180 if booted else 0)))
         shown = screens(m)
         self.screens[log_name] = shown
+        self.last_screens = shown
         return sections(m), (shown[-1] if shown else [])
 
     def fresh_disk(self, name):
@@ -432,23 +439,26 @@ def main():
     os.makedirs(work, exist_ok=True)
     began = time.monotonic()
     tier = Tier(image, work)
-    # TONEWELL_DEBIAN_BOOTS, when set, names the lanes to run ("owner",
-    # "first-starts"); both run, side by side, when it is unset.
-    wanted = os.environ.get("TONEWELL_DEBIAN_BOOTS", "owner first-starts").split()
-    lanes = [lane for name, lane in (("owner", run), ("first-starts", run_first_starts)) if name in wanted]
+    # The five boots of the one disk, the first starts on fresh copies of
+    # it, and the network managers' own disks; side by side where the host
+    # has the cores. TONEWELL_DEBIAN_BOOTS, when set, names the lanes to run.
+    wanted = os.environ.get("TONEWELL_DEBIAN_BOOTS", "owner first-starts net").split()
 
-    def guarded(lane):
-        try:
-            lane(tier)
-        except Exception as e:  # noqa: BLE001 - reported as a failure
-            tier.results.check("systemd tier", f"{lane.__name__} ran to its end", False, f"{type(e).__name__}: {e}")
+    def five_boots():
+        run(tier)
+        return tier.timings
 
-    threads = [threading.Thread(target=guarded, args=(lane,)) for lane in lanes]
-    for t in threads:
-        t.start()
-    for t in threads:
-        t.join()
-    return report_end(tier.timings, "all boots", began, f"logs in {work}", tier.results)
+    def first_starts():
+        lane = Tier(image, os.path.join(work, "first-starts"), tier.results)
+        run_first_starts(lane)
+        return lane.timings
+
+    jobs = [job for lane, job in (("owner", ("systemd tier", five_boots)),
+                                  ("first-starts", ("systemd first starts", first_starts))) if lane in wanted]
+    if "net" in wanted:
+        jobs += chains(lambda folder: Tier(image, folder, tier.results), work)
+    timings = run_jobs(jobs, tier.results)
+    return report_end(timings, "all boots", began, f"logs in {work}", tier.results)
 
 
 if __name__ == "__main__":

@@ -5,8 +5,8 @@
 # builders" tells it. Packs the build's program with cpack, builds the
 # machine (build-debian.sh: cached root, the package installed with apt,
 # the unit enabled, Debian's player service masked) and boots it through
-# debian.py's five boots, and two first starts on fresh copies of its disk
-# beside them.
+# debian.py's five boots, two first starts on fresh copies of its disk
+# beside them, and the network managers' boots (debian_net.py).
 #
 #   tests/appliance/run-debian.sh BUILD_DIR
 #

@@ -1,0 +1,211 @@
+# SPDX-License-Identifier: MIT
+"""The systemd tier's boots of the network managers: one disk per manager,
+copied from the one image (build-debian.sh installs them all; the kernel
+line's tier.net= word chooses the one that runs, see the tier-net
+generator), booted three times each, and one disk booted with the card's
+own name instead of eth0:
+
+  MANAGER first start     the static address answered on tty1; eth0's only
+                          IPv4 address is it, one default route via the
+                          gateway, the name server holds; then the manager
+                          restarted (systemd-networkd also told to
+                          reconfigure eth0): still the same
+  MANAGER after a reboot  the same at a later start; then the settings file
+                          says IP=DHCP
+  MANAGER back to DHCP    the lease's address alone, and no route or name
+                          server of the static address's left (the lease on
+                          qemu's restricted network has neither); the
+                          manager's configuration as installed
+  systemd card not eth0   the first start, answered on tty1, names the card
+                          and changes nothing: resolv.conf as installed
+
+A road stops at its first boot that failed. chains() gives each road's
+boots as one job, on a disk copied when the job starts and removed when it
+ends; run_jobs() runs jobs side by side where the host has the cores, one
+after the other on a small one.
+"""
+
+import concurrent.futures
+import os
+
+from checks import NETWORK_ANSWERS
+from machine import parse_facts
+
+# qemu's user network: the gateway (also the name server of the static
+# address, as the first start's answers give it) and the address its DHCP
+# server leases. On the restricted network the boots run on, qemu's lease
+# holds no router and no name server.
+STATIC_ADDRESS = NETWORK_ANSWERS[0][1] + "/24"
+GATEWAY = NETWORK_ANSWERS[3][1]
+LEASE_ADDRESS = "10.0.2.15/24"
+
+# tier.net's word, the name the start gives the manager (and the scenarios
+# say) and the manager's unit.
+ROADS = (
+    ("nm", "NetworkManager", "NetworkManager.service"),
+    ("networkd", "systemd-networkd", "systemd-networkd.service"),
+    ("dhcpcd", "dhcpcd", "dhcpcd.service"),
+    ("ifupdown", "ifupdown with dhclient", "networking.service"),
+)
+UNITS = {road: unit for road, _, unit in ROADS}
+# The start's lines: the address handed to the manager, and where the card
+# is not eth0.
+HANDED_LINE = "eth0 is managed by {}; the static address was handed to it"
+REFUSAL_LINE = "no eth0: the card is {}"
+
+
+def shown(tier, line):
+    """Whether one of the last boot's screens of tty1 showed line."""
+    return any(line in "".join(rows) for rows in tier.last_screens)
+
+
+def facts_of(pairs):
+    return parse_facts("".join(f"@@ {k} {v}\n" for k, v in pairs))
+
+
+def values(pairs, key):
+    return [v for k, v in pairs if k == key]
+
+
+def check_network(tier, s, pairs, address, static=True):
+    """What eth0 shows: only `address`; with the static address one default
+    route via the gateway and the gateway as the name server (resolv.conf or
+    systemd-resolved); with the lease neither, as the lease gives neither."""
+    r = tier.results
+    facts = facts_of(pairs)
+    road = facts.get("net-road", "").split()
+    active = facts.get("net-active", "").split()
+    ok = r.check(s, "the manager runs, and no other", road[1:] == ["active"] and active == [UNITS.get(road[0])],
+                 f"{facts.get('net-road')!r}, active: {active}")
+    ok &= r.check(s, f"eth0's only IPv4 address is {address}", facts.get("net-addr") == address,
+                  repr(facts.get("net-addr")))
+    routes = values(pairs, "net-route")
+    dns = facts.get("net-dns", "").split()
+    resolved = facts.get("net-resolved", "").split()
+    servers = f"resolv.conf {dns}, systemd-resolved {facts.get('net-resolved')!r}"
+    if static:
+        ok &= r.check(s, f"one default route, via {GATEWAY} on eth0",
+                      len(routes) == 1 and routes[0].split()[:5] == ["default", "via", GATEWAY, "dev", "eth0"],
+                      repr(routes))
+        ok &= r.check(s, f"the name server is {GATEWAY}", dns == [GATEWAY] or GATEWAY in resolved, servers)
+    else:
+        ok &= r.check(s, "no default route", not routes, repr(routes))
+        ok &= r.check(s, f"no name server {GATEWAY} left", GATEWAY not in dns + resolved, servers)
+    return ok
+
+
+def road_boots(tier, road, name):
+    """The three boots of one manager's disk; stops at the first that failed."""
+    r = tier.results
+    chosen = ("--append", f"tier.net={road}")
+
+    s = f"{name} first start"
+    found, _ = tier.boot(s, f"{road}-first.log", "net-first", typed=True, options=chosen)
+    if not r.check(s, "the agent reported the start", "net-first" in found, f"sections {list(found)}"):
+        return
+    line = HANDED_LINE.format(name)
+    ok = r.check(s, f"tty1 shows '{line}'", shown(tier, line), f"see {road}-first.report")
+    ok &= check_network(tier, s, found["net-first"], STATIC_ADDRESS)
+    tier.check_settings(s)
+    s = f"{name} restarted"
+    restarted = found.get("net-restarted", [])
+    ok &= r.check(s, "the manager's restart succeeds", facts_of(found["net-first"]).get("restart-exit") == "0",
+                  repr(facts_of(found["net-first"]).get("restart-exit")))
+    if r.check(s, "the agent reported after the restart", bool(restarted), f"sections {list(found)}"):
+        ok &= check_network(tier, s, restarted, STATIC_ADDRESS)
+    if not ok:
+        print(f"NOTE {name}: stopped after the first boot's failure", flush=True)
+        return
+
+    s = f"{name} after a reboot"
+    found, _ = tier.boot(s, f"{road}-later.log", "net-later", options=chosen)
+    pairs = found.get("net-later", [])
+    ok = r.check(s, "the agent reported the start", bool(pairs), f"sections {list(found)}")
+    ok = ok and check_network(tier, s, pairs, STATIC_ADDRESS)
+    ok &= r.check(s, "the settings file now says IP=DHCP", facts_of(pairs).get("dhcp-written") == "0",
+                  repr(facts_of(pairs).get("dhcp-written")))
+    if not ok:
+        print(f"NOTE {name}: stopped after the second boot's failure", flush=True)
+        return
+
+    s = f"{name} back to DHCP"
+    found, _ = tier.boot(s, f"{road}-dhcp.log", "net-dhcp", options=chosen)
+    pairs = found.get("net-dhcp", [])
+    if not r.check(s, "the agent reported the start", bool(pairs), f"sections {list(found)}"):
+        return
+    check_network(tier, s, pairs, LEASE_ADDRESS, static=False)
+    facts = facts_of(pairs)
+    changed = [v for k, v in pairs if k == "config-changed"]
+    r.check(s, f"{facts.get('config-checked', '?')} is as installed", "config-checked" in facts and not changed,
+            f"changed: {changed}")
+
+
+def refusal_boot(tier):
+    """The first start on a machine whose card keeps the kernel's name."""
+    r = tier.results
+    s = "systemd card not eth0"
+    found, _ = tier.boot(s, "card-name.log", "net-refuse", typed=True, options=("--kernel-names",))
+    pairs = found.get("net-refuse", [])
+    if not r.check(s, "the agent reported the start", bool(pairs), f"sections {list(found)}"):
+        return
+    facts = facts_of(pairs)
+    cards = values(pairs, "net-card")
+    if r.check(s, "the one card is not named eth0", len(cards) == 1 and cards[0] != "eth0", repr(cards)):
+        line = REFUSAL_LINE.format(cards[0])
+        r.check(s, f"tty1 shows '{line} ...'", shown(tier, line), "see card-name.report")
+    r.check(s, "/etc/resolv.conf is as installed",
+            facts.get("resolv-now") == facts.get("resolv-installed") and facts.get("resolv-now"),
+            f"{facts.get('resolv-now')!r}, installed {facts.get('resolv-installed')!r}")
+    tier.check_settings(s)
+
+
+def on_own_disk(make_tier, folder, boots):
+    """A job: boots(tier) on a copy of the image's disk in folder, made when
+    the job starts and removed when it ends (the logs stay); returns the
+    boots' timings."""
+    def job():
+        tier = make_tier(folder)
+        try:
+            boots(tier)
+        finally:
+            os.remove(tier.disk)
+        return tier.timings
+    return job
+
+
+def chains(make_tier, work):
+    """(name, job) for each road and the refusal boot; make_tier(folder)
+    gives a tier with its own disk in that folder."""
+    jobs = [(name, on_own_disk(make_tier, os.path.join(work, f"net-{road}"),
+                               lambda tier, road=road, name=name: road_boots(tier, road, name)))
+            for road, name, _ in ROADS]
+    jobs.append(("card not eth0", on_own_disk(make_tier, os.path.join(work, "net-card-name"), refusal_boot)))
+    return jobs
+
+
+def parallel_jobs(count):
+    """How many jobs run side by side: TONEWELL_DEBIAN_JOBS, or one for
+    each two of the CPUs this process may use, at least two. A boot waits
+    much of its time, so two jobs on two CPUs took half the time of one
+    after the other."""
+    given = os.environ.get("TONEWELL_DEBIAN_JOBS", "")
+    if given.isdigit() and int(given) > 0:
+        return min(count, int(given))
+    cpus = len(os.sched_getaffinity(0))
+    return min(count, max(2, cpus // 2))
+
+
+def run_jobs(jobs, results):
+    """Runs (name, job) jobs in order, side by side where there are the
+    cores; returns their timings, in order. A job that raised is one
+    failure."""
+    def guarded(name, job):
+        try:
+            return job()
+        except Exception as e:  # noqa: BLE001 - reported as a failure
+            results.check(name, "ran to its end", False, f"{type(e).__name__}: {e}")
+            return []
+
+    with concurrent.futures.ThreadPoolExecutor(max_workers=parallel_jobs(len(jobs))) as pool:
+        futures = [pool.submit(guarded, name, job) for name, job in jobs]
+        return [t for future in futures for t in future.result()]
