@@ -21,6 +21,11 @@ what the owner's machine does:
                             does; then `apt-get purge tonewell`
   systemd after purge       the next boot reaches tty1's login prompt
 
+An arm64 machine (IMAGE_DIR/arch: the Raspberry Pi owner's, NetworkManager
+managing eth0, no real-time kernel) is booted three times: the first start
+with its stop and start, a later start followed by `apt-get purge
+tonewell`, and the boot after the purge.
+
 Usage: debian.py IMAGE_DIR WORK_DIR
 
 IMAGE_DIR holds disk.img and the kernels; the disk is copied into WORK_DIR
@@ -33,7 +38,7 @@ import shutil
 import sys
 import time
 
-from checks import (DEVICE, DEVICE_PROMPT, NETWORK_ANSWERS, PLAYER_FILE, PLAYER_PROMPTS, STATIC_NETWORK_FILE, Results,
+from checks import (DEVICE, DEVICE_PROMPT, DHCP_NETWORK_FILE, NETWORK_ANSWERS, PLAYER_FILE, PLAYER_PROMPTS, STATIC_NETWORK_FILE, Results,
                     check_audio_interrupt, check_irq_thread, check_machine, check_static_network, check_tuned_player,
                     check_tuning_report, check_usb_irqs, dac_choice, report_end)
 from machine import Machine, parse_facts, read_disk_file
@@ -104,10 +109,14 @@ def wait_screen(m, needles, after, timeout):
     return None, None
 
 
-def answer_on_tty1(m, results, s):
+# The network answered with DHCP: its first question only.
+DHCP_ANSWERS = ((NETWORK_ANSWERS[0][0], "DHCP"),)
+
+
+def answer_on_tty1(m, results, s, network_answers=NETWORK_ANSWERS):
     """The first start's questions, answered at tty1's keyboard."""
     at = -1
-    for prompt, answer in NETWORK_ANSWERS:
+    for prompt, answer in network_answers:
         at, _ = wait_screen(m, [prompt], at, PROMPT_TIMEOUT)
         if not results.check(s, f"tty1 asks '{prompt[:40]}'", at is not None):
             return
@@ -148,9 +157,24 @@ def values(pairs, key):
     return [v for k, v in pairs if k == key]
 
 
+def check_dhcp_network(results, s, facts):
+    """eth0 as NetworkManager's DHCP left it, from qemu's user network."""
+    results.check(s, "eth0 has the DHCP address 10.0.2.15/24", facts.get("addr") == "10.0.2.15/24",
+                  repr(facts.get("addr")))
+    results.check(s, "default route via 10.0.2.2", facts.get("route-default") == "10.0.2.2",
+                  repr(facts.get("route-default")))
+    results.check(s, "/etc/resolv.conf names 10.0.2.3", "nameserver 10.0.2.3" in facts["resolv"],
+                  repr(facts["resolv"]))
+
+
 class Tier:
     def __init__(self, image, work):
         self.image, self.work = image, work
+        with open(os.path.join(image, "arch"), encoding="utf-8") as f:
+            self.arch = f.read().strip()
+        # Until Tonewell sets a static address through NetworkManager, the
+        # arm64 machine's first start is answered with DHCP.
+        self.dhcp = self.arch == "arm64"
         self.results = Results()
         self.disk = os.path.join(work, "disk.img")
         shutil.copyfile(os.path.join(image, "disk.img"), self.disk)
@@ -175,7 +199,7 @@ class Tier:
         self.results.check(s, "machine boots to the agent", booted,
                            f"no report within {wait}s, see {m.log.name} and {m.qemu_log_path}")
         if booted and typed:
-            answer_on_tty1(m, self.results, s)
+            answer_on_tty1(m, self.results, s, DHCP_ANSWERS if self.dhcp else NETWORK_ANSWERS)
         # A machine that never reported is not waited for any longer.
         ended = booted and m.expect_fact("agent-end", RUN_LIMIT)
         self.results.check(s, "the agent reports to its end and powers off", ended, f"see {m.report_path}")
@@ -196,11 +220,14 @@ class Tier:
         check_machine(r, s, facts, kernel=kernel)
         check_usb_irqs(r, s, facts)
         check_tuned_player(r, s, facts)
-        check_audio_interrupt(r, s, facts, "amd64")
+        check_audio_interrupt(r, s, facts, self.arch)
         if kernel == "real-time":
             check_irq_thread(r, s, facts)
         check_tuning_report(r, s, facts, "0")
-        check_static_network(r, s, facts)
+        if self.dhcp:
+            check_dhcp_network(r, s, facts)
+        else:
+            check_static_network(r, s, facts)
         errors = values(pairs, "journal-error")
         r.check(s, "the unit's journal holds no error", not errors, f"{errors}")
         if at_boot:
@@ -210,14 +237,15 @@ class Tier:
                     f"Tonewell ended at {ended}, getty@tty1 started at {getty} (µs since boot)")
 
     def check_settings(self, s):
-        for name, want in (("network.conf", STATIC_NETWORK_FILE), ("tone.conf", PLAYER_FILE)):
+        network = DHCP_NETWORK_FILE if self.dhcp else STATIC_NETWORK_FILE
+        for name, want in (("network.conf", network), ("tone.conf", PLAYER_FILE)):
             got = read_disk_file(self.disk, f"tonewell/config/{name}")
             self.results.check(s, f"/tonewell/config/{name} holds what was answered", got == want, repr(got))
 
 
-def run(tier):
+def first_boot(tier):
+    """The first start typed on tty1, then the unit stopped and started."""
     r = tier.results
-
     s = "systemd first start"
     found, _ = tier.boot(s, "systemd-first.log", "first", typed=True)
     if r.check(s, "the agent reported the start", "first" in found, f"sections {list(found)}"):
@@ -233,6 +261,11 @@ def run(tier):
     r.check(s, "systemctl start tonewell succeeds", stopped.get("start-exit") == "0", repr(stopped.get("start-exit")))
     if r.check(s, "the agent reported the start", "restarted" in found, f"sections {list(found)}"):
         tier.check_start(s, found["restarted"], at_boot=False)
+
+
+def run(tier):
+    r = tier.results
+    first_boot(tier)
 
     s = "systemd later start"
     found, _ = tier.boot(s, "systemd-later.log", "later")
@@ -270,6 +303,13 @@ def run(tier):
     r.check(s, "the one player left is the service's, not Tonewell's",
             len(players) == 1 and players[0][-1] == "/system.slice/squeezelite.service", f"{players}")
 
+    check_purge(tier, found)
+    check_after_purge(tier)
+
+
+def check_purge(tier, found):
+    """What `apt-get purge tonewell`, the agent's purge section, left."""
+    r = tier.results
     s = "systemd apt purge"
     pairs = found.get("purge", [])
     facts = facts_of(pairs)
@@ -281,6 +321,9 @@ def run(tier):
     r.check(s, "dpkg no longer knows the package as installed", facts.get("dpkg-status", "") in ("", "un", "pn"),
             repr(facts.get("dpkg-status")))
 
+
+def check_after_purge(tier):
+    r = tier.results
     s = "systemd after purge"
     found, screen = tier.boot(s, "systemd-purged.log", "purged")
     facts = facts_of(found.get("purged", []))
@@ -288,6 +331,20 @@ def run(tier):
     r.check(s, "getty@tty1 is active", facts.get("getty") == "active", repr(facts.get("getty")))
     r.check(s, "tty1 shows the login prompt", any(row.rstrip().endswith("login:") for row in screen),
             f"screen: {[row.rstrip() for row in screen if row.strip()]}")
+
+
+def run_arm64(tier):
+    """The Raspberry Pi owner's machine: the same starts and purge, in three
+    boots (no real-time kernel, the player service's boots prove nothing
+    arm64's own)."""
+    r = tier.results
+    first_boot(tier)
+    s = "systemd later start"
+    found, _ = tier.boot(s, "systemd-later.log", "later-purge")
+    if r.check(s, "the agent reported the start", "later" in found, f"sections {list(found)}"):
+        tier.check_start(s, found["later"])
+    check_purge(tier, found)
+    check_after_purge(tier)
 
 
 def main():
@@ -299,7 +356,7 @@ def main():
     began = time.monotonic()
     tier = Tier(image, work)
     try:
-        run(tier)
+        run_arm64(tier) if tier.arch == "arm64" else run(tier)
     except Exception as e:  # noqa: BLE001 - reported as a failure
         tier.results.check("systemd tier", "ran to its end", False, f"{type(e).__name__}: {e}")
     return report_end(tier.timings, "all boots", began, f"logs in {work}", tier.results)
