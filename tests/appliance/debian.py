@@ -158,13 +158,10 @@ def values(pairs, key):
 
 
 def check_dhcp_network(results, s, facts):
-    """eth0 as NetworkManager's DHCP left it, from qemu's user network."""
-    results.check(s, "eth0 has the DHCP address 10.0.2.15/24", facts.get("addr") == "10.0.2.15/24",
+    """eth0 as NetworkManager's DHCP lease left it: qemu's restricted user
+    network leases the address alone, without a router or name server."""
+    results.check(s, "eth0 keeps NetworkManager's DHCP address 10.0.2.15/24", facts.get("addr") == "10.0.2.15/24",
                   repr(facts.get("addr")))
-    results.check(s, "default route via 10.0.2.2", facts.get("route-default") == "10.0.2.2",
-                  repr(facts.get("route-default")))
-    results.check(s, "/etc/resolv.conf names 10.0.2.3", "nameserver 10.0.2.3" in facts["resolv"],
-                  repr(facts["resolv"]))
 
 
 class Tier:
