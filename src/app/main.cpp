@@ -19,6 +19,7 @@
 #include "common/debug_log.h"
 #include "common/start_lock.h"
 #include "common/whole_file.h"
+#include "network/manager_apply.h"
 #include "network/network_dialogue.h"
 #include "network/network_loader.h"
 #include "network/static_ip.h"
@@ -88,8 +89,12 @@ int main(int argc, char** argv) {
     loadNetworkCfg(network, log);
   else
     networkSetup(network, log, given);
+  // A DHCP address takes back only what a static one left with eth0's
+  // manager; the DHCP client itself was never stopped.
   if (network.ip != kDhcpWord)
     setStaticIP(network, log);
+  else
+    giveEth0BackToDhcp(log);
 
   if (fileExists(player.configFile))
     loadPlayerSettings(player, log);

@@ -72,6 +72,21 @@ std::string shellOutput(const std::string& command) {
   return output;
 }
 
+ShellRun runShellWithOutput(const std::string& command) {
+  flushConsole();
+  FILE* pipe = ::popen(command.c_str(), "re");
+  if (pipe == nullptr)
+    return {failedWith(errno), {}};
+  ShellRun run;
+  char chunk[4096];
+  size_t got;
+  while ((got = std::fread(chunk, 1, sizeof chunk, pipe)) > 0)
+    run.output.append(chunk, got);
+  const int status = ::pclose(pipe);
+  run.outcome = status == -1 ? failedWith(errno) : shellStatusOutcome(status);
+  return run;
+}
+
 int runPreparedShell(const std::string& command, const std::function<int()>& prepare) {
   flushConsole();
   // The report pipe's writing end closes at the exec, so the parent reads

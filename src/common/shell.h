@@ -22,6 +22,17 @@ Outcome shellStatusOutcome(int status);
 // reported.
 std::string shellOutput(const std::string& command);
 
+// What runShellWithOutput reports: how the shell ended (as runShell says
+// it) and everything it printed on its standard output.
+struct ShellRun {
+  Outcome outcome;
+  std::string output;
+};
+
+// Runs `command` through the system shell with its standard output on a pipe,
+// as shellOutput does, and reports how it ended as well as what it printed.
+ShellRun runShellWithOutput(const std::string& command);
+
 // Runs `command` through the system shell in a child process, as runShell
 // does, but gives the child a clean start first: every descriptor above 2 is
 // closed and then `prepare` runs in the child. What `prepare` returns is

@@ -10,6 +10,7 @@
 
 #include "common/process_names.h"
 #include "common/read_text.h"
+#include "network/manager_texts.h"
 
 namespace fs = std::filesystem;
 
@@ -246,5 +247,7 @@ Eth0Facts readEth0Facts(const std::string& root) {
     if (!facts.ifupdownMethod.empty())
       break;
   }
+  facts.ifupdownOwnStanza =
+      fs::is_regular_file(fs::symlink_status(root + kInterfacesOriginal, ignored));
   return facts;
 }

@@ -25,6 +25,9 @@ struct Eth0Facts {
   // or of a file in /etc/network/interfaces.d ("dhcp", "static"...); empty
   // when there is none.
   std::string ifupdownMethod;
+  // The owner's interfaces file kept aside (kInterfacesOriginal): the eth0
+  // stanza in effect is the static one Tonewell wrote.
+  bool ifupdownOwnStanza = false;
 };
 
 Eth0Facts readEth0Facts(const std::string& root = "");

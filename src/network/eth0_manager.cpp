@@ -32,6 +32,8 @@ Eth0Finding findEth0Manager(const Eth0Facts& facts) {
     return {Eth0Manager::networkManager, ""};
   if (runs(facts, "systemd-network") && facts.networkdFileForEth0)
     return {Eth0Manager::networkd, ""};
+  if (facts.ifupdownOwnStanza && facts.ifupdownMethod == "static")
+    return {Eth0Manager::ifupdown, "", true};
   if (stanza) {
     for (const char* client : {"dhclient", "dhcpcd", "udhcpc"}) {
       if (runs(facts, client))
@@ -75,7 +77,19 @@ bool scriptSetsAddress(const Eth0Finding& finding) {
   switch (finding.manager) {
     case Eth0Manager::nobody:
     case Eth0Manager::udhcpc: return true;
-    case Eth0Manager::ifupdown: return finding.detail.empty() || finding.detail == "udhcpc";
+    case Eth0Manager::ifupdown:
+      return !finding.ownStanza && (finding.detail.empty() || finding.detail == "udhcpc");
+    default: return false;
+  }
+}
+
+bool managerTakesAddress(const Eth0Finding& finding) {
+  switch (finding.manager) {
+    case Eth0Manager::networkManager:
+    case Eth0Manager::networkd:
+    case Eth0Manager::dhcpcd: return true;
+    case Eth0Manager::ifupdown:
+      return finding.ownStanza || finding.detail == "dhclient" || finding.detail == "dhcpcd";
     default: return false;
   }
 }

@@ -23,12 +23,16 @@ struct Eth0Finding {
   // The client under ifupdown (empty when none runs), the other program's
   // name, or the wired card found in place of eth0 (empty when none).
   std::string detail;
+  // ifupdown's eth0 stanza is the static one Tonewell wrote in place of the
+  // owner's dhcp one.
+  bool ownStanza = false;
 };
 
 // The manager of eth0 the facts show. The first of these that holds decides:
 // no eth0; NetworkManager running and not leaving eth0 alone; systemd-
-// networkd running with a file matching eth0; an ifupdown dhcp stanza for
-// eth0 with its client running; the dhcpcd daemon running; udhcpc running;
+// networkd running with a file matching eth0; Tonewell's own static stanza
+// in ifupdown's file; an ifupdown dhcp stanza for eth0 with its client
+// running; the dhcpcd daemon running; udhcpc running;
 // another known manager or client running; an ifupdown dhcp stanza for eth0
 // alone; nobody.
 Eth0Finding findEth0Manager(const Eth0Facts& facts);
@@ -42,3 +46,8 @@ std::string findingText(const Eth0Finding& finding);
 // nobody manages it, or BusyBox's udhcpc does, alone or under ifupdown, and
 // stopping it keeps the address until the next boot.
 bool scriptSetsAddress(const Eth0Finding& finding);
+
+// True when the address is handed to the manager in its own format:
+// NetworkManager, systemd-networkd, dhcpcd, and ifupdown with dhclient or
+// dhcpcd under it or with Tonewell's own stanza in place.
+bool managerTakesAddress(const Eth0Finding& finding);

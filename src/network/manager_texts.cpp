@@ -148,7 +148,10 @@ std::optional<std::string> ifupdownStaticText(const std::string& interfaces,
     found = true;
     out.insert(out.end(), {"iface eth0 inet static", "    address " + network.ip,
                            "    netmask " + network.netmask, "    broadcast " + network.broadcast,
-                           "    gateway " + network.defaultRoute});
+                           "    gateway " + network.defaultRoute,
+                           // Taken by resolvconf or systemd-resolved where they
+                           // keep resolv.conf; ignored otherwise.
+                           "    dns-nameservers " + network.defaultRoute});
     // The dhcp stanza's own options (hostname, metric...) go with it.
     while (i + 1 < lines.size() && !startsStanza(firstWordOf(lines[i + 1])) &&
            !lines[i + 1].empty())

@@ -19,6 +19,15 @@ inline constexpr const char* kOwnNetworkFileName = "05-tonewell-eth0.network";
 inline constexpr const char* kOwnBlockBegin = "# tonewell: static address of eth0";
 inline constexpr const char* kOwnBlockEnd = "# tonewell: end";
 
+// Where the managers' files are: Tonewell's own .network file goes into
+// kNetworkdFolder; its block into kDhcpcdConf; ifupdown's kInterfacesFile
+// gets eth0's stanza made static, the owner's text kept as
+// kInterfacesOriginal until the DHCP road puts it back.
+inline constexpr const char* kNetworkdFolder = "/etc/systemd/network";
+inline constexpr const char* kDhcpcdConf = "/etc/dhcpcd.conf";
+inline constexpr const char* kInterfacesFile = "/etc/network/interfaces";
+inline constexpr const char* kInterfacesOriginal = "/etc/network/interfaces.tonewell-orig";
+
 // The length of the prefix that the dotted `netmask` stands for (24 for
 // 255.255.255.0); nothing when its one bits are not all leading.
 std::optional<int> prefixLength(const std::string& netmask);
@@ -47,7 +56,7 @@ std::string withoutOwnBlock(const std::string& conf);
 std::string withOwnBlock(const std::string& conf, const std::string& block);
 
 // An interfaces(5) text with its "iface eth0 inet dhcp" stanza made static
-// for `network`: the stanza's line and its option lines are replaced, the
-// rest kept. Nothing when the text has no such stanza.
+// for `network`, the gateway as its name server: the stanza's line and its
+// option lines are replaced, the rest kept. Nothing when the text has no such stanza.
 std::optional<std::string> ifupdownStaticText(const std::string& interfaces,
                                               const NetworkConfig& network);

@@ -12,6 +12,7 @@
 #include "network/dotted_address.h"
 #include "network/eth0_facts.h"
 #include "network/eth0_manager.h"
+#include "network/manager_apply.h"
 #include "network/script_file.h"
 
 namespace {
@@ -89,6 +90,10 @@ void setStaticIP(const NetworkConfig& network, const DebugLog& log) {
     return;
   }
   const Eth0Finding finding = findEth0Manager(readEth0Facts());
+  if (managerTakesAddress(finding)) {
+    handToManager(finding, network, log);
+    return;
+  }
   if (!scriptSetsAddress(finding)) {
     const std::string found = findingText(finding) + kNetworkLeftText;
     std::cout << found << std::endl;

@@ -1,8 +1,11 @@
 // SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "network/static_ip.h"
 #include "sandbox.h"
@@ -23,6 +26,111 @@ void expectNetworkUntouched(const Sandbox& box) {
     EXPECT_FALSE(box.exists(stub)) << stub;
   EXPECT_EQ(box.read("resolv.conf"), kHostResolv);
 }
+
+// The owner's files and the stand-ins' records of each manager's road, as a
+// case prepares them in the sandbox's writable /etc and finds them after.
+struct ManagerCase {
+  const char* name;
+  const char* daemon;             // the process that runs, as /proc names it; nullptr: none
+  const char* finding = nullptr;  // how the start names the manager
+  // Files in the sandbox's /etc before the start (path below /etc, text).
+  std::vector<std::pair<std::string, std::string>> etc;
+  // Files in /stub before the start: a stand-in's answer or failure.
+  std::vector<std::pair<std::string, std::string>> stub;
+  // After the finding on the console and in the log; nullptr: the start says
+  // nothing of the network.
+  const char* suffix = nullptr;
+  // Each stand-in's record of its calls; one not named is never called.
+  std::vector<std::pair<std::string, std::string>> calls;
+  // Files of /etc after the start; an empty text: the file is not there.
+  std::vector<std::pair<std::string, std::string>> after;
+  const char* failedStep = nullptr;  // the debug log's failed step line, when one fails
+  // resolv.conf after the start; nullptr: as the sandbox began with it.
+  const char* resolv = nullptr;
+};
+
+const char* const kManagerStubs[] = {"nmcli", "networkctl", "dhcpcd", "ifup", "ifdown"};
+
+RunResult runManagerCase(Sandbox& box, const ManagerCase& c, const char* networkFile) {
+  for (const auto& [path, text] : c.etc)
+    box.write("etc/" + path, text);
+  for (const auto& [path, text] : c.stub)
+    box.write("stub/" + path, text);
+  box.write("config/network.conf", networkFile);
+  box.write("config/tone.conf", kDefaultPlayerFile);
+  return box.run({.args = {"-d", "/tmp/d.log"},
+                  .before = c.daemon ? running(c.daemon) : "",
+                  .writableEtc = true});
+}
+
+void expectManagerCase(const Sandbox& box, const RunResult& result, const ManagerCase& c,
+                       const char* firstLine, const char* stepLine) {
+  ASSERT_FALSE(result.timedOut);
+  EXPECT_EQ(result.status, 0) << result.out << result.err;
+  // The manager writes the name server; the script's tools are never run.
+  for (const char* stub : {"stub/pkill.args", "stub/ifconfig.args", "stub/route.args"})
+    EXPECT_FALSE(box.exists(stub)) << stub;
+  EXPECT_EQ(box.read("resolv.conf"), c.resolv ? c.resolv : kHostResolv);
+  for (const char* stub : kManagerStubs) {
+    SCOPED_TRACE(stub);
+    const auto call = std::find_if(c.calls.begin(), c.calls.end(),
+                                   [stub](const auto& named) { return named.first == stub; });
+    const std::string record = std::string("stub/") + stub + ".args";
+    if (call == c.calls.end())
+      EXPECT_FALSE(box.exists(record));
+    else
+      EXPECT_EQ(box.exists(record) ? box.read(record) : "(not called)", call->second);
+  }
+  for (const auto& [path, text] : c.after) {
+    SCOPED_TRACE(path);
+    if (text.empty())
+      EXPECT_FALSE(box.exists("etc/" + path));
+    else
+      EXPECT_EQ(box.exists("etc/" + path) ? box.read("etc/" + path) : "(missing)", text);
+  }
+  if (!c.suffix) {
+    EXPECT_TRUE(debugLinesFrom(box, firstLine).empty());
+    EXPECT_EQ(result.out.find("eth0"), std::string::npos) << result.out;
+    return;
+  }
+  const std::string line = std::string(c.finding) + c.suffix;
+  EXPECT_NE(result.out.find(line + "\n"), std::string::npos) << result.out;
+  const std::vector<std::string> log = debugLinesFrom(box, firstLine);
+  ASSERT_GE(log.size(), 3U);
+  EXPECT_EQ(log[1], std::string(stepLine) + line);
+  if (c.failedStep) {
+    EXPECT_EQ(log[2], c.failedStep);
+    EXPECT_EQ(log[3].rfind("#buildCommand", 0), 0U) << log[3];
+  } else {
+    EXPECT_EQ(log[2].rfind("#buildCommand", 0), 0U) << log[2];
+  }
+  EXPECT_FALSE(box.lines("stub/squeezelite.args").empty());
+}
+
+const char kOwnersNetworkdFile[] = "[Match]\nName=eth0\n\n[Network]\nDHCP=yes\n";
+const char kTonewellsNetworkdFile[] =
+    "[Match]\nName=eth0\n\n[Network]\nGateway=192.168.1.1\nDNS=192.168.1.1\n\n[Address]\n"
+    "Address=192.168.1.20/24\nBroadcast=192.168.1.255\n";
+const char kOwnersDhcpcdConf[] = "hostname\nclientid\npersistent\nslaac private\n";
+const char kTonewellsDhcpcdBlock[] =
+    "# tonewell: static address of eth0\ninterface eth0\nstatic ip_address=192.168.1.20/24\n"
+    "static routers=192.168.1.1\nstatic domain_name_servers=192.168.1.1\n# tonewell: end\n";
+const char kOwnersInterfaces[] =
+    "source /etc/network/interfaces.d/*\n\nauto lo\niface lo inet loopback\n\n"
+    "allow-hotplug eth0\niface eth0 inet dhcp\n";
+const char kTonewellsInterfaces[] =
+    "source /etc/network/interfaces.d/*\n\nauto lo\niface lo inet loopback\n\n"
+    "allow-hotplug eth0\niface eth0 inet static\n    address 192.168.1.20\n"
+    "    netmask 255.255.255.0\n    broadcast 192.168.1.255\n    gateway 192.168.1.1\n"
+    "    dns-nameservers 192.168.1.1\n";
+const char kNmQuery[] =
+    "-g connection.interface-name,connection.autoconnect-priority,ipv4.method,ipv4.addresses,"
+    "ipv4.gateway,ipv4.dns,ipv4.ignore-auto-dns connection show tonewell-eth0\n";
+const char kNmSettings[] =
+    "connection.interface-name eth0 connection.autoconnect yes connection.autoconnect-priority "
+    "100 ipv4.method manual ipv4.addresses 192.168.1.20/24 ipv4.gateway 192.168.1.1 ipv4.dns "
+    "192.168.1.1 ipv4.ignore-auto-dns yes\n";
+const char kNmHeldProfile[] = "eth0\n100\nmanual\n192.168.1.20/24\n192.168.1.1\n192.168.1.1\nyes\n";
 
 }  // namespace
 
@@ -69,23 +177,87 @@ TEST(NetworkManagerTest, NoEth0OrAnotherManagerLeavesTheNetworkAlone) {
   }
 }
 
-// NetworkManager running, as on Raspberry Pi OS bookworm: its configuration
-// is the sandbox's /etc, the host's, which must not leave eth0 to ifupdown.
-TEST(NetworkManagerTest, NetworkManagerRunningLeavesTheNetworkAlone) {
-  if (std::filesystem::exists("/etc/NetworkManager") || std::filesystem::exists("/etc/network"))
-    GTEST_SKIP() << "this machine's own network configuration is in the sandbox's /etc";
-  Sandbox box;
-  box.write("config/network.conf", kStaticNetworkFile);
-  box.write("config/tone.conf", kDefaultPlayerFile);
-  const RunResult result =
-      box.run({.args = {"-d", "/tmp/d.log"}, .before = running("NetworkManager")});
-  ASSERT_FALSE(result.timedOut);
-  expectNetworkUntouched(box);
-  const std::string line = "eth0 is managed by NetworkManager; the network was left as it was";
-  EXPECT_NE(result.out.find(line + "\n"), std::string::npos) << result.out;
-  const std::vector<std::string> log = debugLinesFrom(box, kStaticIpStartLine);
-  ASSERT_GE(log.size(), 2U);
-  EXPECT_EQ(log[1], "#setStaticIP --> " + line);
+// Where NetworkManager, systemd-networkd, dhcpcd or ifupdown with dhclient
+// manages eth0, a static address goes to it in its own format: Tonewell's
+// own profile, file, block or stanza, then the manager's command to apply
+// it. What already says the same is left alone; the owner's files keep
+// their text. The manager writes the name server, never the start.
+TEST(NetworkManagerTest, AStaticAddressIsHandedToTheManagerInItsOwnFormat) {
+  const std::string nm = std::string(kNmQuery);
+  const ManagerCase cases[] = {
+      {.name = "NetworkManager, no profile of Tonewell's yet",
+       .daemon = "NetworkManager",
+       .finding = "eth0 is managed by NetworkManager",
+       .suffix = "; the static address was handed to it",
+       .calls = {{"nmcli", nm + "connection add type ethernet con-name tonewell-eth0 " +
+                               kNmSettings + "connection up tonewell-eth0\n"}}},
+      {.name = "NetworkManager, Tonewell's profile with another address",
+       .daemon = "NetworkManager",
+       .finding = "eth0 is managed by NetworkManager",
+       .stub = {{"nmcli.profile", "eth0\n100\nmanual\n10.0.0.5/8\n10.0.0.1\n10.0.0.1\nyes\n"}},
+       .suffix = "; the static address was handed to it",
+       .calls = {{"nmcli", nm + "connection modify tonewell-eth0 " + kNmSettings +
+                               "connection up tonewell-eth0\n"}}},
+      {.name = "NetworkManager, Tonewell's profile says the same",
+       .daemon = "NetworkManager",
+       .finding = "eth0 is managed by NetworkManager",
+       .stub = {{"nmcli.profile", kNmHeldProfile}},
+       .suffix = "; it already holds the static address",
+       .calls = {{"nmcli", nm}}},
+      {.name = "systemd-networkd",
+       .daemon = "systemd-network",
+       .finding = "eth0 is managed by systemd-networkd",
+       .etc = {{"systemd/network/10-eth0.network", kOwnersNetworkdFile}},
+       .suffix = "; the static address was handed to it",
+       .calls = {{"networkctl", "reload\nreconfigure eth0\n"}},
+       .after = {{"systemd/network/10-eth0.network", kOwnersNetworkdFile},
+                 {"systemd/network/05-tonewell-eth0.network", kTonewellsNetworkdFile}}},
+      {.name = "systemd-networkd, Tonewell's file says the same",
+       .daemon = "systemd-network",
+       .finding = "eth0 is managed by systemd-networkd",
+       .etc = {{"systemd/network/10-eth0.network", kOwnersNetworkdFile},
+               {"systemd/network/05-tonewell-eth0.network", kTonewellsNetworkdFile}},
+       .suffix = "; it already holds the static address",
+       .after = {{"systemd/network/05-tonewell-eth0.network", kTonewellsNetworkdFile}}},
+      {.name = "dhcpcd",
+       .daemon = "dhcpcd",
+       .finding = "eth0 is managed by dhcpcd",
+       .etc = {{"dhcpcd.conf", kOwnersDhcpcdConf}},
+       .suffix = "; the static address was handed to it",
+       .calls = {{"dhcpcd", "-n eth0\n"}},
+       .after = {{"dhcpcd.conf", std::string(kOwnersDhcpcdConf) + kTonewellsDhcpcdBlock}}},
+      {.name = "dhcpcd, an older block of Tonewell's",
+       .daemon = "dhcpcd",
+       .finding = "eth0 is managed by dhcpcd",
+       .etc = {{"dhcpcd.conf", std::string(kOwnersDhcpcdConf) +
+                                   "# tonewell: static address of eth0\ninterface eth0\n"
+                                   "static ip_address=10.0.0.5/8\n# tonewell: end\n"}},
+       .suffix = "; the static address was handed to it",
+       .calls = {{"dhcpcd", "-n eth0\n"}},
+       .after = {{"dhcpcd.conf", std::string(kOwnersDhcpcdConf) + kTonewellsDhcpcdBlock}}},
+      {.name = "ifupdown with dhclient",
+       .daemon = "dhclient",
+       .finding = "eth0 is managed by ifupdown with dhclient",
+       .etc = {{"network/interfaces", kOwnersInterfaces}},
+       .suffix = "; the static address was handed to it",
+       .calls = {{"ifdown", "eth0\n"}, {"ifup", "eth0\n"}},
+       .after = {{"network/interfaces", kTonewellsInterfaces},
+                 {"network/interfaces.tonewell-orig", kOwnersInterfaces}},
+       // ifupdown's static method writes no name server.
+       .resolv = "nameserver 192.168.1.1\n"},
+  };
+  for (const ManagerCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    Sandbox box;
+    const RunResult result = runManagerCase(box, c, kStaticNetworkFile);
+    expectManagerCase(box, result, c, kStaticIpStartLine, "#setStaticIP --> ");
+    if (std::string(c.daemon) == "dhclient") {
+      // Taken down by the owner's dhcp stanza, which stops the client; up by
+      // the static one.
+      EXPECT_EQ(box.read("stub/ifdown.saw"), kOwnersInterfaces);
+      EXPECT_EQ(box.read("stub/ifup.saw"), kTonewellsInterfaces);
+    }
+  }
 }
 
 // BusyBox's DHCP client alone is stopped by the script, as ever.
@@ -120,4 +292,155 @@ TEST(NetworkManagerTest, IrqbalanceRunningIsNamedAfterTheGreeting) {
   Sandbox quiet;
   quiet.prepareLaterStart();
   EXPECT_EQ(quiet.run().out.find("irqbalance"), std::string::npos);
+}
+
+// A manager's step that fails leaves the static address not applied, says so
+// on the console, names the step and what it printed in the debug log, runs
+// no later step, and never writes the name server: the start goes on to the
+// player.
+TEST(NetworkManagerTest, AFailingStepIsNamedAndNothingAfterItRuns) {
+  const std::string nm = std::string(kNmQuery);
+  const char kNmRefused[] =
+      "Error: Failed to add 'tonewell-eth0' connection: Insufficient privileges\n";
+  const ManagerCase cases[] = {
+      {.name = "NetworkManager refuses the profile",
+       .daemon = "NetworkManager",
+       .finding = "eth0 is managed by NetworkManager",
+       .stub = {{"nmcli.fails", kNmRefused}},
+       .suffix = "; the static address was not applied",
+       .calls = {{"nmcli",
+                  nm + "connection add type ethernet con-name tonewell-eth0 " + kNmSettings}},
+       .failedStep = "#setStaticIP --> failed step: nmcli connection add type ethernet con-name "
+                     "tonewell-eth0 connection.interface-name eth0 connection.autoconnect yes "
+                     "connection.autoconnect-priority 100 ipv4.method manual ipv4.addresses "
+                     "'192.168.1.20/24' ipv4.gateway '192.168.1.1' ipv4.dns '192.168.1.1' "
+                     "ipv4.ignore-auto-dns yes: exit status 1; Error: Failed to add "
+                     "'tonewell-eth0' connection: Insufficient privileges"},
+      {.name = "networkd cannot be reached",
+       .daemon = "systemd-network",
+       .finding = "eth0 is managed by systemd-networkd",
+       .etc = {{"systemd/network/10-eth0.network", kOwnersNetworkdFile}},
+       .stub = {{"networkctl.fails", "Failed to reload network settings: Access denied\n"}},
+       .suffix = "; the static address was not applied",
+       .calls = {{"networkctl", "reload\n"}},
+       .after = {{"systemd/network/10-eth0.network", kOwnersNetworkdFile}},
+       .failedStep = "#setStaticIP --> failed step: networkctl reload: exit status 1; Failed to "
+                     "reload network settings: Access denied"},
+      {.name = "dhcpcd's daemon does not answer",
+       .daemon = "dhcpcd",
+       .finding = "eth0 is managed by dhcpcd",
+       .etc = {{"dhcpcd.conf", kOwnersDhcpcdConf}},
+       .stub = {{"dhcpcd.fails", "dhcpcd_readpid: No such file or directory\n"}},
+       .suffix = "; the static address was not applied",
+       .calls = {{"dhcpcd", "-n eth0\n"}},
+       .failedStep = "#setStaticIP --> failed step: dhcpcd -n eth0: exit status 1; "
+                     "dhcpcd_readpid: No such file or directory"},
+      {.name = "ifup fails",
+       .daemon = "dhclient",
+       .finding = "eth0 is managed by ifupdown with dhclient",
+       .etc = {{"network/interfaces", kOwnersInterfaces}},
+       .stub = {{"ifup.fails", "RTNETLINK answers: File exists\n"}},
+       .suffix = "; the static address was not applied",
+       .calls = {{"ifdown", "eth0\n"}, {"ifup", "eth0\n"}},
+       .after = {{"network/interfaces.tonewell-orig", kOwnersInterfaces}},
+       .failedStep = "#setStaticIP --> failed step: ifup eth0: exit status 1; RTNETLINK answers: "
+                     "File exists"},
+      {.name = "the stanza is not in the interfaces file",
+       .daemon = "dhclient",
+       .finding = "eth0 is managed by ifupdown with dhclient",
+       .etc = {{"network/interfaces", "source /etc/network/interfaces.d/*\n"},
+               {"network/interfaces.d/eth0", "iface eth0 inet dhcp\n"}},
+       .suffix = "; the static address was not applied",
+       .after = {{"network/interfaces", "source /etc/network/interfaces.d/*\n"},
+                 {"network/interfaces.tonewell-orig", ""}},
+       .failedStep = "#setStaticIP --> failed step: edit /etc/network/interfaces: it holds no "
+                     "\"iface eth0 inet dhcp\" stanza"},
+      {.name = "a netmask with gaps, which no manager takes",
+       .daemon = "NetworkManager",
+       .finding = "eth0 is managed by NetworkManager",
+       .suffix = "; the static address was not applied",
+       .failedStep = "#setStaticIP --> failed step: netmask 255.0.255.0: its one bits are not all "
+                     "leading"},
+  };
+  for (const ManagerCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    Sandbox box;
+    const bool gaps = c.stub.empty() && c.etc.empty();
+    const RunResult result =
+        runManagerCase(box, c,
+                       gaps ? "IP=192.168.1.20\nNetmask=255.0.255.0\nBroadcast=192.168.1.255\n"
+                              "DefaultRoute=192.168.1.1\n"
+                            : kStaticNetworkFile);
+    expectManagerCase(box, result, c, kStaticIpStartLine, "#setStaticIP --> ");
+    // What the failing command printed reaches the console too.
+    if (!c.stub.empty()) {
+      EXPECT_NE(result.err.find(c.stub.front().second), std::string::npos) << result.err;
+    }
+  }
+}
+
+// A start with a DHCP address takes back what a static one left with the
+// manager, and only that: Tonewell's own profile, file, block or stanza
+// goes (the owner's interfaces file comes back whole) and the manager gives
+// eth0 a lease again. With nothing of Tonewell's there it does nothing.
+TEST(NetworkManagerTest, TheDhcpRoadTakesBackOnlyTonewellsOwn) {
+  const std::string nm = std::string(kNmQuery);
+  const char kGivenBack[] = "; Tonewell's static address was removed and eth0 given back to DHCP";
+  const ManagerCase cases[] = {
+      {.name = "NetworkManager with Tonewell's profile",
+       .daemon = "NetworkManager",
+       .finding = "eth0 is managed by NetworkManager",
+       .stub = {{"nmcli.profile", kNmHeldProfile}},
+       .suffix = kGivenBack,
+       .calls = {{"nmcli", nm + "connection delete tonewell-eth0\ndevice connect eth0\n"}}},
+      {.name = "NetworkManager without it", .daemon = "NetworkManager", .calls = {{"nmcli", nm}}},
+      {.name = "systemd-networkd with Tonewell's file",
+       .daemon = "systemd-network",
+       .finding = "eth0 is managed by systemd-networkd",
+       .etc = {{"systemd/network/10-eth0.network", kOwnersNetworkdFile},
+               {"systemd/network/05-tonewell-eth0.network", kTonewellsNetworkdFile}},
+       .suffix = kGivenBack,
+       .calls = {{"networkctl", "reload\nreconfigure eth0\n"}},
+       .after = {{"systemd/network/10-eth0.network", kOwnersNetworkdFile},
+                 {"systemd/network/05-tonewell-eth0.network", ""}}},
+      {.name = "systemd-networkd without it",
+       .daemon = "systemd-network",
+       .etc = {{"systemd/network/10-eth0.network", kOwnersNetworkdFile}},
+       .after = {{"systemd/network/10-eth0.network", kOwnersNetworkdFile}}},
+      {.name = "dhcpcd with Tonewell's block",
+       .daemon = "dhcpcd",
+       .finding = "eth0 is managed by dhcpcd",
+       .etc = {{"dhcpcd.conf", std::string(kOwnersDhcpcdConf) + kTonewellsDhcpcdBlock}},
+       .suffix = kGivenBack,
+       .calls = {{"dhcpcd", "-n eth0\n"}},
+       .after = {{"dhcpcd.conf", kOwnersDhcpcdConf}}},
+      {.name = "dhcpcd without it",
+       .daemon = "dhcpcd",
+       .etc = {{"dhcpcd.conf", kOwnersDhcpcdConf}},
+       .after = {{"dhcpcd.conf", kOwnersDhcpcdConf}}},
+      {.name = "ifupdown with Tonewell's stanza",
+       .daemon = nullptr,
+       .finding = "eth0 is managed by ifupdown",
+       .etc = {{"network/interfaces", kTonewellsInterfaces},
+               {"network/interfaces.tonewell-orig", kOwnersInterfaces}},
+       .suffix = kGivenBack,
+       .calls = {{"ifdown", "eth0\n"}, {"ifup", "eth0\n"}},
+       .after = {{"network/interfaces", kOwnersInterfaces},
+                 {"network/interfaces.tonewell-orig", ""}}},
+      {.name = "ifupdown with the owner's stanza",
+       .daemon = "dhclient",
+       .etc = {{"network/interfaces", kOwnersInterfaces}},
+       .after = {{"network/interfaces", kOwnersInterfaces}}},
+  };
+  for (const ManagerCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    Sandbox box;
+    const RunResult result = runManagerCase(box, c, "IP=DHCP\n");
+    expectManagerCase(box, result, c, "###setDHCP start", "#setDHCP --> ");
+    if (c.calls.size() == 2) {
+      // Taken down by Tonewell's stanza, up by the owner's again.
+      EXPECT_EQ(box.read("stub/ifdown.saw"), kTonewellsInterfaces);
+      EXPECT_EQ(box.read("stub/ifup.saw"), kOwnersInterfaces);
+    }
+  }
 }

@@ -81,6 +81,14 @@ std::vector<std::string> bwrapArgs(const fs::path& dir, const RunOptions& option
       "--setenv", "TERM", "dumb",
   };
   // clang-format on
+  if (options.writableEtc) {
+    fs::create_directories(dir / "etc");
+    fs::create_directories(dir / "etc.work");
+    const auto at = std::find(a.begin(), a.end(), "/etc") - a.begin() - 1;  // "--ro-bind"
+    a.erase(a.begin() + at, a.begin() + at + 3);
+    a.insert(a.begin() + at,
+             {"--overlay-src", "/etc", "--overlay", d + "/etc", d + "/etc.work", "/etc"});
+  }
   // Sanitizer builds read their options from the environment.
   for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"}) {
     if (const char* value = std::getenv(name))

@@ -47,6 +47,11 @@ struct RunOptions {
   std::vector<std::pair<std::string, std::string>> binds;
   // Extra writable binds (such as a boot partition), after the read-only ones.
   std::vector<std::pair<std::string, std::string>> writableBinds;
+  // The sandbox's /etc writable: the host's as the lower layer of an
+  // overlay whose upper layer is the case folder's etc/ (what a case writes
+  // there before the run is seen in /etc; what the run writes in /etc lands
+  // there).
+  bool writableEtc = false;
   AccountFiles accounts = AccountFiles::withPlayer;
   // The sandbox's /etc/passwd and /etc/group, in place of `accounts`' when
   // `passwd` is not empty.

@@ -178,6 +178,20 @@ TEST_F(Eth0FactsTest, DebiansNetworkManagerBesideIfupdown) {
   EXPECT_EQ(facts.ifupdownMethod, "dhcp");
 }
 
+// The owner's file kept aside marks the static stanza as Tonewell's; a link
+// or a folder of that name does not.
+TEST_F(Eth0FactsTest, TheOwnersInterfacesFileKeptAside) {
+  put("etc/network/interfaces", "iface eth0 inet static\n    address 192.168.1.20\n");
+  EXPECT_FALSE(read().ifupdownOwnStanza);
+  fs::create_symlink("interfaces", dir_ / "etc/network/interfaces.tonewell-orig");
+  EXPECT_FALSE(read().ifupdownOwnStanza);
+  fs::remove(dir_ / "etc/network/interfaces.tonewell-orig");
+  put("etc/network/interfaces.tonewell-orig", kDebianInterfaces);
+  const Eth0Facts facts = read();
+  EXPECT_TRUE(facts.ifupdownOwnStanza);
+  EXPECT_EQ(facts.ifupdownMethod, "static");
+}
+
 TEST_F(Eth0FactsTest, LaterNetworkManagerFilesOverrideEarlierOnes) {
   put("etc/NetworkManager/NetworkManager.conf", kDebianNmConf);
   put("etc/NetworkManager/conf.d/10-managed.conf", "[ifupdown]\nmanaged=true\n");

@@ -35,6 +35,11 @@ TEST(Eth0ManagerTest, TheSystemsOwnersRun) {
   stanzaAlone.ifupdownMethod = "dhcp";
   Eth0Facts staticStanza = withEth0({"systemd"});
   staticStanza.ifupdownMethod = "static";
+  Eth0Facts ownStanza = withEth0({"systemd"});
+  ownStanza.ifupdownMethod = "static";
+  ownStanza.ifupdownOwnStanza = true;
+  Eth0Facts ifupdownDhcpcd = withEth0({"dhcpcd"});
+  ifupdownDhcpcd.ifupdownMethod = "dhcp";
   Eth0Facts armbian;
   armbian.cards = {"end0"};
   armbian.running = {"NetworkManager"};
@@ -47,21 +52,22 @@ TEST(Eth0ManagerTest, TheSystemsOwnersRun) {
     Eth0Manager manager;
     const char* text;
     bool script;
+    bool handed = false;  // the address goes to the manager in its own format
   } cases[] = {
       {"Raspberry Pi OS bookworm", bookworm, Eth0Manager::networkManager,
-       "eth0 is managed by NetworkManager", false},
+       "eth0 is managed by NetworkManager", false, true},
       {"NetworkManager leaving ifupdown's eth0", debianNm, Eth0Manager::ifupdown,
-       "eth0 is managed by ifupdown with dhclient", false},
+       "eth0 is managed by ifupdown with dhclient", false, true},
       {"NetworkManager told to leave eth0", nmUnmanaged, Eth0Manager::dhcpcd,
-       "eth0 is managed by dhcpcd", false},
+       "eth0 is managed by dhcpcd", false, true},
       {"Raspberry Pi OS bullseye", bullseye, Eth0Manager::dhcpcd, "eth0 is managed by dhcpcd",
-       false},
+       false, true},
       {"Debian with ifupdown", debianIfupdown, Eth0Manager::ifupdown,
-       "eth0 is managed by ifupdown with dhclient", false},
+       "eth0 is managed by ifupdown with dhclient", false, true},
       {"ifupdown with udhcpc", tier, Eth0Manager::ifupdown,
        "eth0 is managed by ifupdown with udhcpc", true},
       {"systemd-networkd", networkd, Eth0Manager::networkd, "eth0 is managed by systemd-networkd",
-       false},
+       false, true},
       {"systemd-networkd without a file for eth0", networkdIdle, Eth0Manager::udhcpc,
        "eth0 is managed by udhcpc", true},
       {"BusyBox", withEth0({"init", "udhcpc"}), Eth0Manager::udhcpc, "eth0 is managed by udhcpc",
@@ -74,6 +80,10 @@ TEST(Eth0ManagerTest, TheSystemsOwnersRun) {
        false},
       {"a stanza whose client has ended", stanzaAlone, Eth0Manager::ifupdown,
        "eth0 is managed by ifupdown", true},
+      {"Tonewell's own static stanza", ownStanza, Eth0Manager::ifupdown,
+       "eth0 is managed by ifupdown", false, true},
+      {"ifupdown with dhcpcd", ifupdownDhcpcd, Eth0Manager::ifupdown,
+       "eth0 is managed by ifupdown with dhcpcd", false, true},
       {"a static stanza", staticStanza, Eth0Manager::nobody, "eth0 is managed by nobody", true},
       {"nothing running", withEth0({}), Eth0Manager::nobody, "eth0 is managed by nobody", true},
       {"Armbian", armbian, Eth0Manager::noEth0,
@@ -86,5 +96,7 @@ TEST(Eth0ManagerTest, TheSystemsOwnersRun) {
     EXPECT_EQ(finding.manager, c.manager);
     EXPECT_EQ(findingText(finding), c.text);
     EXPECT_EQ(scriptSetsAddress(finding), c.script);
+    EXPECT_EQ(managerTakesAddress(finding), c.handed);
+    EXPECT_FALSE(scriptSetsAddress(finding) && managerTakesAddress(finding));
   }
 }

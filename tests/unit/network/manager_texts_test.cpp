@@ -103,6 +103,7 @@ TEST(ManagerTextsTest, TheEth0StanzaMadeStatic) {
             "    netmask 255.255.255.0\n"
             "    broadcast 192.168.1.255\n"
             "    gateway 192.168.1.1\n"
+            "    dns-nameservers 192.168.1.1\n"
             "iface eth0 inet6 auto\n");
   EXPECT_EQ(ifupdownStaticText("auto eth0\niface eth0 inet static\n", exampleNetwork()),
             std::nullopt);

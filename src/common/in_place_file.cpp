@@ -1,0 +1,70 @@
+// SPDX-License-Identifier: MIT
+#include "common/in_place_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace {
+
+// The file's present text, read through `fd` from its beginning.
+bool readAll(int fd, std::string& text) {
+  char chunk[4096];
+  off_t at = 0;
+  for (;;) {
+    const ssize_t got = ::pread(fd, chunk, sizeof chunk, at);
+    if (got < 0 && errno == EINTR)
+      continue;
+    if (got < 0)
+      return false;
+    if (got == 0)
+      return true;
+    text.append(chunk, static_cast<size_t>(got));
+    at += got;
+  }
+}
+
+Outcome writeFrom(int fd, const std::string& content, size_t from) {
+  while (from < content.size()) {
+    const ssize_t put =
+        ::pwrite(fd, content.data() + from, content.size() - from, static_cast<off_t>(from));
+    if (put < 0 && errno == EINTR)
+      continue;
+    if (put < 0)
+      return failedWith(errno);
+    from += static_cast<size_t>(put);
+  }
+  return {};
+}
+
+}  // namespace
+
+Outcome rewriteInPlace(const std::string& path, const std::string& content) {
+  const int fd = ::open(path.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0)
+    return failedWith(errno);
+  struct stat st {};
+  Outcome outcome;
+  std::string present;
+  if (::fstat(fd, &st) != 0)
+    outcome = failedWith(errno);
+  else if (!S_ISREG(st.st_mode) || st.st_uid != ::geteuid() || st.st_nlink != 1 ||
+           (st.st_mode & (S_IWGRP | S_IWOTH)) != 0)
+    outcome = failedBecause("not a file of root's alone");
+  else if (!readAll(fd, present))
+    outcome = failedWith(errno);
+  if (outcome.done) {
+    size_t same = 0;
+    while (same < present.size() && same < content.size() && present[same] == content[same])
+      ++same;
+    outcome = writeFrom(fd, content, same);
+    if (outcome.done && ::ftruncate(fd, static_cast<off_t>(content.size())) != 0)
+      outcome = failedWith(errno);
+    if (outcome.done && ::fsync(fd) != 0)
+      outcome = failedWith(errno);
+  }
+  (void)::close(fd);
+  return outcome;
+}

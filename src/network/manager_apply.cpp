@@ -1,0 +1,261 @@
+// SPDX-License-Identifier: MIT
+#include "network/manager_apply.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <iostream>
+#include <optional>
+
+#include "common/in_place_file.h"
+#include "common/read_text.h"
+#include "common/shell.h"
+#include "common/whole_file.h"
+#include "network/eth0_facts.h"
+#include "network/manager_commands.h"
+#include "network/manager_texts.h"
+#include "network/static_ip.h"
+
+namespace {
+
+// A step that failed: what it was (the command, or what was done to which
+// file) and why.
+struct Failed {
+  std::string step;
+  std::string why;
+};
+using StepResult = std::optional<Failed>;
+
+// What a road did: whether it changed anything, and the step that failed.
+struct Applied {
+  bool changed = true;
+  StepResult failure;
+};
+
+constexpr const char* kResolvConf = "/etc/resolv.conf";
+
+std::string folderOf(const std::string& path) {
+  return path.substr(0, path.rfind('/'));
+}
+
+const std::string kOwnNetworkFile = std::string(kNetworkdFolder) + "/" + kOwnNetworkFileName;
+
+// Runs one of the manager's commands. What it printed is shown on the console
+// only when it fails, and then goes into the reason too.
+StepResult run(const std::string& command) {
+  const ShellRun ran = runShellWithOutput(command + " 2>&1");
+  if (ran.outcome.done)
+    return std::nullopt;
+  std::cerr << ran.output << std::flush;
+  return Failed{command, ran.outcome.reason + "; " + stepMessage(ran.output)};
+}
+
+// Why a file may not be written into `folder`: it must be a folder (not a
+// link to one) that only root can write, as the managers' folders are;
+// nothing when it is.
+std::optional<std::string> unsafeFolder(const std::string& folder) {
+  struct stat st {};
+  if (::lstat(folder.c_str(), &st) != 0)
+    return failedWith(errno).reason;
+  if (!S_ISDIR(st.st_mode))
+    return "the folder is no folder";
+  if (st.st_uid != ::geteuid() || (st.st_mode & (S_IWGRP | S_IWOTH)) != 0)
+    return "the folder is not root's alone";
+  return std::nullopt;
+}
+
+// True when `path` is a regular file of root's, looked at where it stands.
+bool rootsFileAt(const std::string& path) {
+  struct stat st {};
+  return ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid();
+}
+
+// Writes `text` whole as `path`: a link or file there is replaced, never
+// followed.
+StepResult writeOwn(const std::string& path, const std::string& text) {
+  if (const std::optional<std::string> unsafe = unsafeFolder(folderOf(path)))
+    return Failed{"write " + path, *unsafe};
+  const Outcome written = writeWholeFile(path, text);
+  return written.done ? std::nullopt : StepResult(Failed{"write " + path, written.reason});
+}
+
+StepResult removeOwn(const std::string& path) {
+  if (!rootsFileAt(path))
+    return Failed{"remove " + path, "not a file of root's"};
+  if (::unlink(path.c_str()) != 0)
+    return Failed{"remove " + path, failedWith(errno).reason};
+  return std::nullopt;
+}
+
+// Puts the owner's interfaces file back in its place, whole.
+StepResult restoreInterfaces() {
+  const std::string step = std::string("restore ") + kInterfacesFile;
+  if (const std::optional<std::string> unsafe = unsafeFolder(folderOf(kInterfacesFile)))
+    return Failed{step, *unsafe};
+  if (std::rename(kInterfacesOriginal, kInterfacesFile) != 0)
+    return Failed{step, failedWith(errno).reason};
+  const int folder = ::open(folderOf(kInterfacesFile).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (folder >= 0) {
+    (void)::fsync(folder);
+    (void)::close(folder);
+  }
+  return std::nullopt;
+}
+
+// ifupdown's static method writes no name server: with its client stopped,
+// resolv.conf would keep the lease's for ever. Once eth0 is up with the
+// static stanza, the gateway becomes the name server, as the script makes
+// it, in the file itself. A link there is resolvconf's or systemd-resolved's,
+// which take the stanza's dns-nameservers: it is left alone.
+StepResult nameServerOfStaticStanza(const NetworkConfig& network) {
+  struct stat st {};
+  if (::lstat(kResolvConf, &st) == 0 && S_ISLNK(st.st_mode))
+    return std::nullopt;
+  const Outcome written = rewriteInPlace(kResolvConf, "nameserver " + network.defaultRoute + "\n");
+  return written.done ? std::nullopt
+                      : StepResult(Failed{std::string("write ") + kResolvConf, written.reason});
+}
+
+// Runs `steps` in order up to the first that fails.
+template <typename... Steps>
+StepResult inOrder(Steps... steps) {
+  StepResult failure;
+  (void)((failure = steps(), !failure) && ...);
+  return failure;
+}
+
+Applied nmStatic(const NetworkConfig& network) {
+  const std::string report = shellOutput(nmProfileQuery() + " 2>/dev/null");
+  if (report == nmProfileReport(network))
+    return {false, std::nullopt};
+  const std::string change = report.empty() ? nmAddCommand(network) : nmModifyCommand(network);
+  return {true, inOrder([&] { return run(change); }, [] { return run(nmUpCommand()); })};
+}
+
+Applied networkdStatic(const NetworkConfig& network) {
+  const std::string text = networkdFileText(network).value_or("");
+  if (rootsFileAt(kOwnNetworkFile) && readText(kOwnNetworkFile) == text)
+    return {false, std::nullopt};
+  return {true, inOrder([&] { return writeOwn(kOwnNetworkFile, text); },
+                        [] { return run(networkdReloadCommand()); },
+                        [] { return run(networkdReconfigureCommand()); })};
+}
+
+Applied dhcpcdStatic(const NetworkConfig& network) {
+  const std::optional<std::string> conf = readText(kDhcpcdConf);
+  if (!conf)
+    return {true, Failed{std::string("read ") + kDhcpcdConf, "it cannot be read"}};
+  const std::string wanted = withOwnBlock(*conf, dhcpcdBlockText(network).value_or(""));
+  if (wanted == *conf)
+    return {false, std::nullopt};
+  return {true, inOrder(
+                    [&]() -> StepResult {
+                      const Outcome written = rewriteInPlace(kDhcpcdConf, wanted);
+                      if (written.done)
+                        return std::nullopt;
+                      return Failed{std::string("write ") + kDhcpcdConf, written.reason};
+                    },
+                    [] { return run(dhcpcdRebindCommand()); })};
+}
+
+Applied ifupdownStatic(const NetworkConfig& network) {
+  // The static stanza is always made from the owner's own text.
+  const bool kept = rootsFileAt(kInterfacesOriginal);
+  const std::optional<std::string> owners = readText(kept ? kInterfacesOriginal : kInterfacesFile);
+  if (!owners)
+    return {true, Failed{std::string("read ") + kInterfacesFile, "it cannot be read"}};
+  const std::optional<std::string> wanted = ifupdownStaticText(*owners, network);
+  if (!wanted)
+    return {true, Failed{std::string("edit ") + kInterfacesFile,
+                         "it holds no \"iface eth0 inet dhcp\" stanza"}};
+  if (readText(kInterfacesFile) == *wanted)
+    return {false, std::nullopt};
+  // Taken down while its stanza still says how: that stops the DHCP client.
+  return {true,
+          inOrder([&] { return kept ? StepResult() : writeOwn(kInterfacesOriginal, *owners); },
+                  [] { return run(ifdownCommand()); },
+                  [&] { return writeOwn(kInterfacesFile, *wanted); },
+                  [] { return run(ifupCommand()); },
+                  [&] { return nameServerOfStaticStanza(network); })};
+}
+
+Applied handOver(const Eth0Finding& finding, const NetworkConfig& network) {
+  // The managers take a prefix length, which a netmask with gaps has none of.
+  if (!prefixLength(network.netmask))
+    return {true, Failed{"netmask " + network.netmask, "its one bits are not all leading"}};
+  switch (finding.manager) {
+    case Eth0Manager::networkManager: return nmStatic(network);
+    case Eth0Manager::networkd: return networkdStatic(network);
+    case Eth0Manager::dhcpcd: return dhcpcdStatic(network);
+    default: return ifupdownStatic(network);
+  }
+}
+
+// The DHCP road of each manager; nothing when nothing of Tonewell's is there.
+std::optional<Applied> giveBack(const Eth0Finding& finding) {
+  switch (finding.manager) {
+    case Eth0Manager::networkManager:
+      if (shellOutput(nmProfileQuery() + " 2>/dev/null").empty())
+        return std::nullopt;
+      return Applied{true, inOrder([] { return run(nmDeleteCommand()); },
+                                   [] { return run(nmConnectCommand()); })};
+    case Eth0Manager::networkd: {
+      struct stat st {};
+      if (::lstat(kOwnNetworkFile.c_str(), &st) != 0)
+        return std::nullopt;
+      return Applied{true, inOrder([] { return removeOwn(kOwnNetworkFile); },
+                                   [] { return run(networkdReloadCommand()); },
+                                   [] { return run(networkdReconfigureCommand()); })};
+    }
+    case Eth0Manager::dhcpcd: {
+      const std::optional<std::string> conf = readText(kDhcpcdConf);
+      if (!conf || withoutOwnBlock(*conf) == *conf)
+        return std::nullopt;
+      const std::string owners = withoutOwnBlock(*conf);
+      return Applied{true, inOrder(
+                               [&]() -> StepResult {
+                                 const Outcome written = rewriteInPlace(kDhcpcdConf, owners);
+                                 if (written.done)
+                                   return std::nullopt;
+                                 return Failed{std::string("write ") + kDhcpcdConf, written.reason};
+                               },
+                               [] { return run(dhcpcdRebindCommand()); })};
+    }
+    case Eth0Manager::ifupdown:
+      if (!finding.ownStanza || !rootsFileAt(kInterfacesOriginal))
+        return std::nullopt;
+      return Applied{true, inOrder([] { return run(ifdownCommand()); }, restoreInterfaces,
+                                   [] { return run(ifupCommand()); })};
+    default: return std::nullopt;
+  }
+}
+
+}  // namespace
+
+void handToManager(const Eth0Finding& finding, const NetworkConfig& network, const DebugLog& log) {
+  const Applied applied = handOver(finding, network);
+  const std::string found = findingText(finding) + (applied.failure   ? kNotAppliedText
+                                                    : applied.changed ? kHandedText
+                                                                      : kAlreadyHeldText);
+  std::cout << found << std::endl;
+  debugLog(log, kStaticIpFindingLine + found);
+  if (applied.failure)
+    debugLog(log, kStaticStepFailedLine + applied.failure->step + ": " + applied.failure->why);
+}
+
+void giveEth0BackToDhcp(const DebugLog& log) {
+  const Eth0Finding finding = findEth0Manager(readEth0Facts());
+  const std::optional<Applied> applied = giveBack(finding);
+  if (!applied)
+    return;
+  debugLog(log, kDhcpStartLine);
+  const std::string found =
+      findingText(finding) + (applied->failure ? kNotGivenBackText : kGivenBackText);
+  std::cout << found << std::endl;
+  debugLog(log, kDhcpFindingLine + found);
+  if (applied->failure)
+    debugLog(log, kDhcpStepFailedLine + applied->failure->step + ": " + applied->failure->why);
+}
