@@ -74,7 +74,11 @@ mapfile -t MIRRORS < <(machine_apt_sources)
 PACKAGES=(systemd-sysv udev dbus linux-image-amd64 linux-image-rt-amd64 kmod ifupdown udhcpc iproute2)
 # The Raspberry Pi owner's: NetworkManager brings eth0 up, by DHCP until
 # told otherwise, as on Raspberry Pi OS; the kernel comes from the host.
-[ "$ARCH" = arm64 ] && PACKAGES=(systemd-sysv udev dbus kmod network-manager iproute2)
+# The player and its some 140 libraries are in the cached root already,
+# because their scripts run slowly under emulation and at every run: apt
+# then installs the package with what it needs beyond them (the package's
+# own dependencies still come from the archive).
+[ "$ARCH" = arm64 ] && PACKAGES=(systemd-sysv udev dbus kmod network-manager iproute2 squeezelite)
 
 CACHE=$(tier_cache "debian-$ARCH")
 # Another architecture's packages are known to apt as NAME:ARCH.
@@ -236,4 +240,4 @@ size_mb=$(( $(du -sm "$ROOT" | cut -f1) + 512 ))
 rm -f "$OUT/disk.img"
 mke2fs -q -t ext4 -L root -d "$ROOT" "$OUT/disk.img" "${size_mb}M"
 rm -rf "$ROOT"
-log "done in $(( $(date +%s) - started ))s: $OUT/disk.img (${size_mb} MB), kernels $(cat "$OUT"/kernel-version*)"
+log "done in $(( $(date +%s) - started ))s: $OUT/disk.img (${size_mb} MB), kernels $(paste -sd, "$OUT"/kernel-version* | sed 's/,/ and /')"

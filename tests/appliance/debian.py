@@ -38,7 +38,7 @@ import shutil
 import sys
 import time
 
-from checks import (DEVICE, DEVICE_PROMPT, DHCP_NETWORK_FILE, NETWORK_ANSWERS, PLAYER_FILE, PLAYER_PROMPTS, STATIC_NETWORK_FILE, Results,
+from checks import (DEVICE, DEVICE_PROMPT, NETWORK_ANSWERS, PLAYER_FILE, PLAYER_PROMPTS, STATIC_NETWORK_FILE, Results,
                     check_audio_interrupt, check_irq_thread, check_machine, check_static_network, check_tuned_player,
                     check_tuning_report, check_usb_irqs, dac_choice, report_end)
 from machine import Machine, parse_facts, read_disk_file
@@ -109,14 +109,10 @@ def wait_screen(m, needles, after, timeout):
     return None, None
 
 
-# The network answered with DHCP: its first question only.
-DHCP_ANSWERS = ((NETWORK_ANSWERS[0][0], "DHCP"),)
-
-
-def answer_on_tty1(m, results, s, network_answers=NETWORK_ANSWERS):
+def answer_on_tty1(m, results, s):
     """The first start's questions, answered at tty1's keyboard."""
     at = -1
-    for prompt, answer in network_answers:
+    for prompt, answer in NETWORK_ANSWERS:
         at, _ = wait_screen(m, [prompt], at, PROMPT_TIMEOUT)
         if not results.check(s, f"tty1 asks '{prompt[:40]}'", at is not None):
             return
@@ -157,11 +153,19 @@ def values(pairs, key):
     return [v for k, v in pairs if k == key]
 
 
-def check_dhcp_network(results, s, facts):
-    """eth0 as NetworkManager's DHCP lease left it: qemu's restricted user
-    network leases the address alone, without a router or name server."""
-    results.check(s, "eth0 keeps NetworkManager's DHCP address 10.0.2.15/24", facts.get("addr") == "10.0.2.15/24",
-                  repr(facts.get("addr")))
+def check_nm_static_network(results, s, facts):
+    """The static address as NetworkManager holds it from Tonewell's profile:
+    its lease from qemu's restricted network has no router, so the default
+    route is the profile's; NetworkManager writes resolv.conf with a comment
+    line of its own above the name server."""
+    results.check(s, "NetworkManager holds eth0 with Tonewell's profile tonewell-eth0",
+                  facts.get("nm-connection") == "tonewell-eth0", repr(facts.get("nm-connection")))
+    results.check(s, "eth0 has 10.0.2.20/24 alone", facts.get("addr") == "10.0.2.20/24", repr(facts.get("addr")))
+    results.check(s, "default route via 10.0.2.2", facts.get("route-default") == "10.0.2.2",
+                  repr(facts.get("route-default")))
+    servers = [line for line in facts["resolv"] if not line.startswith("#")]
+    results.check(s, "/etc/resolv.conf names 10.0.2.2 alone", servers == ["nameserver 10.0.2.2"],
+                  repr(facts["resolv"]))
 
 
 class Tier:
@@ -169,9 +173,8 @@ class Tier:
         self.image, self.work = image, work
         with open(os.path.join(image, "arch"), encoding="utf-8") as f:
             self.arch = f.read().strip()
-        # Until Tonewell sets a static address through NetworkManager, the
-        # arm64 machine's first start is answered with DHCP.
-        self.dhcp = self.arch == "arm64"
+        # On arm64 NetworkManager manages eth0, as on Raspberry Pi OS.
+        self.network_manager = self.arch == "arm64"
         self.results = Results()
         self.disk = os.path.join(work, "disk.img")
         shutil.copyfile(os.path.join(image, "disk.img"), self.disk)
@@ -196,7 +199,7 @@ class Tier:
         self.results.check(s, "machine boots to the agent", booted,
                            f"no report within {wait}s, see {m.log.name} and {m.qemu_log_path}")
         if booted and typed:
-            answer_on_tty1(m, self.results, s, DHCP_ANSWERS if self.dhcp else NETWORK_ANSWERS)
+            answer_on_tty1(m, self.results, s)
         # A machine that never reported is not waited for any longer.
         ended = booted and m.expect_fact("agent-end", RUN_LIMIT)
         self.results.check(s, "the agent reports to its end and powers off", ended, f"see {m.report_path}")
@@ -221,8 +224,8 @@ class Tier:
         if kernel == "real-time":
             check_irq_thread(r, s, facts)
         check_tuning_report(r, s, facts, "0")
-        if self.dhcp:
-            check_dhcp_network(r, s, facts)
+        if self.network_manager:
+            check_nm_static_network(r, s, facts)
         else:
             check_static_network(r, s, facts)
         errors = values(pairs, "journal-error")
@@ -234,8 +237,7 @@ class Tier:
                     f"Tonewell ended at {ended}, getty@tty1 started at {getty} (µs since boot)")
 
     def check_settings(self, s):
-        network = DHCP_NETWORK_FILE if self.dhcp else STATIC_NETWORK_FILE
-        for name, want in (("network.conf", network), ("tone.conf", PLAYER_FILE)):
+        for name, want in (("network.conf", STATIC_NETWORK_FILE), ("tone.conf", PLAYER_FILE)):
             got = read_disk_file(self.disk, f"tonewell/config/{name}")
             self.results.check(s, f"/tonewell/config/{name} holds what was answered", got == want, repr(got))
 
