@@ -48,12 +48,11 @@ Outcome rewriteInPlace(const std::string& path, const std::string& content) {
   struct stat st {};
   Outcome outcome;
   std::string present;
-  if (::fstat(fd, &st) != 0)
-    outcome = failedWith(errno);
-  else if (!S_ISREG(st.st_mode) || st.st_uid != ::geteuid() || st.st_nlink != 1 ||
-           (st.st_mode & (S_IWGRP | S_IWOTH)) != 0)
+  const bool stated = ::fstat(fd, &st) == 0;
+  if (stated && (!S_ISREG(st.st_mode) || st.st_uid != ::geteuid() || st.st_nlink != 1 ||
+                 (st.st_mode & (S_IWGRP | S_IWOTH)) != 0))
     outcome = failedBecause("not a file of root's alone");
-  else if (!readAll(fd, present))
+  else if (!stated || !readAll(fd, present))
     outcome = failedWith(errno);
   if (outcome.done) {
     size_t same = 0;

@@ -10,9 +10,14 @@
 // machine's own), so that a test can hand a tree of its own. Only reads.
 
 struct Eth0Facts {
-  bool eth0 = false;                 // /sys/class/net/eth0 exists
-  std::vector<std::string> cards;    // wired cards (with a device, not wireless), sorted
-  std::vector<std::string> running;  // names of running processes (/proc/N/comm), sorted, once
+  bool eth0 = false;               // /sys/class/net/eth0 exists
+  std::vector<std::string> cards;  // wired cards (with a device, not wireless), sorted
+  // Names of running processes (/proc/N/comm), sorted, once: only those
+  // that run as root, or as the account of the process's own name (as
+  // systemd-networkd runs as systemd-network). Any account can name a
+  // process as it likes (a copy of a program, a link to one), so a name
+  // alone proves nothing; a manager runs as root.
+  std::vector<std::string> running;
   // NetworkManager's configuration: its unmanaged-devices names eth0; its
   // ifupdown plugin is loaded and leaves the interfaces that
   // /etc/network/interfaces defines alone (Debian's default).

@@ -29,6 +29,11 @@ struct Failed {
 };
 using StepResult = std::optional<Failed>;
 
+// The failed step as the debug log names it.
+std::string stepText(const Failed& failed) {
+  return failed.step + ": " + failed.why;
+}
+
 // What a road did: whether it changed anything, and the step that failed.
 struct Applied {
   bool changed = true;
@@ -41,7 +46,9 @@ std::string folderOf(const std::string& path) {
   return path.substr(0, path.rfind('/'));
 }
 
-const std::string kOwnNetworkFile = std::string(kNetworkdFolder) + "/" + kOwnNetworkFileName;
+std::string ownNetworkFile() {
+  return std::string(kNetworkdFolder) + "/" + kOwnNetworkFileName;
+}
 
 // Runs one of the manager's commands. What it printed is shown on the console
 // only when it fails, and then goes into the reason too.
@@ -137,9 +144,9 @@ Applied nmStatic(const NetworkConfig& network) {
 
 Applied networkdStatic(const NetworkConfig& network) {
   const std::string text = networkdFileText(network).value_or("");
-  if (rootsFileAt(kOwnNetworkFile) && readText(kOwnNetworkFile) == text)
+  if (rootsFileAt(ownNetworkFile()) && readText(ownNetworkFile()) == text)
     return {false, std::nullopt};
-  return {true, inOrder([&] { return writeOwn(kOwnNetworkFile, text); },
+  return {true, inOrder([&] { return writeOwn(ownNetworkFile(), text); },
                         [] { return run(networkdReloadCommand()); },
                         [] { return run(networkdReconfigureCommand()); })};
 }
@@ -204,9 +211,9 @@ std::optional<Applied> giveBack(const Eth0Finding& finding) {
                                    [] { return run(nmConnectCommand()); })};
     case Eth0Manager::networkd: {
       struct stat st {};
-      if (::lstat(kOwnNetworkFile.c_str(), &st) != 0)
+      if (::lstat(ownNetworkFile().c_str(), &st) != 0)
         return std::nullopt;
-      return Applied{true, inOrder([] { return removeOwn(kOwnNetworkFile); },
+      return Applied{true, inOrder([] { return removeOwn(ownNetworkFile()); },
                                    [] { return run(networkdReloadCommand()); },
                                    [] { return run(networkdReconfigureCommand()); })};
     }
@@ -243,7 +250,7 @@ void handToManager(const Eth0Finding& finding, const NetworkConfig& network, con
   std::cout << found << std::endl;
   debugLog(log, kStaticIpFindingLine + found);
   if (applied.failure)
-    debugLog(log, kStaticStepFailedLine + applied.failure->step + ": " + applied.failure->why);
+    debugLog(log, kStaticStepFailedLine + stepText(*applied.failure));
 }
 
 void giveEth0BackToDhcp(const DebugLog& log) {
@@ -257,5 +264,5 @@ void giveEth0BackToDhcp(const DebugLog& log) {
   std::cout << found << std::endl;
   debugLog(log, kDhcpFindingLine + found);
   if (applied->failure)
-    debugLog(log, kDhcpStepFailedLine + applied->failure->step + ": " + applied->failure->why);
+    debugLog(log, kDhcpStepFailedLine + stepText(*applied->failure));
 }

@@ -36,10 +36,11 @@ inline constexpr const char* kStaticScriptName = "static_network.sh";
 // Logs "###setStaticIP start" to `log`, then:
 // - unless all four settings are dotted addresses, logs "#setStaticIP -->
 //   Cannot set static ip" and runs nothing;
-// - finds who manages eth0 (see findEth0Manager); where there is no eth0, or
-//   its manager would undo the script's work (see scriptSetsAddress), prints
-//   one line naming what was found, followed by kNetworkLeftText, logs the
-//   same after kStaticIpFindingLine and changes nothing;
+// - finds who manages eth0 (see findEth0Manager); where a manager takes the
+//   address in its own format (see managerTakesAddress), hands it over (see
+//   handToManager); where there is no eth0, or another program manages it,
+//   prints one line naming what was found, followed by kNetworkLeftText,
+//   logs the same after kStaticIpFindingLine and changes nothing;
 // - otherwise makes a private folder (see makePrivateFolder), writes
 //   staticScriptText into it (see createScriptFile), makes the script
 //   executable, runs it and removes it through the shell, then removes the

@@ -183,6 +183,8 @@ TEST(NetworkManagerTest, NoEth0OrAnotherManagerLeavesTheNetworkAlone) {
 // it. What already says the same is left alone; the owner's files keep
 // their text. The manager writes the name server, never the start.
 TEST(NetworkManagerTest, AStaticAddressIsHandedToTheManagerInItsOwnFormat) {
+  if (!sandboxCanWriteEtc())
+    GTEST_SKIP() << "this bubblewrap lays no overlay over /etc";
   const std::string nm = std::string(kNmQuery);
   const ManagerCase cases[] = {
       {.name = "NetworkManager, no profile of Tonewell's yet",
@@ -299,6 +301,8 @@ TEST(NetworkManagerTest, IrqbalanceRunningIsNamedAfterTheGreeting) {
 // no later step, and never writes the name server: the start goes on to the
 // player.
 TEST(NetworkManagerTest, AFailingStepIsNamedAndNothingAfterItRuns) {
+  if (!sandboxCanWriteEtc())
+    GTEST_SKIP() << "this bubblewrap lays no overlay over /etc";
   const std::string nm = std::string(kNmQuery);
   const char kNmRefused[] =
       "Error: Failed to add 'tonewell-eth0' connection: Insufficient privileges\n";
@@ -384,6 +388,8 @@ TEST(NetworkManagerTest, AFailingStepIsNamedAndNothingAfterItRuns) {
 // goes (the owner's interfaces file comes back whole) and the manager gives
 // eth0 a lease again. With nothing of Tonewell's there it does nothing.
 TEST(NetworkManagerTest, TheDhcpRoadTakesBackOnlyTonewellsOwn) {
+  if (!sandboxCanWriteEtc())
+    GTEST_SKIP() << "this bubblewrap lays no overlay over /etc";
   const std::string nm = std::string(kNmQuery);
   const char kGivenBack[] = "; Tonewell's static address was removed and eth0 given back to DHCP";
   const ManagerCase cases[] = {
@@ -394,6 +400,15 @@ TEST(NetworkManagerTest, TheDhcpRoadTakesBackOnlyTonewellsOwn) {
        .suffix = kGivenBack,
        .calls = {{"nmcli", nm + "connection delete tonewell-eth0\ndevice connect eth0\n"}}},
       {.name = "NetworkManager without it", .daemon = "NetworkManager", .calls = {{"nmcli", nm}}},
+      {.name = "NetworkManager refusing to delete it",
+       .daemon = "NetworkManager",
+       .finding = "eth0 is managed by NetworkManager",
+       .stub = {{"nmcli.profile", kNmHeldProfile},
+                {"nmcli.fails", "Error: Connection deletion failed: Insufficient privileges\n"}},
+       .suffix = "; Tonewell's static address was not removed",
+       .calls = {{"nmcli", nm + "connection delete tonewell-eth0\n"}},
+       .failedStep = "#setDHCP --> failed step: nmcli connection delete tonewell-eth0: exit status "
+                     "1; Error: Connection deletion failed: Insufficient privileges"},
       {.name = "systemd-networkd with Tonewell's file",
        .daemon = "systemd-network",
        .finding = "eth0 is managed by systemd-networkd",
@@ -443,4 +458,28 @@ TEST(NetworkManagerTest, TheDhcpRoadTakesBackOnlyTonewellsOwn) {
       EXPECT_EQ(box.read("stub/ifup.saw"), kOwnersInterfaces);
     }
   }
+}
+
+// Any account can run a program under a manager's name: its own copy, or a
+// link to another program. The player's account or any other that did so
+// would otherwise turn a static address away from the script to a manager
+// that is not there. Only a process of root's (or of the manager's own
+// account) names the manager.
+TEST(NetworkManagerTest, AnotherAccountsProcessNamedAsAManagerIsNoManager) {
+  Sandbox box;
+  box.write("config/network.conf", kStaticNetworkFile);
+  box.write("config/tone.conf", kDefaultPlayerFile);
+  const std::string before =
+      "setpriv --reuid=65534 --regid=65534 --clear-groups sh -c '"
+      "cp /bin/sleep /tmp/NetworkManager; ln -s /usr/bin/sleep /tmp/dhcpcd; "
+      "/tmp/NetworkManager 60 >/dev/null 2>&1 & /tmp/dhcpcd 60 >/dev/null 2>&1 &'\n"
+      "until grep -qx NetworkManager /proc/[0-9]*/comm && grep -qx dhcpcd /proc/[0-9]*/comm; do "
+      "sleep 0.05; done\n";
+  const RunResult result = box.run({.args = {"-d", "/tmp/d.log"}, .before = before});
+  ASSERT_FALSE(result.timedOut);
+  EXPECT_EQ(box.read("stub/pkill.args"), "udhcpc\n");
+  EXPECT_EQ(box.read("resolv.conf"), "nameserver 192.168.1.1\n");
+  for (const char* stub : kManagerStubs)
+    EXPECT_FALSE(box.exists(std::string("stub/") + stub + ".args")) << stub;
+  EXPECT_EQ(result.out.find("managed by"), std::string::npos) << result.out;
 }

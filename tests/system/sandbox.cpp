@@ -153,6 +153,11 @@ std::string playerArgs(const PlayerSettings& s) {
   return args;
 }
 
+bool sandboxCanWriteEtc() {
+  static const bool can = std::system("bwrap --help 2>&1 | grep -q -- --overlay-src") == 0;
+  return can;
+}
+
 std::vector<std::string> debugLinesFrom(const Sandbox& box, const std::string& prefix) {
   const std::vector<std::string> log = box.lines("tmp/d.log");
   const auto first = std::find_if(log.begin(), log.end(), [&prefix](const std::string& line) {

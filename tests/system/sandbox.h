@@ -138,6 +138,10 @@ inline const std::string kDefaultPlayerArgs = playerArgs({});
 
 std::string readFixture(const std::string& name);
 
+// True when this machine's bubblewrap can lay an overlay over /etc
+// (writableEtc); older ones (before 0.10) cannot.
+bool sandboxCanWriteEtc();
+
 // The debug log's lines (tmp/d.log) from the first one that begins with
 // `prefix`, that line included; empty when none does.
 std::vector<std::string> debugLinesFrom(const Sandbox& box, const std::string& prefix);

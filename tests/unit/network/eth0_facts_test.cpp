@@ -1,6 +1,7 @@
 #include "network/eth0_facts.h"
 
 #include <gtest/gtest.h>
+#include <pwd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -68,8 +69,13 @@ class Eth0FactsTest : public TempDirTest {
     fs::create_directories((dir_ / relative).parent_path());
     std::ofstream(dir_ / relative) << text;
   }
-  void process(int pid, const std::string& name) {
-    put("proc/" + std::to_string(pid) + "/comm", name + "\n");
+  // A process of the account `uid` called `name`.
+  void process(int pid, const std::string& name, unsigned uid = 0) {
+    const std::string folder = "proc/" + std::to_string(pid);
+    put(folder + "/comm", name + "\n");
+    const std::string id = std::to_string(uid);
+    put(folder + "/status", "Name:\t" + name + "\nUmask:\t0022\nState:\tS (sleeping)\nUid:\t" + id +
+                                "\t" + id + "\t" + id + "\t" + id + "\nGid:\t0\t0\t0\t0\n");
   }
   Eth0Facts read() { return readEth0Facts(dir_.string()); }
 };
@@ -157,6 +163,9 @@ TEST_F(Eth0FactsTest, CardsAndProcesses) {
   process(512, "NetworkManager");
   process(530, "wpa_supplicant");
   process(531, "NetworkManager");
+  // Any other account can run a program under a name of its choosing.
+  process(600, "dhcpcd", 65534);
+  process(601, "connmand", 1000);
   put("proc/self/comm", "reader\n");
   put("proc/sys/kernel/hostname", "x\n");
   const Eth0Facts facts = read();
@@ -164,6 +173,12 @@ TEST_F(Eth0FactsTest, CardsAndProcesses) {
   EXPECT_EQ(facts.cards, std::vector<std::string>{"end0"});
   EXPECT_EQ(facts.running,
             (std::vector<std::string>{"NetworkManager", "systemd", "wpa_supplicant"}));
+  // systemd-networkd runs as its own account, where the machine has one.
+  if (const passwd* networkd = ::getpwnam("systemd-network")) {
+    process(540, "systemd-network", networkd->pw_uid);
+    EXPECT_EQ(read().running, (std::vector<std::string>{"NetworkManager", "systemd",
+                                                        "systemd-network", "wpa_supplicant"}));
+  }
 }
 
 TEST_F(Eth0FactsTest, DebiansNetworkManagerBesideIfupdown) {
