@@ -240,4 +240,4 @@ size_mb=$(( $(du -sm "$ROOT" | cut -f1) + 512 ))
 rm -f "$OUT/disk.img"
 mke2fs -q -t ext4 -L root -d "$ROOT" "$OUT/disk.img" "${size_mb}M"
 rm -rf "$ROOT"
-log "done in $(( $(date +%s) - started ))s: $OUT/disk.img (${size_mb} MB), kernels $(paste -sd, "$OUT"/kernel-version* | sed 's/,/ and /')"
+log "done in $(( $(date +%s) - started ))s: $OUT/disk.img (${size_mb} MB), kernels $(cat "$OUT"/kernel-version* | paste -sd, - | sed 's/,/ and /')"
