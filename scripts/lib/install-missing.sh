@@ -7,6 +7,7 @@
 #   add_foreign_architecture ARCH    lets apt download ARCH's packages
 #   download_packages DIR PACKAGE... downloads .deb files into DIR
 #   machine_apt_sources              lists this machine's apt source files
+#   foreign_architecture_ready ARCH  lets this machine run ARCH's programs
 #
 # The lists are refreshed only when needed: when there are none yet, after
 # dpkg learns another architecture, or when an install fails on them (a
@@ -102,4 +103,24 @@ machine_apt_sources() {
     [ -f "$file" ] && grep -qE '^[[:space:]]*(deb|Types:)' "$file" && echo "$file"
   done
   return 0
+}
+
+# Whether this machine runs ARCH's programs (a root for ARCH is built by
+# running its packages' scripts): binfmt_misc mounted, qemu's user-mode
+# interpreter for ARCH registered in it, and arch-test's own trial passing.
+# Mounts binfmt_misc and enables the interpreter when needed; says in one
+# line why not when it cannot.
+foreign_architecture_ready() {
+  local arch=$1 misc=/proc/sys/fs/binfmt_misc interpreter
+  [ "$arch" != "$(dpkg --print-architecture)" ] || return 0
+  case "$arch" in arm64) interpreter=qemu-aarch64 ;; *) interpreter=qemu-$arch ;; esac
+  if [ ! -e "$misc/status" ]; then
+    if ! grep -qw binfmt_misc /proc/filesystems || ! mount -t binfmt_misc binfmt_misc "$misc" 2>/dev/null; then
+      echo "cannot mount binfmt_misc at $misc: this machine cannot run $arch programs to build their root" >&2
+      return 1
+    fi
+  fi
+  [ -e "$misc/$interpreter" ] || update-binfmts --enable "$interpreter" >/dev/null 2>&1 || true
+  arch-test "$arch" >/dev/null 2>&1 ||
+    { echo "$arch programs do not run here ($misc/$interpreter: $(head -n 1 "$misc/$interpreter" 2>/dev/null || echo missing))" >&2; return 1; }
 }

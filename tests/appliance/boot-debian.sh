@@ -8,6 +8,10 @@
 # and the serial console (ttyS0, the kernel's and systemd's messages) on
 # this process's standard input and output.
 #
+# An arm64 machine (IMAGE_DIR/arch) is qemu's virt board with Cortex-A53
+# CPUs, a virtio network card, tty1 on a virtio-gpu frame buffer and a USB
+# keyboard on the xHCI bus for sendkey; its serial console is ttyAMA0.
+#
 #   boot-debian.sh IMAGE_DIR DISK [options]
 #     --cpus N          number of CPUs (default 4)
 #     --timeout SECS    hard limit for the whole run (default 900)
@@ -49,22 +53,33 @@ while [ $# -gt 0 ]; do
   esac
 done
 
+arch=$(cat "$IMAGE/arch" 2>/dev/null || echo amd64)
+case "$arch" in
+  # nomodeset keeps tty1 on the VGA text console instead of a frame buffer
+  # that takes over mid-boot; vga=ext makes it 80x50, so that the player's
+  # whole device menu (15 entries of two rows with qemu's DAC) stays on the
+  # screen the harness reads.
+  amd64) machine=(qemu-system-x86_64 -vga std) nic=e1000 keyboard=()
+         kernel_line="console=ttyS0$ifnames nomodeset vga=ext" ;;
+  # The frame buffer's 1280x800 give fbcon's tty1 160x50.
+  arm64) machine=(qemu-system-aarch64 -M virt -cpu cortex-a53 -device virtio-gpu-pci) nic=virtio-net-pci
+         keyboard=(-device "usb-kbd,bus=xhci.0")
+         kernel_line="console=ttyAMA0$ifnames" ;;
+  *) echo "boot-debian: unknown architecture $arch in $IMAGE/arch" >&2; exit 2 ;;
+esac
+
 ports=()
 [ -n "$report" ] && ports=(-device "virtio-serial-pci,id=ports" -chardev "file,id=report,path=$report"
   -device "virtserialport,bus=ports.0,chardev=report,name=appliance.report")
 
-# nomodeset keeps tty1 on the VGA text console instead of a frame buffer
-# that takes over mid-boot; vga=ext makes it 80x50, so that the player's
-# whole device menu (15 entries of two rows with qemu's DAC) stays on the
-# screen the harness reads.
 exec timeout -k 10 "$limit" \
-  qemu-system-x86_64 -accel tcg -smp "$cpus" -m 1024 \
-  -display none -vga std -monitor "$monitor" \
+  "${machine[@]}" -accel tcg -smp "$cpus" -m 1024 \
+  -display none -monitor "$monitor" \
   -chardev "stdio,id=console,signal=off" -serial chardev:console \
   -device "qemu-xhci,id=xhci" -device "usb-ehci,id=ehci" -audiodev "none,id=snd0" -device "usb-audio,id=dac,bus=xhci.0,audiodev=snd0" \
-  "${ports[@]}" \
-  -nic "user,restrict=on,model=e1000" \
+  "${keyboard[@]}" "${ports[@]}" \
+  -nic "user,restrict=on,model=$nic" \
   -drive "file=$DISK,format=raw,if=virtio" "${boot_disk[@]}" \
   -kernel "$IMAGE/vmlinuz$suffix" -initrd "$IMAGE/initrd.img$suffix" \
-  -append "root=/dev/vda rw console=ttyS0$ifnames nomodeset vga=ext quiet loglevel=3$extra" \
+  -append "root=/dev/vda rw $kernel_line quiet loglevel=3$extra" \
   -no-reboot

@@ -43,6 +43,11 @@ and beside them the network managers' boots of debian_net.py, each on a
 disk of its own. TONEWELL_DEBIAN_BOOTS, when set, names the lanes to run
 ("owner", "first-starts", "net"); all run when it is unset.
 
+An arm64 machine (IMAGE_DIR/arch: the Raspberry Pi owner's, NetworkManager
+managing eth0, no real-time kernel) is booted three times: the first start
+with its stop and start, a later start followed by `apt-get purge
+tonewell`, and the boot after the purge.
+
 Usage: debian.py IMAGE_DIR WORK_DIR
 
 IMAGE_DIR holds disk.img and the kernels; the disk is copied into WORK_DIR
@@ -179,9 +184,28 @@ def values(pairs, key):
     return [v for k, v in pairs if k == key]
 
 
+def check_nm_static_network(results, s, facts):
+    """The static address as NetworkManager holds it from Tonewell's profile:
+    its lease from qemu's restricted network has no router, so the default
+    route is the profile's; NetworkManager writes resolv.conf with a comment
+    line of its own above the name server."""
+    results.check(s, "NetworkManager holds eth0 with Tonewell's profile tonewell-eth0",
+                  facts.get("nm-connection") == "tonewell-eth0", repr(facts.get("nm-connection")))
+    results.check(s, "eth0 has 10.0.2.20/24 alone", facts.get("addr") == "10.0.2.20/24", repr(facts.get("addr")))
+    results.check(s, "default route via 10.0.2.2", facts.get("route-default") == "10.0.2.2",
+                  repr(facts.get("route-default")))
+    servers = [line for line in facts["resolv"] if not line.startswith("#")]
+    results.check(s, "/etc/resolv.conf names 10.0.2.2 alone", servers == ["nameserver 10.0.2.2"],
+                  repr(facts["resolv"]))
+
+
 class Tier:
     def __init__(self, image, work, results=None):
         self.image, self.work = image, work
+        with open(os.path.join(image, "arch"), encoding="utf-8") as f:
+            self.arch = f.read().strip()
+        # On arm64 NetworkManager manages eth0, as on Raspberry Pi OS.
+        self.network_manager = self.arch == "arm64"
         self.results = results or Results()
         os.makedirs(work, exist_ok=True)
         self.disk = os.path.join(work, "disk.img")
@@ -242,11 +266,13 @@ class Tier:
         check_machine(r, s, facts, kernel=kernel)
         check_usb_irqs(r, s, facts)
         check_tuned_player(r, s, facts, priority, player_command(priority))
-        check_audio_interrupt(r, s, facts, "amd64")
+        check_audio_interrupt(r, s, facts, self.arch)
         if kernel == "real-time":
             check_irq_thread(r, s, facts)
         check_tuning_report(r, s, facts, "0")
-        if network:
+        if network and self.network_manager:
+            check_nm_static_network(r, s, facts)
+        elif network:
             check_static_network(r, s, facts)
         errors = values(pairs, "journal-error")
         r.check(s, "the unit's journal holds no error", not errors, f"{errors}")
@@ -262,9 +288,9 @@ class Tier:
             self.results.check(s, f"/tonewell/config/{name} holds what was answered", got == want, repr(got))
 
 
-def run(tier):
+def first_boot(tier):
+    """The first start typed on tty1, then the unit stopped and started."""
     r = tier.results
-
     s = "systemd first start"
     found, _ = tier.boot(s, "systemd-first.log", "first", typed=True)
     if r.check(s, "the agent reported the start", "first" in found, f"sections {list(found)}"):
@@ -280,6 +306,11 @@ def run(tier):
     r.check(s, "systemctl start tonewell succeeds", stopped.get("start-exit") == "0", repr(stopped.get("start-exit")))
     if r.check(s, "the agent reported the start", "restarted" in found, f"sections {list(found)}"):
         tier.check_start(s, found["restarted"], at_boot=False)
+
+
+def run(tier):
+    r = tier.results
+    first_boot(tier)
 
     s = "systemd later start"
     found, _ = tier.boot(s, "systemd-later.log", "later")
@@ -317,6 +348,13 @@ def run(tier):
     r.check(s, "the one player left is the service's, not Tonewell's",
             len(players) == 1 and players[0][-1] == "/system.slice/squeezelite.service", f"{players}")
 
+    check_purge(tier, found)
+    check_after_purge(tier)
+
+
+def check_purge(tier, found):
+    """What `apt-get purge tonewell`, the agent's purge section, left."""
+    r = tier.results
     s = "systemd apt purge"
     pairs = found.get("purge", [])
     facts = facts_of(pairs)
@@ -328,6 +366,9 @@ def run(tier):
     r.check(s, "dpkg no longer knows the package as installed", facts.get("dpkg-status", "") in ("", "un", "pn"),
             repr(facts.get("dpkg-status")))
 
+
+def check_after_purge(tier):
+    r = tier.results
     s = "systemd after purge"
     found, screen = tier.boot(s, "systemd-purged.log", "purged")
     facts = facts_of(found.get("purged", []))
@@ -431,6 +472,20 @@ def run_first_starts(tier):
     os.remove(disk)
 
 
+def run_arm64(tier):
+    """The Raspberry Pi owner's machine: the same starts and purge, in three
+    boots (no real-time kernel, the player service's boots prove nothing
+    arm64's own)."""
+    r = tier.results
+    first_boot(tier)
+    s = "systemd later start"
+    found, _ = tier.boot(s, "systemd-later.log", "later-purge")
+    if r.check(s, "the agent reported the start", "later" in found, f"sections {list(found)}"):
+        tier.check_start(s, found["later"])
+    check_purge(tier, found)
+    check_after_purge(tier)
+
+
 def main():
     if len(sys.argv) != 3:
         print(__doc__, file=sys.stderr)
@@ -453,6 +508,14 @@ def main():
         run_first_starts(lane)
         return lane.timings
 
+    def arm64_boots():
+        run_arm64(tier)
+        return tier.timings
+
+    if tier.arch == "arm64":
+        # The Raspberry Pi owner's machine has its one road: NetworkManager.
+        timings = run_jobs([("arm64 systemd tier", arm64_boots)], tier.results)
+        return report_end(timings, "all boots", began, f"logs in {work}", tier.results)
     jobs = [job for lane, job in (("owner", ("systemd tier", five_boots)),
                                   ("first-starts", ("systemd first starts", first_starts))) if lane in wanted]
     if "net" in wanted:

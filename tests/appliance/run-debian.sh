@@ -8,22 +8,29 @@
 # debian.py's five boots, two first starts on fresh copies of its disk
 # beside them, and the network managers' boots (debian_net.py).
 #
-#   tests/appliance/run-debian.sh BUILD_DIR
+#   tests/appliance/run-debian.sh [--arch arm64] BUILD_DIR
 #
 # BUILD_DIR is an x86 build folder in which tonewell has been built (the
 # package is made from it). Image and logs go to
-# build/debian (TONEWELL_DEBIAN_DIR moves them). Ends with "N passed,
+# build/debian (TONEWELL_DEBIAN_DIR moves them). With --arch arm64 it is
+# the cross build's folder (run-arm64.sh's), the machine the Raspberry Pi
+# owner's (qemu's virt board, NetworkManager) and the folder
+# build/debian-arm64. Ends with "N passed,
 # N failed"; the exit status is 1 on any failure.
 set -uo pipefail
 
-[ $# -eq 1 ] || { echo "usage: $0 BUILD_DIR" >&2; exit 2; }
+ARCH=amd64
+if [ "${1:-}" = --arch ]; then ARCH=${2:-}; shift 2; fi
+[ $# -eq 1 ] || { echo "usage: $0 [--arch arm64] BUILD_DIR" >&2; exit 2; }
+suffix=""
+[ "$ARCH" = amd64 ] || suffix=-$ARCH
 HERE=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 REPO=$(cd "$HERE/../.." && pwd)
 BUILD=$(realpath "$1")
-DIR=$(realpath -m "${TONEWELL_DEBIAN_DIR:-$REPO/build/debian}")
+DIR=$(realpath -m "${TONEWELL_DEBIAN_DIR:-$REPO/build/debian$suffix}")
 export LC_ALL=C
 # shellcheck source=scripts/lib/checks.sh
-. "$REPO/scripts/lib/checks.sh" systemd
+. "$REPO/scripts/lib/checks.sh" "systemd$suffix"
 # shellcheck source=scripts/lib/install-missing.sh
 . "$REPO/scripts/lib/install-missing.sh"
 # dosfstools and mtools write and read the FAT boot partition of a first start.
@@ -33,10 +40,10 @@ started=$(date +%s)
 mkdir -p "$DIR"
 rm -rf "$DIR/package"
 (cd "$BUILD" && cpack -G DEB -B "$DIR/package" >/dev/null 2>&1)
-deb=$(find "$DIR/package" -maxdepth 1 -name 'tonewell_*_amd64.deb' | head -n 1)
-check_or_stop "cpack gives the amd64 package" test -s "$deb"
+deb=$(find "$DIR/package" -maxdepth 1 -name "tonewell_*_$ARCH.deb" | head -n 1)
+check_or_stop "cpack gives the $ARCH package" test -s "$deb"
 
-if ! "$HERE/build-debian.sh" "$DIR/image" "$deb" > "$DIR/build.log" 2>&1; then
+if ! "$HERE/build-debian.sh" --arch "$ARCH" "$DIR/image" "$deb" > "$DIR/build.log" 2>&1; then
   fail "build-debian.sh failed" "$(tail -n 20 "$DIR/build.log")"
   summary
   exit 1
@@ -49,5 +56,5 @@ python3 "$HERE/debian.py" "$DIR/image" "$DIR/boots" | tee "$DIR/boots.log"
 add_counts_from "$DIR/boots.log"
 # The disk is a copy of the image's; the boots' logs stay.
 rm -f "$DIR/boots/disk.img"
-echo "systemd tier took $(( $(date +%s) - started ))s"
+echo "systemd tier${suffix:+ ($ARCH)} took $(( $(date +%s) - started ))s"
 summary
