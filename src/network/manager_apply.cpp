@@ -181,9 +181,11 @@ Applied ifupdownStatic(const NetworkConfig& network) {
   if (readText(kInterfacesFile) == *wanted)
     return {false, std::nullopt};
   // Taken down while its stanza still says how: that stops the DHCP client.
+  // Its release cannot reach the DHCP server from this confined start, so
+  // the lease's address is taken off eth0 here.
   return {true,
           inOrder([&] { return kept ? StepResult() : writeOwn(kInterfacesOriginal, *owners); },
-                  [] { return run(ifdownCommand()); },
+                  [] { return run(ifdownCommand()); }, [] { return run(eth0FlushCommand()); },
                   [&] { return writeOwn(kInterfacesFile, *wanted); },
                   [] { return run(ifupCommand()); },
                   [&] { return nameServerOfStaticStanza(network); })};
@@ -208,7 +210,7 @@ std::optional<Applied> giveBack(const Eth0Finding& finding) {
       if (shellOutput(nmProfileQuery() + " 2>/dev/null").empty())
         return std::nullopt;
       return Applied{true, inOrder([] { return run(nmDeleteCommand()); },
-                                   [] { return run(nmConnectCommand()); })};
+                                   [] { return run(nmFallbackCommand()); })};
     case Eth0Manager::networkd: {
       struct stat st {};
       if (::lstat(ownNetworkFile().c_str(), &st) != 0)

@@ -62,8 +62,10 @@ std::string nmDeleteCommand() {
   return std::string("nmcli connection delete ") + kOwnProfileName;
 }
 
-std::string nmConnectCommand() {
-  return "nmcli device connect eth0";
+std::string nmFallbackCommand() {
+  return std::string("nmcli connection add save no type ethernet con-name ") + kOwnFallbackName +
+         " connection.interface-name eth0 connection.autoconnect yes "
+         "connection.autoconnect-priority -999 ipv4.method auto";
 }
 
 std::string networkdReloadCommand() {
@@ -84,4 +86,8 @@ std::string ifdownCommand() {
 
 std::string ifupCommand() {
   return "ifup eth0";
+}
+
+std::string eth0FlushCommand() {
+  return "ip -4 addr flush dev eth0";
 }

@@ -13,8 +13,10 @@
 // accepts.
 
 // The name Tonewell's own NetworkManager profile and systemd-networkd file
-// bear, and the lines that enclose its block in dhcpcd.conf.
+// bear, and the lines that enclose its block in dhcpcd.conf; the DHCP
+// road's profile kept in NetworkManager's memory alone.
 inline constexpr const char* kOwnProfileName = "tonewell-eth0";
+inline constexpr const char* kOwnFallbackName = "tonewell-eth0-dhcp";
 inline constexpr const char* kOwnNetworkFileName = "05-tonewell-eth0.network";
 inline constexpr const char* kOwnBlockBegin = "# tonewell: static address of eth0";
 inline constexpr const char* kOwnBlockEnd = "# tonewell: end";

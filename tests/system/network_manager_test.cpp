@@ -49,7 +49,7 @@ struct ManagerCase {
   const char* resolv = nullptr;
 };
 
-const char* const kManagerStubs[] = {"nmcli", "networkctl", "dhcpcd", "ifup", "ifdown"};
+const char* const kManagerStubs[] = {"nmcli", "networkctl", "dhcpcd", "ifup", "ifdown", "ip"};
 
 RunResult runManagerCase(Sandbox& box, const ManagerCase& c, const char* networkFile) {
   for (const auto& [path, text] : c.etc)
@@ -240,7 +240,8 @@ TEST(NetworkManagerTest, AStaticAddressIsHandedToTheManagerInItsOwnFormat) {
        .finding = "eth0 is managed by ifupdown with dhclient",
        .etc = {{"network/interfaces", kOwnersInterfaces}},
        .suffix = "; the static address was handed to it",
-       .calls = {{"ifdown", "eth0\n"}, {"ifup", "eth0\n"}},
+       // The lease's address is flushed once the client is stopped.
+       .calls = {{"ifdown", "eth0\n"}, {"ip", "-4 addr flush dev eth0\n"}, {"ifup", "eth0\n"}},
        .after = {{"network/interfaces", kTonewellsInterfaces},
                  {"network/interfaces.tonewell-orig", kOwnersInterfaces}},
        // ifupdown's static method writes no name server.
@@ -341,10 +342,21 @@ TEST(NetworkManagerTest, AFailingStepIsNamedAndNothingAfterItRuns) {
        .etc = {{"network/interfaces", kOwnersInterfaces}},
        .stub = {{"ifup.fails", "RTNETLINK answers: File exists\n"}},
        .suffix = "; the static address was not applied",
-       .calls = {{"ifdown", "eth0\n"}, {"ifup", "eth0\n"}},
+       .calls = {{"ifdown", "eth0\n"}, {"ip", "-4 addr flush dev eth0\n"}, {"ifup", "eth0\n"}},
        .after = {{"network/interfaces.tonewell-orig", kOwnersInterfaces}},
        .failedStep = "#setStaticIP --> failed step: ifup eth0: exit status 1; RTNETLINK answers: "
                      "File exists"},
+      {.name = "the lease's address cannot be flushed",
+       .daemon = "dhclient",
+       .finding = "eth0 is managed by ifupdown with dhclient",
+       .etc = {{"network/interfaces", kOwnersInterfaces}},
+       .stub = {{"ip.fails", "RTNETLINK answers: Operation not permitted\n"}},
+       .suffix = "; the static address was not applied",
+       .calls = {{"ifdown", "eth0\n"}, {"ip", "-4 addr flush dev eth0\n"}},
+       .after = {{"network/interfaces", kOwnersInterfaces},
+                 {"network/interfaces.tonewell-orig", kOwnersInterfaces}},
+       .failedStep = "#setStaticIP --> failed step: ip -4 addr flush dev eth0: exit status 1; "
+                     "RTNETLINK answers: Operation not permitted"},
       {.name = "the stanza is not in the interfaces file",
        .daemon = "dhclient",
        .finding = "eth0 is managed by ifupdown with dhclient",
@@ -392,7 +404,10 @@ TEST(NetworkManagerTest, TheDhcpRoadTakesBackOnlyTonewellsOwn) {
        .finding = "eth0 is managed by NetworkManager",
        .stub = {{"nmcli.profile", kNmHeldProfile}},
        .suffix = kGivenBack,
-       .calls = {{"nmcli", nm + "connection delete tonewell-eth0\ndevice connect eth0\n"}}},
+       .calls = {{"nmcli", nm + "connection delete tonewell-eth0\n"
+                                "connection add save no type ethernet con-name tonewell-eth0-dhcp "
+                                "connection.interface-name eth0 connection.autoconnect yes "
+                                "connection.autoconnect-priority -999 ipv4.method auto\n"}}},
       {.name = "NetworkManager without it", .daemon = "NetworkManager", .calls = {{"nmcli", nm}}},
       {.name = "systemd-networkd with Tonewell's file",
        .daemon = "systemd-network",
