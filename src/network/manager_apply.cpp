@@ -237,7 +237,7 @@ std::optional<Applied> giveBack(const Eth0Finding& finding) {
       if (!finding.ownStanza || !rootsFileAt(kInterfacesOriginal))
         return std::nullopt;
       return Applied{true, inOrder([] { return run(ifdownCommand()); }, restoreInterfaces,
-                                   [] { return run(ifupCommand()); })};
+                                   [] { return run(ifupDhcpCommand()); })};
     default: return std::nullopt;
   }
 }

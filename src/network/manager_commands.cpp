@@ -88,6 +88,13 @@ std::string ifupCommand() {
   return "ifup eth0";
 }
 
+std::string ifupDhcpCommand() {
+  // Without systemd (an inittab start) there is no unit to be outside of.
+  return "if [ -d /run/systemd/system ]; then systemd-run --quiet --service-type=oneshot "
+         "--property=RemainAfterExit=yes --description='eth0 given back to DHCP' " +
+         ifupCommand() + "; else " + ifupCommand() + "; fi";
+}
+
 std::string eth0FlushCommand() {
   return "ip -4 addr flush dev eth0";
 }

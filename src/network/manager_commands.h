@@ -48,6 +48,11 @@ std::string dhcpcdRebindCommand();
 // ifupdown: eth0 taken down as its stanza said, and up as it says now.
 std::string ifdownCommand();
 std::string ifupCommand();
+// eth0 up as its DHCP stanza says, run by systemd in a service of its own:
+// a DHCP client cannot work inside Tonewell's unit (no raw sockets there),
+// and outside it a stop of Tonewell's unit does not stop the client. A
+// machine not booted with systemd runs ifup itself.
+std::string ifupDhcpCommand();
 // Removes every IPv4 address left on eth0: the lease stays where the DHCP
 // client was stopped without giving it back.
 std::string eth0FlushCommand();

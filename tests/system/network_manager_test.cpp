@@ -49,7 +49,8 @@ struct ManagerCase {
   const char* resolv = nullptr;
 };
 
-const char* const kManagerStubs[] = {"nmcli", "networkctl", "dhcpcd", "ifup", "ifdown", "ip"};
+const char* const kManagerStubs[] = {"nmcli",  "networkctl", "dhcpcd",     "ifup",
+                                     "ifdown", "ip",         "systemd-run"};
 
 RunResult runManagerCase(Sandbox& box, const ManagerCase& c, const char* networkFile) {
   for (const auto& [path, text] : c.etc)
@@ -58,6 +59,8 @@ RunResult runManagerCase(Sandbox& box, const ManagerCase& c, const char* network
     box.write("stub/" + path, text);
   box.write("config/network.conf", networkFile);
   box.write("config/tone.conf", kDefaultPlayerFile);
+  // The managers' machines are booted with systemd.
+  box.write("run/systemd/system/.booted", "");
   return box.run({.args = {"-d", "/tmp/d.log"},
                   .before = c.daemon ? running(c.daemon) : "",
                   .writableEtc = true});
@@ -439,7 +442,12 @@ TEST(NetworkManagerTest, TheDhcpRoadTakesBackOnlyTonewellsOwn) {
        .etc = {{"network/interfaces", kTonewellsInterfaces},
                {"network/interfaces.tonewell-orig", kOwnersInterfaces}},
        .suffix = kGivenBack,
-       .calls = {{"ifdown", "eth0\n"}, {"ifup", "eth0\n"}},
+       // Its DHCP client runs in a service of its own, outside the unit.
+       .calls = {{"ifdown", "eth0\n"},
+                 {"systemd-run",
+                  "--quiet --service-type=oneshot --property=RemainAfterExit=yes "
+                  "--description=eth0 given back to DHCP ifup eth0\n"},
+                 {"ifup", "eth0\n"}},
        .after = {{"network/interfaces", kOwnersInterfaces},
                  {"network/interfaces.tonewell-orig", ""}}},
       {.name = "ifupdown with the owner's stanza",
@@ -452,7 +460,7 @@ TEST(NetworkManagerTest, TheDhcpRoadTakesBackOnlyTonewellsOwn) {
     Sandbox box;
     const RunResult result = runManagerCase(box, c, "IP=DHCP\n");
     expectManagerCase(box, result, c, "###setDHCP start", "#setDHCP --> ");
-    if (c.calls.size() == 2) {
+    if (c.calls.size() == 3) {
       // Taken down by Tonewell's stanza, up by the owner's again.
       EXPECT_EQ(box.read("stub/ifdown.saw"), kTonewellsInterfaces);
       EXPECT_EQ(box.read("stub/ifup.saw"), kOwnersInterfaces);

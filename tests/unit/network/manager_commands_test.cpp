@@ -39,6 +39,10 @@ TEST(ManagerCommandsTest, EachManagersCommandsForTheExample) {
       {"dhcpcd rebind", dhcpcdRebindCommand(), "dhcpcd -n eth0"},
       {"ifdown", ifdownCommand(), "ifdown eth0"},
       {"ifup", ifupCommand(), "ifup eth0"},
+      {"ifup for DHCP, outside the unit", ifupDhcpCommand(),
+       "if [ -d /run/systemd/system ]; then systemd-run --quiet --service-type=oneshot "
+       "--property=RemainAfterExit=yes --description='eth0 given back to DHCP' ifup eth0; "
+       "else ifup eth0; fi"},
       {"eth0's IPv4 addresses flushed", eth0FlushCommand(), "ip -4 addr flush dev eth0"},
   };
   for (const auto& c : cases) {
