@@ -126,6 +126,18 @@ StepResult nameServerOfStaticStanza(const NetworkConfig& network) {
                       : StepResult(Failed{std::string("write ") + kResolvConf, written.reason});
 }
 
+// Back on DHCP, the name server the static stanza's start wrote is taken out
+// of resolv.conf (left empty), so that none of the static address's stays
+// where the lease brings none; the DHCP client writes the lease's. Anything
+// else there (a link, the owner's or the client's text) is left alone.
+StepResult takeBackNameServer(const std::optional<std::string>& written) {
+  if (!written || !rootsFileAt(kResolvConf) || readText(kResolvConf) != *written)
+    return std::nullopt;
+  const Outcome emptied = rewriteInPlace(kResolvConf, "");
+  return emptied.done ? std::nullopt
+                      : StepResult(Failed{std::string("write ") + kResolvConf, emptied.reason});
+}
+
 // Runs `steps` in order up to the first that fails.
 template <typename... Steps>
 StepResult inOrder(Steps... steps) {
@@ -233,11 +245,16 @@ std::optional<Applied> giveBack(const Eth0Finding& finding) {
                                },
                                [] { return run(dhcpcdRebindCommand()); })};
     }
-    case Eth0Manager::ifupdown:
+    case Eth0Manager::ifupdown: {
       if (!finding.ownStanza || !rootsFileAt(kInterfacesOriginal))
         return std::nullopt;
-      return Applied{true, inOrder([] { return run(ifdownCommand()); }, restoreInterfaces,
+      const std::optional<std::string> stanza = readText(kInterfacesFile);
+      const std::optional<std::string> written =
+          stanza ? staticStanzaResolvText(*stanza) : std::nullopt;
+      return Applied{true, inOrder([] { return run(ifdownCommand()); },
+                                   [&] { return takeBackNameServer(written); }, restoreInterfaces,
                                    [] { return run(ifupDhcpCommand()); })};
+    }
     default: return std::nullopt;
   }
 }

@@ -62,3 +62,8 @@ std::string withOwnBlock(const std::string& conf, const std::string& block);
 // option lines are replaced, the rest kept. Nothing when the text has no such stanza.
 std::optional<std::string> ifupdownStaticText(const std::string& interfaces,
                                               const NetworkConfig& network);
+
+// The resolv.conf text a start writes once eth0 is up with the static stanza
+// of `interfaces` ("nameserver" and the stanza's dns-nameservers); nothing
+// when the text holds no "iface eth0 inet static" stanza naming one.
+std::optional<std::string> staticStanzaResolvText(const std::string& interfaces);

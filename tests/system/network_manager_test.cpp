@@ -468,6 +468,38 @@ TEST(NetworkManagerTest, TheDhcpRoadTakesBackOnlyTonewellsOwn) {
   }
 }
 
+// Back on DHCP with ifupdown, the name server the static stanza's start
+// wrote is taken out of resolv.conf, where a lease without one would leave
+// it for ever; any other text there is the owner's or the client's.
+TEST(NetworkManagerTest, IfupdownsDhcpRoadTakesBackOnlyItsOwnNameServer) {
+  const struct {
+    const char* name;
+    const char* before;
+    const char* after;
+  } cases[] = {
+      {"the static stanza's line", "nameserver 192.168.1.1\n", ""},
+      {"another text", "nameserver 192.168.1.1\nsearch home\n",
+       "nameserver 192.168.1.1\nsearch home\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Sandbox box;
+    box.write("resolv.conf", c.before);
+    const ManagerCase road = {.name = c.name,
+                              .daemon = nullptr,
+                              .etc = {{"network/interfaces", kTonewellsInterfaces},
+                                      {"network/interfaces.tonewell-orig", kOwnersInterfaces}}};
+    const RunResult result = runManagerCase(box, road, "IP=DHCP\n");
+    ASSERT_FALSE(result.timedOut);
+    EXPECT_EQ(result.status, 0) << result.out << result.err;
+    EXPECT_NE(result.out.find("eth0 is managed by ifupdown; Tonewell's static address was removed"),
+              std::string::npos)
+        << result.out;
+    EXPECT_EQ(box.read("resolv.conf"), c.after);
+    EXPECT_EQ(box.read("stub/ifup.args"), "eth0\n");
+  }
+}
+
 // Any account can run a program under a manager's name: its own copy, or a
 // link to another program. The player's account or any other that did so
 // would otherwise turn a static address away from the script to a manager
