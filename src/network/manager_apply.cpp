@@ -126,6 +126,18 @@ StepResult nameServerOfStaticStanza(const NetworkConfig& network) {
                       : StepResult(Failed{std::string("write ") + kResolvConf, written.reason});
 }
 
+// Back on DHCP, the name server the static stanza's start wrote is taken out
+// of resolv.conf (left empty), so that none of the static address's stays
+// where the lease brings none; the DHCP client writes the lease's. Anything
+// else there (a link, the owner's or the client's text) is left alone.
+StepResult takeBackNameServer(const std::optional<std::string>& written) {
+  if (!written || !rootsFileAt(kResolvConf) || readText(kResolvConf) != *written)
+    return std::nullopt;
+  const Outcome emptied = rewriteInPlace(kResolvConf, "");
+  return emptied.done ? std::nullopt
+                      : StepResult(Failed{std::string("write ") + kResolvConf, emptied.reason});
+}
+
 // Runs `steps` in order up to the first that fails.
 template <typename... Steps>
 StepResult inOrder(Steps... steps) {
@@ -183,9 +195,11 @@ Applied ifupdownStatic(const NetworkConfig& network) {
   if (readText(kInterfacesFile) == *wanted)
     return {false, std::nullopt};
   // Taken down while its stanza still says how: that stops the DHCP client.
+  // Its release cannot reach the DHCP server from this confined start, so
+  // the lease's address is taken off eth0 here.
   return {true,
           inOrder([&] { return kept ? StepResult() : writeOwn(kInterfacesOriginal, *owners); },
-                  [] { return run(ifdownCommand()); },
+                  [] { return run(ifdownCommand()); }, [] { return run(eth0FlushCommand()); },
                   [&] { return writeOwn(kInterfacesFile, *wanted); },
                   [] { return run(ifupCommand()); },
                   [&] { return nameServerOfStaticStanza(network); })};
@@ -210,7 +224,7 @@ std::optional<Applied> giveBack(const Eth0Finding& finding) {
       if (shellOutput(nmProfileQuery() + " 2>/dev/null").empty())
         return std::nullopt;
       return Applied{true, inOrder([] { return run(nmDeleteCommand()); },
-                                   [] { return run(nmConnectCommand()); })};
+                                   [] { return run(nmFallbackCommand()); })};
     case Eth0Manager::networkd: {
       struct stat st {};
       if (::lstat(ownNetworkFile().c_str(), &st) != 0)
@@ -227,11 +241,16 @@ std::optional<Applied> giveBack(const Eth0Finding& finding) {
       return Applied{true, inOrder([&] { return rewriteDhcpcdConf(owners); },
                                    [] { return run(dhcpcdRebindCommand()); })};
     }
-    case Eth0Manager::ifupdown:
+    case Eth0Manager::ifupdown: {
       if (!finding.ownStanza || !rootsFileAt(kInterfacesOriginal))
         return std::nullopt;
-      return Applied{true, inOrder([] { return run(ifdownCommand()); }, restoreInterfaces,
-                                   [] { return run(ifupCommand()); })};
+      const std::optional<std::string> stanza = readText(kInterfacesFile);
+      const std::optional<std::string> written =
+          stanza ? staticStanzaResolvText(*stanza) : std::nullopt;
+      return Applied{true, inOrder([] { return run(ifdownCommand()); },
+                                   [&] { return takeBackNameServer(written); }, restoreInterfaces,
+                                   [] { return run(ifupDhcpCommand()); })};
+    }
     default: return std::nullopt;
   }
 }

@@ -10,7 +10,8 @@
 // renewed, when the manager restarts and at the next boot, and the manager
 // writes the name server itself. /etc/resolv.conf is written only on
 // ifupdown's road, whose static method writes none, and only once eth0 is up
-// with the static stanza.
+// with the static stanza; its DHCP road empties it again where it still holds
+// just that line.
 // Tonewell writes and removes only what is its own: NetworkManager's
 // profile kOwnProfileName, systemd-networkd's file kOwnNetworkFileName in
 // kNetworkdFolder, its block in kDhcpcdConf, and ifupdown's eth0 stanza,

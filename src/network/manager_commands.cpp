@@ -62,8 +62,10 @@ std::string nmDeleteCommand() {
   return std::string("nmcli connection delete ") + kOwnProfileName;
 }
 
-std::string nmConnectCommand() {
-  return "nmcli device connect eth0";
+std::string nmFallbackCommand() {
+  return std::string("nmcli connection add save no type ethernet con-name ") + kOwnFallbackName +
+         " connection.interface-name eth0 connection.autoconnect yes "
+         "connection.autoconnect-priority -999 ipv4.method auto";
 }
 
 std::string networkdReloadCommand() {
@@ -84,4 +86,15 @@ std::string ifdownCommand() {
 
 std::string ifupCommand() {
   return "ifup eth0";
+}
+
+std::string ifupDhcpCommand() {
+  // Without systemd (an inittab start) there is no unit to be outside of.
+  return "if [ -d /run/systemd/system ]; then systemd-run --quiet --service-type=oneshot "
+         "--property=RemainAfterExit=yes --description='eth0 given back to DHCP' " +
+         ifupCommand() + "; else " + ifupCommand() + "; fi";
+}
+
+std::string eth0FlushCommand() {
+  return "ip -4 addr flush dev eth0";
 }

@@ -30,9 +30,12 @@ std::string nmModifyCommand(const NetworkConfig& network);
 std::string nmUpCommand();
 // Deletes Tonewell's profile; NetworkManager then stops using it on eth0.
 std::string nmDeleteCommand();
-// Lets NetworkManager connect eth0 with the best profile it has left (the
-// owner's DHCP one).
-std::string nmConnectCommand();
+// Adds a DHCP profile for eth0 that lives only in NetworkManager's memory
+// (nothing written to its configuration, gone at the next boot, when
+// NetworkManager makes its own default one again) and ranks below every
+// other: NetworkManager connects eth0 with the owner's profile where one is
+// left, and with this one where Tonewell's was the only one.
+std::string nmFallbackCommand();
 
 // systemd-networkd, over networkctl: read the .network files again, then
 // apply them to eth0.
@@ -45,3 +48,11 @@ std::string dhcpcdRebindCommand();
 // ifupdown: eth0 taken down as its stanza said, and up as it says now.
 std::string ifdownCommand();
 std::string ifupCommand();
+// eth0 up as its DHCP stanza says, run by systemd in a service of its own:
+// a DHCP client cannot work inside Tonewell's unit (no raw sockets there),
+// and outside it a stop of Tonewell's unit does not stop the client. A
+// machine not booted with systemd runs ifup itself.
+std::string ifupDhcpCommand();
+// Removes every IPv4 address left on eth0: the lease stays where the DHCP
+// client was stopped without giving it back.
+std::string eth0FlushCommand();

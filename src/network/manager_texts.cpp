@@ -161,3 +161,18 @@ std::optional<std::string> ifupdownStaticText(const std::string& interfaces,
     return std::nullopt;
   return joined(out);
 }
+
+std::optional<std::string> staticStanzaResolvText(const std::string& interfaces) {
+  bool inStanza = false;
+  for (const std::string& line : linesOf(interfaces)) {
+    std::istringstream words(line);
+    std::string first, second, third, fourth;
+    words >> first >> second >> third >> fourth;
+    if (first == "iface") {
+      inStanza = second == "eth0" && third == "inet" && fourth == "static";
+    } else if (inStanza && first == "dns-nameservers" && !second.empty()) {
+      return "nameserver " + second + "\n";
+    }
+  }
+  return std::nullopt;
+}

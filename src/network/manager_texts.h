@@ -13,8 +13,10 @@
 // accepts.
 
 // The name Tonewell's own NetworkManager profile and systemd-networkd file
-// bear, and the lines that enclose its block in dhcpcd.conf.
+// bear, and the lines that enclose its block in dhcpcd.conf; the DHCP
+// road's profile kept in NetworkManager's memory alone.
 inline constexpr const char* kOwnProfileName = "tonewell-eth0";
+inline constexpr const char* kOwnFallbackName = "tonewell-eth0-dhcp";
 inline constexpr const char* kOwnNetworkFileName = "05-tonewell-eth0.network";
 inline constexpr const char* kOwnBlockBegin = "# tonewell: static address of eth0";
 inline constexpr const char* kOwnBlockEnd = "# tonewell: end";
@@ -60,3 +62,8 @@ std::string withOwnBlock(const std::string& conf, const std::string& block);
 // option lines are replaced, the rest kept. Nothing when the text has no such stanza.
 std::optional<std::string> ifupdownStaticText(const std::string& interfaces,
                                               const NetworkConfig& network);
+
+// The resolv.conf text a start writes once eth0 is up with the static stanza
+// of `interfaces` ("nameserver" and the stanza's dns-nameservers); nothing
+// when the text holds no "iface eth0 inet static" stanza naming one.
+std::optional<std::string> staticStanzaResolvText(const std::string& interfaces);

@@ -2,12 +2,12 @@
 """The systemd tier's boots of the network managers: one disk per manager,
 copied from the one image (build-debian.sh installs them all; the kernel
 line's tier.net= word chooses the one that runs, see the tier-net
-generator), booted three times each, and one disk booted with the card's
-own name instead of eth0:
+generator), and one disk booted with the card's own name instead of eth0:
 
   MANAGER first start     the static address answered on tty1; eth0's only
                           IPv4 address is it, one default route via the
-                          gateway, the name server holds; then the manager
+                          gateway, the name server holds (and with ifupdown
+                          no DHCP client left running); then the manager
                           restarted (systemd-networkd also told to
                           reconfigure eth0): still the same
   MANAGER after a reboot  the same at a later start; then the settings file
@@ -18,6 +18,11 @@ own name instead of eth0:
                           manager's configuration as installed
   systemd card not eth0   the first start, answered on tty1, names the card
                           and changes nothing: resolv.conf as installed
+
+NetworkManager's road (the Raspberry Pi's) is booted three times, back to
+DHCP at the start of a third boot; the other managers' twice, back to DHCP
+through a restart of tonewell.service in the second boot, as a reboot after
+it proves nothing more than NetworkManager's does.
 
 A road stops at its first boot that failed. chains() gives each road's
 boots as one job, on a disk copied when the job starts and removed when it
@@ -48,6 +53,9 @@ ROADS = (
     ("ifupdown", "ifupdown with dhclient", "networking.service"),
 )
 UNITS = {road: unit for road, _, unit in ROADS}
+# The road whose return to DHCP is proven across a reboot; the others go
+# back to DHCP through a restart of the unit in their second boot.
+REBOOTED_TO_DHCP = "nm"
 # The start's lines: the address handed to the manager, and where the card
 # is not eth0.
 HANDED_LINE = "eth0 is managed by {}; the static address was handed to it"
@@ -106,6 +114,9 @@ def road_boots(tier, road, name):
     line = HANDED_LINE.format(name)
     ok = r.check(s, f"tty1 shows '{line}'", shown(tier, line), f"see {road}-first.report")
     ok &= check_network(tier, s, found["net-first"], STATIC_ADDRESS)
+    if road == "ifupdown":
+        client = facts_of(found["net-first"]).get("net-dhcp-client")
+        ok &= r.check(s, "no DHCP client left running", client == "", repr(client))
     tier.check_settings(s)
     s = f"{name} restarted"
     restarted = found.get("net-restarted", [])
@@ -118,7 +129,8 @@ def road_boots(tier, road, name):
         return
 
     s = f"{name} after a reboot"
-    found, _ = tier.boot(s, f"{road}-later.log", "net-later", options=chosen)
+    rebooted = road == REBOOTED_TO_DHCP
+    found, _ = tier.boot(s, f"{road}-later.log", "net-later" if rebooted else "net-later-dhcp", options=chosen)
     pairs = found.get("net-later", [])
     ok = r.check(s, "the agent reported the start", bool(pairs), f"sections {list(found)}")
     ok = ok and check_network(tier, s, pairs, STATIC_ADDRESS)
@@ -129,7 +141,11 @@ def road_boots(tier, road, name):
         return
 
     s = f"{name} back to DHCP"
-    found, _ = tier.boot(s, f"{road}-dhcp.log", "net-dhcp", options=chosen)
+    if rebooted:
+        found, _ = tier.boot(s, f"{road}-dhcp.log", "net-dhcp", options=chosen)
+    else:
+        restart = facts_of(pairs).get("tonewell-restart-exit")
+        r.check(s, "systemctl restart tonewell.service succeeds", restart == "0", repr(restart))
     pairs = found.get("net-dhcp", [])
     if not r.check(s, "the agent reported the start", bool(pairs), f"sections {list(found)}"):
         return

@@ -49,7 +49,8 @@ struct ManagerCase {
   const char* resolv = nullptr;
 };
 
-const char* const kManagerStubs[] = {"nmcli", "networkctl", "dhcpcd", "ifup", "ifdown"};
+const char* const kManagerStubs[] = {"nmcli",  "networkctl", "dhcpcd",     "ifup",
+                                     "ifdown", "ip",         "systemd-run"};
 
 RunResult runManagerCase(Sandbox& box, const ManagerCase& c, const char* networkFile) {
   for (const auto& [path, text] : c.etc)
@@ -58,6 +59,8 @@ RunResult runManagerCase(Sandbox& box, const ManagerCase& c, const char* network
     box.write("stub/" + path, text);
   box.write("config/network.conf", networkFile);
   box.write("config/tone.conf", kDefaultPlayerFile);
+  // The managers' machines are booted with systemd.
+  box.write("run/systemd/system/.booted", "");
   return box.run({.args = {"-d", "/tmp/d.log"},
                   .before = c.daemon ? running(c.daemon) : "",
                   .writableEtc = true});
@@ -242,7 +245,8 @@ TEST(NetworkManagerTest, AStaticAddressIsHandedToTheManagerInItsOwnFormat) {
        .finding = "eth0 is managed by ifupdown with dhclient",
        .etc = {{"network/interfaces", kOwnersInterfaces}},
        .suffix = "; the static address was handed to it",
-       .calls = {{"ifdown", "eth0\n"}, {"ifup", "eth0\n"}},
+       // The lease's address is flushed once the client is stopped.
+       .calls = {{"ifdown", "eth0\n"}, {"ip", "-4 addr flush dev eth0\n"}, {"ifup", "eth0\n"}},
        .after = {{"network/interfaces", kTonewellsInterfaces},
                  {"network/interfaces.tonewell-orig", kOwnersInterfaces}},
        // ifupdown's static method writes no name server.
@@ -345,10 +349,21 @@ TEST(NetworkManagerTest, AFailingStepIsNamedAndNothingAfterItRuns) {
        .etc = {{"network/interfaces", kOwnersInterfaces}},
        .stub = {{"ifup.fails", "RTNETLINK answers: File exists\n"}},
        .suffix = "; the static address was not applied",
-       .calls = {{"ifdown", "eth0\n"}, {"ifup", "eth0\n"}},
+       .calls = {{"ifdown", "eth0\n"}, {"ip", "-4 addr flush dev eth0\n"}, {"ifup", "eth0\n"}},
        .after = {{"network/interfaces.tonewell-orig", kOwnersInterfaces}},
        .failedStep = "#setStaticIP --> failed step: ifup eth0: exit status 1; RTNETLINK answers: "
                      "File exists"},
+      {.name = "the lease's address cannot be flushed",
+       .daemon = "dhclient",
+       .finding = "eth0 is managed by ifupdown with dhclient",
+       .etc = {{"network/interfaces", kOwnersInterfaces}},
+       .stub = {{"ip.fails", "RTNETLINK answers: Operation not permitted\n"}},
+       .suffix = "; the static address was not applied",
+       .calls = {{"ifdown", "eth0\n"}, {"ip", "-4 addr flush dev eth0\n"}},
+       .after = {{"network/interfaces", kOwnersInterfaces},
+                 {"network/interfaces.tonewell-orig", kOwnersInterfaces}},
+       .failedStep = "#setStaticIP --> failed step: ip -4 addr flush dev eth0: exit status 1; "
+                     "RTNETLINK answers: Operation not permitted"},
       {.name = "the stanza is not in the interfaces file",
        .daemon = "dhclient",
        .finding = "eth0 is managed by ifupdown with dhclient",
@@ -398,7 +413,10 @@ TEST(NetworkManagerTest, TheDhcpRoadTakesBackOnlyTonewellsOwn) {
        .finding = "eth0 is managed by NetworkManager",
        .stub = {{"nmcli.profile", kNmHeldProfile}},
        .suffix = kGivenBack,
-       .calls = {{"nmcli", nm + "connection delete tonewell-eth0\ndevice connect eth0\n"}}},
+       .calls = {{"nmcli", nm + "connection delete tonewell-eth0\n"
+                                "connection add save no type ethernet con-name tonewell-eth0-dhcp "
+                                "connection.interface-name eth0 connection.autoconnect yes "
+                                "connection.autoconnect-priority -999 ipv4.method auto\n"}}},
       {.name = "NetworkManager without it", .daemon = "NetworkManager", .calls = {{"nmcli", nm}}},
       {.name = "NetworkManager refusing to delete it",
        .daemon = "NetworkManager",
@@ -439,7 +457,12 @@ TEST(NetworkManagerTest, TheDhcpRoadTakesBackOnlyTonewellsOwn) {
        .etc = {{"network/interfaces", kTonewellsInterfaces},
                {"network/interfaces.tonewell-orig", kOwnersInterfaces}},
        .suffix = kGivenBack,
-       .calls = {{"ifdown", "eth0\n"}, {"ifup", "eth0\n"}},
+       // Its DHCP client runs in a service of its own, outside the unit.
+       .calls = {{"ifdown", "eth0\n"},
+                 {"systemd-run",
+                  "--quiet --service-type=oneshot --property=RemainAfterExit=yes "
+                  "--description=eth0 given back to DHCP ifup eth0\n"},
+                 {"ifup", "eth0\n"}},
        .after = {{"network/interfaces", kOwnersInterfaces},
                  {"network/interfaces.tonewell-orig", ""}}},
       {.name = "ifupdown with the owner's stanza",
@@ -452,11 +475,43 @@ TEST(NetworkManagerTest, TheDhcpRoadTakesBackOnlyTonewellsOwn) {
     Sandbox box;
     const RunResult result = runManagerCase(box, c, "IP=DHCP\n");
     expectManagerCase(box, result, c, "###setDHCP start", "#setDHCP --> ");
-    if (c.calls.size() == 2) {
+    if (c.calls.size() == 3) {
       // Taken down by Tonewell's stanza, up by the owner's again.
       EXPECT_EQ(box.read("stub/ifdown.saw"), kTonewellsInterfaces);
       EXPECT_EQ(box.read("stub/ifup.saw"), kOwnersInterfaces);
     }
+  }
+}
+
+// Back on DHCP with ifupdown, the name server the static stanza's start
+// wrote is taken out of resolv.conf, where a lease without one would leave
+// it for ever; any other text there is the owner's or the client's.
+TEST(NetworkManagerTest, IfupdownsDhcpRoadTakesBackOnlyItsOwnNameServer) {
+  const struct {
+    const char* name;
+    const char* before;
+    const char* after;
+  } cases[] = {
+      {"the static stanza's line", "nameserver 192.168.1.1\n", ""},
+      {"another text", "nameserver 192.168.1.1\nsearch home\n",
+       "nameserver 192.168.1.1\nsearch home\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Sandbox box;
+    box.write("resolv.conf", c.before);
+    const ManagerCase road = {.name = c.name,
+                              .daemon = nullptr,
+                              .etc = {{"network/interfaces", kTonewellsInterfaces},
+                                      {"network/interfaces.tonewell-orig", kOwnersInterfaces}}};
+    const RunResult result = runManagerCase(box, road, "IP=DHCP\n");
+    ASSERT_FALSE(result.timedOut);
+    EXPECT_EQ(result.status, 0) << result.out << result.err;
+    EXPECT_NE(result.out.find("eth0 is managed by ifupdown; Tonewell's static address was removed"),
+              std::string::npos)
+        << result.out;
+    EXPECT_EQ(box.read("resolv.conf"), c.after);
+    EXPECT_EQ(box.read("stub/ifup.args"), "eth0\n");
   }
 }
 

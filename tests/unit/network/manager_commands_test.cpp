@@ -30,12 +30,20 @@ TEST(ManagerCommandsTest, EachManagersCommandsForTheExample) {
        "nmcli connection modify tonewell-eth0 " + settings},
       {"profile up", nmUpCommand(), "nmcli connection up tonewell-eth0"},
       {"profile deleted", nmDeleteCommand(), "nmcli connection delete tonewell-eth0"},
-      {"DHCP profile back", nmConnectCommand(), "nmcli device connect eth0"},
+      {"DHCP profile in memory, below every other", nmFallbackCommand(),
+       "nmcli connection add save no type ethernet con-name tonewell-eth0-dhcp "
+       "connection.interface-name eth0 connection.autoconnect yes "
+       "connection.autoconnect-priority -999 ipv4.method auto"},
       {"networkd reload", networkdReloadCommand(), "networkctl reload"},
       {"networkd reconfigure", networkdReconfigureCommand(), "networkctl reconfigure eth0"},
       {"dhcpcd rebind", dhcpcdRebindCommand(), "dhcpcd -n eth0"},
       {"ifdown", ifdownCommand(), "ifdown eth0"},
       {"ifup", ifupCommand(), "ifup eth0"},
+      {"ifup for DHCP, outside the unit", ifupDhcpCommand(),
+       "if [ -d /run/systemd/system ]; then systemd-run --quiet --service-type=oneshot "
+       "--property=RemainAfterExit=yes --description='eth0 given back to DHCP' ifup eth0; "
+       "else ifup eth0; fi"},
+      {"eth0's IPv4 addresses flushed", eth0FlushCommand(), "ip -4 addr flush dev eth0"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

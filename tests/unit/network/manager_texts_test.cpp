@@ -109,3 +109,24 @@ TEST(ManagerTextsTest, TheEth0StanzaMadeStatic) {
             std::nullopt);
   EXPECT_EQ(ifupdownStaticText("", exampleNetwork()), std::nullopt);
 }
+
+TEST(ManagerTextsTest, TheStaticStanzasNameServer) {
+  const struct {
+    const char* name;
+    std::string interfaces;
+    std::optional<std::string> expected;
+  } cases[] = {
+      {"Tonewell's stanza", *ifupdownStaticText("iface eth0 inet dhcp\n", exampleNetwork()),
+       "nameserver 192.168.1.1\n"},
+      {"another interface's", "iface eth1 inet static\n    dns-nameservers 10.0.0.1\n",
+       std::nullopt},
+      {"the owner's dhcp stanza", "iface eth0 inet dhcp\n    dns-nameservers 10.0.0.1\n",
+       std::nullopt},
+      {"a static stanza without one", "iface eth0 inet static\n    address 10.0.0.5\n",
+       std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(staticStanzaResolvText(c.interfaces), c.expected);
+  }
+}
