@@ -79,8 +79,12 @@ NO_KEY_LINE = ("No key pressed for 5 minutes: the player starts with the default
 BOOT_ANSWERS = ("# the living room's player\r\nIP=10.0.2.20\r\nNetmask=255.255.255.0\r\nBroadcast=10.0.2.255\r\n"
                 "DefaultRoute=10.0.2.2\r\nOutput=Audio\r\nServer=\r\nAlsaParams=\r\nBuffer=\r\nPriority=50\r\n"
                 "AdditionalOptions=\r\n")
-BOOT_ANSWERS_USED = "Answers read from /boot/tonewell.txt"
-BOOT_ANSWERS_RENAMED = "Read once, renamed to /boot/tonewell.txt.done"
+
+
+def boot_answers_lines(folder):
+    """The console's two lines on a used tonewell.txt in the boot partition
+    mounted at `folder`: read, then renamed."""
+    return (f"Answers read from {folder}/tonewell.txt", f"Read once, renamed to {folder}/tonewell.txt.done")
 
 
 class Results:

@@ -46,7 +46,10 @@ disk of its own. TONEWELL_DEBIAN_BOOTS, when set, names the lanes to run
 An arm64 machine (IMAGE_DIR/arch: the Raspberry Pi owner's, NetworkManager
 managing eth0, no real-time kernel) is booted three times: the first start
 with its stop and start, a later start followed by `apt-get purge
-tonewell`, and the boot after the purge.
+tonewell`, and the boot after the purge; beside them, on a fresh copy of
+the disk, the headless first start with the boot partition at
+/boot/firmware, as Raspberry Pi OS mounts it. The silent first start stays
+on x86: its wait is the same code on every machine.
 
 Usage: debian.py IMAGE_DIR WORK_DIR
 
@@ -62,11 +65,11 @@ import sys
 import tempfile
 import time
 
-from checks import (BOOT_ANSWERS, BOOT_ANSWERS_RENAMED, BOOT_ANSWERS_USED, DEFAULTS_COMMAND, DEVICE, DEVICE_PROMPT,
-                    FIRST_KEY_SECONDS, NETWORK_ANSWERS, NO_KEY_LINE, PLAYER_FILE, PLAYER_PROMPTS,
+from checks import (BOOT_ANSWERS, DEFAULTS_COMMAND, DEVICE, DEVICE_PROMPT, FIRST_KEY_SECONDS, NETWORK_ANSWERS,
+                    NO_KEY_LINE, PLAYER_FILE, PLAYER_PROMPTS,
                     STATIC_NETWORK_FILE, Results, check_audio_interrupt, check_irq_thread, check_machine,
-                    check_static_network, check_tuned_player, check_tuning_report, check_usb_irqs, dac_choice,
-                    player_command, player_file, report_end)
+                    check_static_network, check_tuned_player, check_tuning_report, check_usb_irqs, boot_answers_lines,
+                    dac_choice, player_command, player_file, report_end)
 from debian_net import chains, run_jobs
 from machine import Machine, boot_disk_names, make_boot_disk, parse_facts, read_disk_file
 from scenarios import answer_dialogues, player_answers
@@ -451,18 +454,26 @@ def run_first_starts(tier):
     tier.check_settings(s, disk, player_file(priority="60"))
     os.remove(disk)
 
+    headless_first_start(tier, "/boot")
+
+
+def headless_first_start(tier, folder):
+    """A first start answered by tonewell.txt on the boot partition, a FAT
+    disk the root's fstab mounts at `folder`, nobody at tty1; on a fresh
+    disk."""
+    r = tier.results
     s = "systemd headless first start"
     disk = tier.fresh_disk("disk-headless.img")
     boot = os.path.join(tier.work, "boot-headless.img")
     make_boot_disk(boot, {"tonewell.txt": BOOT_ANSWERS.encode()})
     # The boot partition, as an owner's machine names it in its fstab.
-    write_root_file(disk, "/etc/fstab", "/dev/vdb /boot vfat defaults 0 0\n")
+    write_root_file(disk, "/etc/fstab", f"/dev/vdb {folder} vfat defaults 0 0\n")
     found, _ = tier.boot(s, "systemd-headless.log", "headless", disk=disk, options=("--boot-disk", boot))
     shown = tier.screens.get("systemd-headless.log", [])
     if r.check(s, "the agent reported the start", "headless" in found, f"sections {list(found)}"):
         r.check(s, "tty1 shows no question", not shows(shown, NETWORK_ANSWERS[0][0]) and
                 not shows(shown, DEVICE_PROMPT))
-        for line in (BOOT_ANSWERS_USED, BOOT_ANSWERS_RENAMED):
+        for line in boot_answers_lines(folder):
             r.check(s, f"tty1 says '{line}'", shows(shown, line))
         tier.check_start(s, found["headless"], priority="50")
     tier.check_settings(s, disk, player_file(priority="50"))
@@ -512,9 +523,16 @@ def main():
         run_arm64(tier)
         return tier.timings
 
+    def arm64_headless():
+        lane = Tier(image, os.path.join(work, "headless"), tier.results)
+        # As on Raspberry Pi OS, the boot partition is at /boot/firmware.
+        headless_first_start(lane, "/boot/firmware")
+        return lane.timings
+
     if tier.arch == "arm64":
         # The Raspberry Pi owner's machine has its one road: NetworkManager.
-        timings = run_jobs([("arm64 systemd tier", arm64_boots)], tier.results)
+        timings = run_jobs([("arm64 systemd tier", arm64_boots), ("arm64 headless first start", arm64_headless)],
+                           tier.results)
         return report_end(timings, "all boots", began, f"logs in {work}", tier.results)
     jobs = [job for lane, job in (("owner", ("systemd tier", five_boots)),
                                   ("first-starts", ("systemd first starts", first_starts))) if lane in wanted]

@@ -54,7 +54,7 @@ echo "machine ready in $(( $(date +%s) - started ))s"
 rm -rf "$DIR/boots"
 python3 "$HERE/debian.py" "$DIR/image" "$DIR/boots" | tee "$DIR/boots.log"
 add_counts_from "$DIR/boots.log"
-# The disk is a copy of the image's; the boots' logs stay.
-rm -f "$DIR/boots/disk.img"
+# The disks are copies of the image's, one for each lane; the boots' logs stay.
+rm -f "$DIR/boots/disk.img" "$DIR"/boots/*/disk.img
 echo "systemd tier${suffix:+ ($ARCH)} took $(( $(date +%s) - started ))s"
 summary

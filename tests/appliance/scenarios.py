@@ -26,7 +26,7 @@ import sys
 import threading
 import time
 
-from checks import (BOOT_ANSWERS, BOOT_ANSWERS_USED, BOOT_ANSWERS_RENAMED, DEFAULTS_COMMAND, DEVICE, DEVICE_PROMPT,
+from checks import (BOOT_ANSWERS, DEFAULTS_COMMAND, DEVICE, DEVICE_PROMPT, boot_answers_lines,
                     DHCP_NETWORK_FILE, FIRST_KEY_SECONDS, NETWORK_ANSWERS, NO_KEY_LINE, NOT_RUNNING_LINE, PLAYER_FILE,
                     PLAYER_PROMPTS, STATIC_NETWORK_FILE, USB11_BUSY, Results, check_audio_interrupt, check_dac_row,
                     check_debug_log, check_machine, check_no_leftovers, check_player, check_player_account,
@@ -399,7 +399,7 @@ def scenario_headless(run):
     facts, text = run.machine(s, disk, "headless.log", options=("--boot-disk", boot))
     results = run.results
     no_prompt(results, s, text)
-    for line in (BOOT_ANSWERS_USED, BOOT_ANSWERS_RENAMED):
+    for line in boot_answers_lines("/boot"):
         results.check(s, f"the console says '{line}'", line in text, "not on the console")
     check_static_start(results, s, facts, disk, run.arch, priority="50")
     names = boot_disk_names(boot)
