@@ -311,19 +311,22 @@ def first_boot(tier):
         tier.check_start(s, found["restarted"], at_boot=False)
 
 
+def later_start(tier, s, log_name, step, kernel="standard"):
+    """A boot whose start reads the settings files, checked; returns the
+    boot's report for the checks of the step's own work after the start."""
+    found, _ = tier.boot(s, log_name, step, kernel=kernel)
+    if tier.results.check(s, "the agent reported the start", "later" in found, f"sections {list(found)}"):
+        tier.check_start(s, found["later"], kernel=kernel)
+    return found
+
+
 def run(tier):
     r = tier.results
     first_boot(tier)
-
-    s = "systemd later start"
-    found, _ = tier.boot(s, "systemd-later.log", "later")
-    if r.check(s, "the agent reported the start", "later" in found, f"sections {list(found)}"):
-        tier.check_start(s, found["later"])
-
+    later_start(tier, "systemd later start", "systemd-later.log", "later")
     s = "systemd rt later start"
-    found, _ = tier.boot(s, "systemd-rt-later.log", "unmask", kernel="real-time")
-    if r.check(s, "the agent reported the start", "later" in found, f"sections {list(found)}"):
-        tier.check_start(s, found["later"], kernel="real-time")
+    found = later_start(tier, s, "systemd-rt-later.log", "unmask", kernel="real-time")
+    if "later" in found:
         r.check(s, "systemctl unmask squeezelite (for the next boot)",
                 facts_of(found["later"]).get("unmask-exit") == "0")
 
@@ -487,12 +490,8 @@ def run_arm64(tier):
     """The Raspberry Pi owner's machine: the same starts and purge, in three
     boots (no real-time kernel, the player service's boots prove nothing
     arm64's own)."""
-    r = tier.results
     first_boot(tier)
-    s = "systemd later start"
-    found, _ = tier.boot(s, "systemd-later.log", "later-purge")
-    if r.check(s, "the agent reported the start", "later" in found, f"sections {list(found)}"):
-        tier.check_start(s, found["later"])
+    found = later_start(tier, "systemd later start", "systemd-later.log", "later-purge")
     check_purge(tier, found)
     check_after_purge(tier)
 
