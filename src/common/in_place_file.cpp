@@ -7,6 +7,8 @@
 
 #include <cerrno>
 
+#include "common/write_all.h"
+
 namespace {
 
 // The file's present text, read through `fd` from its beginning.
@@ -24,19 +26,6 @@ bool readAll(int fd, std::string& text) {
     text.append(chunk, static_cast<size_t>(got));
     at += got;
   }
-}
-
-Outcome writeFrom(int fd, const std::string& content, size_t from) {
-  while (from < content.size()) {
-    const ssize_t put =
-        ::pwrite(fd, content.data() + from, content.size() - from, static_cast<off_t>(from));
-    if (put < 0 && errno == EINTR)
-      continue;
-    if (put < 0)
-      return failedWith(errno);
-    from += static_cast<size_t>(put);
-  }
-  return {};
 }
 
 }  // namespace
@@ -58,7 +47,11 @@ Outcome rewriteInPlace(const std::string& path, const std::string& content) {
     size_t same = 0;
     while (same < present.size() && same < content.size() && present[same] == content[same])
       ++same;
-    outcome = writeFrom(fd, content, same);
+    // Only what changes is written: the owner's lines before it are not
+    // touched at all.
+    outcome = ::lseek(fd, static_cast<off_t>(same), SEEK_SET) < 0
+                  ? failedWith(errno)
+                  : writeAll(fd, content.substr(same));
     if (outcome.done && ::ftruncate(fd, static_cast<off_t>(content.size())) != 0)
       outcome = failedWith(errno);
     if (outcome.done && ::fsync(fd) != 0)

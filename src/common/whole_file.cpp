@@ -13,14 +13,14 @@
 
 #include "common/write_all.h"
 
-namespace {
-
 std::string folderOf(const std::string& path) {
   const size_t slash = path.rfind('/');
   if (slash == std::string::npos)
     return ".";
   return slash == 0 ? "/" : path.substr(0, slash);
 }
+
+namespace {
 
 std::string nameOf(const std::string& path) {
   const size_t slash = path.rfind('/');
@@ -62,11 +62,15 @@ MadePath writeFileBeside(const std::string& path, const std::string& content) {
 }
 
 Outcome replaceFile(const std::string& written, const std::string& path) {
-  if (std::rename(written.c_str(), path.c_str()) != 0) {
-    Outcome failed = failedWith(errno);  // before unlink can change it
+  const Outcome renamed = renameFile(written, path);
+  if (!renamed.done)
     (void)::unlink(written.c_str());
-    return failed;
-  }
+  return renamed;
+}
+
+Outcome renameFile(const std::string& from, const std::string& path) {
+  if (std::rename(from.c_str(), path.c_str()) != 0)
+    return failedWith(errno);
   const int folder = ::open(folderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (folder >= 0) {
     // The rename is done either way; a folder that cannot be synced only

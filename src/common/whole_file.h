@@ -20,6 +20,13 @@ MadePath writeFileBeside(const std::string& path, const std::string& content);
 // rename failed.
 Outcome replaceFile(const std::string& written, const std::string& path);
 
+// Renames `from` over `path` (in the same folder) and flushes the folder, as
+// replaceFile does, but leaves `from` in place when the rename fails.
+Outcome renameFile(const std::string& from, const std::string& path);
+
+// The folder that holds `path`: "." for a bare name, "/" for one at the root.
+std::string folderOf(const std::string& path);
+
 // Both steps: afterwards `path` holds exactly `content`, or, on failure, what
 // it held before. Reports why `path` could not be replaced.
 Outcome writeWholeFile(const std::string& path, const std::string& content);

@@ -1,12 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include "network/manager_apply.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <iostream>
 #include <optional>
 
@@ -41,10 +39,6 @@ struct Applied {
 };
 
 constexpr const char* kResolvConf = "/etc/resolv.conf";
-
-std::string folderOf(const std::string& path) {
-  return path.substr(0, path.rfind('/'));
-}
 
 std::string ownNetworkFile() {
   return std::string(kNetworkdFolder) + "/" + kOwnNetworkFileName;
@@ -102,14 +96,15 @@ StepResult restoreInterfaces() {
   const std::string step = std::string("restore ") + kInterfacesFile;
   if (const std::optional<std::string> unsafe = unsafeFolder(folderOf(kInterfacesFile)))
     return Failed{step, *unsafe};
-  if (std::rename(kInterfacesOriginal, kInterfacesFile) != 0)
-    return Failed{step, failedWith(errno).reason};
-  const int folder = ::open(folderOf(kInterfacesFile).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (folder >= 0) {
-    (void)::fsync(folder);
-    (void)::close(folder);
-  }
-  return std::nullopt;
+  const Outcome renamed = renameFile(kInterfacesOriginal, kInterfacesFile);
+  return renamed.done ? std::nullopt : StepResult(Failed{step, renamed.reason});
+}
+
+// Rewrites the file `path` in place to `text` (see rewriteInPlace).
+StepResult rewriteOwn(const char* path, const std::string& text) {
+  const Outcome written = rewriteInPlace(path, text);
+  return written.done ? std::nullopt
+                      : StepResult(Failed{std::string("write ") + path, written.reason});
 }
 
 // ifupdown's static method writes no name server: with its client stopped,
@@ -121,9 +116,7 @@ StepResult nameServerOfStaticStanza(const NetworkConfig& network) {
   struct stat st {};
   if (::lstat(kResolvConf, &st) == 0 && S_ISLNK(st.st_mode))
     return std::nullopt;
-  const Outcome written = rewriteInPlace(kResolvConf, "nameserver " + network.defaultRoute + "\n");
-  return written.done ? std::nullopt
-                      : StepResult(Failed{std::string("write ") + kResolvConf, written.reason});
+  return rewriteOwn(kResolvConf, "nameserver " + network.defaultRoute + "\n");
 }
 
 // Back on DHCP, the name server the static stanza's start wrote is taken out
@@ -133,9 +126,7 @@ StepResult nameServerOfStaticStanza(const NetworkConfig& network) {
 StepResult takeBackNameServer(const std::optional<std::string>& written) {
   if (!written || !rootsFileAt(kResolvConf) || readText(kResolvConf) != *written)
     return std::nullopt;
-  const Outcome emptied = rewriteInPlace(kResolvConf, "");
-  return emptied.done ? std::nullopt
-                      : StepResult(Failed{std::string("write ") + kResolvConf, emptied.reason});
+  return rewriteOwn(kResolvConf, "");
 }
 
 // Runs `steps` in order up to the first that fails.
@@ -163,14 +154,6 @@ Applied networkdStatic(const NetworkConfig& network) {
                         [] { return run(networkdReconfigureCommand()); })};
 }
 
-// dhcpcd.conf rewritten in place to `text`, the owner's lines untouched.
-StepResult rewriteDhcpcdConf(const std::string& text) {
-  const Outcome written = rewriteInPlace(kDhcpcdConf, text);
-  if (written.done)
-    return std::nullopt;
-  return Failed{std::string("write ") + kDhcpcdConf, written.reason};
-}
-
 Applied dhcpcdStatic(const NetworkConfig& network) {
   const std::optional<std::string> conf = readText(kDhcpcdConf);
   if (!conf)
@@ -178,7 +161,7 @@ Applied dhcpcdStatic(const NetworkConfig& network) {
   const std::string wanted = withOwnBlock(*conf, dhcpcdBlockText(network).value_or(""));
   if (wanted == *conf)
     return {false, std::nullopt};
-  return {true, inOrder([&] { return rewriteDhcpcdConf(wanted); },
+  return {true, inOrder([&] { return rewriteOwn(kDhcpcdConf, wanted); },
                         [] { return run(dhcpcdRebindCommand()); })};
 }
 
@@ -227,7 +210,7 @@ std::optional<Applied> giveBack(const Eth0Finding& finding) {
                                    [] { return run(nmFallbackCommand()); })};
     case Eth0Manager::networkd: {
       struct stat st {};
-      if (::lstat(ownNetworkFile().c_str(), &st) != 0)
+      if (::lstat(ownNetworkFile().c_str(), &st) != 0)  // a link there is refused by removeOwn
         return std::nullopt;
       return Applied{true, inOrder([] { return removeOwn(ownNetworkFile()); },
                                    [] { return run(networkdReloadCommand()); },
@@ -238,7 +221,7 @@ std::optional<Applied> giveBack(const Eth0Finding& finding) {
       if (!conf || withoutOwnBlock(*conf) == *conf)
         return std::nullopt;
       const std::string owners = withoutOwnBlock(*conf);
-      return Applied{true, inOrder([&] { return rewriteDhcpcdConf(owners); },
+      return Applied{true, inOrder([&] { return rewriteOwn(kDhcpcdConf, owners); },
                                    [] { return run(dhcpcdRebindCommand()); })};
     }
     case Eth0Manager::ifupdown: {
