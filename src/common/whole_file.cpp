@@ -62,7 +62,7 @@ MadePath writeFileBeside(const std::string& path, const std::string& content) {
 }
 
 Outcome replaceFile(const std::string& written, const std::string& path) {
-  const Outcome renamed = renameFile(written, path);
+  Outcome renamed = renameFile(written, path);
   if (!renamed.done)
     (void)::unlink(written.c_str());
   return renamed;
