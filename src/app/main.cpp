@@ -18,6 +18,7 @@
 #include "check/check.h"
 #include "common/config.h"
 #include "common/debug_log.h"
+#include "common/earlier_settings.h"
 #include "common/player_lookup.h"
 #include "common/read_text.h"
 #include "common/start_lock.h"
@@ -70,6 +71,9 @@ int main(int argc, char** argv) {
   // beside it under a hidden name; nothing ever reads it.
   removeUnfinishedWrites(network.configFile);
   removeUnfinishedWrites(player.configFile);
+  // Settings stored before the settings folder moved are read where they are.
+  readEarlierSettingsWhereMissing(network.configFile, log);
+  readEarlierSettingsWhereMissing(player.configFile, log);
 
   setIrqUsbAffinity(log);
   greetOperator();

@@ -2,6 +2,7 @@
 #include "app/usage.h"
 
 #include "app/version.h"
+#include "common/config.h"
 
 namespace {
 
@@ -24,11 +25,15 @@ std::string usageText() {
          "at every boot, as root, on the console, and changes the machine it runs on:\n"
          "  - it steers the USB host controllers' interrupts to CPU 2;\n"
          "  - it asks for the network settings at the first start (and stores them in\n"
-         "    /tonewell/config/network.conf); unless they say DHCP, it stops the DHCP\n"
+         "    " +
+         kNetworkSettingsPath +
+         "); unless they say DHCP, it stops the DHCP\n"
          "    client udhcpc, gives eth0 a static address and default route and\n"
          "    rewrites /etc/resolv.conf;\n"
          "  - it asks for the player settings at the first start (and stores them in\n"
-         "    /tonewell/config/tone.conf), starts squeezelite with them, pins it to\n"
+         "    " +
+         kPlayerSettingsPath +
+         "), starts squeezelite with them, pins it to\n"
          "    CPU 3 and gives it real-time scheduling.\n"
          "Run it only on the appliance, never on a workstation or server.\n"
          "\n"

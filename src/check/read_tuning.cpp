@@ -10,6 +10,7 @@
 #include "check/proc_text.h"
 #include "check/usb_sound.h"
 #include "common/config.h"
+#include "common/earlier_settings.h"
 #include "common/player_lookup.h"
 #include "common/read_text.h"
 #include "common/threads.h"
@@ -85,7 +86,9 @@ TuningState readTuningState() {
     state.player = findPlayer(state.account);  // as the start finds it
   if (state.player)
     state.playerThreads = readThreads(*state.player);
-  for (const char* path : {kNetworkSettingsPath, kPlayerSettingsPath})
-    state.settingsFiles.push_back({path, fileExists(path)});
+  for (const char* path : {kNetworkSettingsPath, kPlayerSettingsPath}) {
+    const std::string read = settingsFileToRead(path);  // as the start reads it
+    state.settingsFiles.push_back({read, fileExists(read)});
+  }
   return state;
 }

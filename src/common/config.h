@@ -3,10 +3,15 @@
 
 #include <string>
 
-// Where the two settings files live. The start-up sequence tests these same
-// paths for existence, so they are defined once here.
-inline constexpr const char* kPlayerSettingsPath = "/tonewell/config/tone.conf";
-inline constexpr const char* kNetworkSettingsPath = "/tonewell/config/network.conf";
+#include "common/settings_folder.h"
+
+// Where the two settings files live: a folder chosen when the build is
+// configured (/tonewell/config on the appliances, /etc/tonewell in Debian's
+// package). The start-up sequence tests these same paths for existence, so
+// they are defined once here.
+inline constexpr const char* kSettingsFolder = TONEWELL_SETTINGS_FOLDER;
+inline constexpr const char* kPlayerSettingsPath = TONEWELL_SETTINGS_FOLDER "/tone.conf";
+inline constexpr const char* kNetworkSettingsPath = TONEWELL_SETTINGS_FOLDER "/network.conf";
 
 // The word that, as the whole address, selects automatic addressing.
 inline constexpr const char* kDhcpWord = "DHCP";

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "common/config.h"
+#include "common/earlier_settings.h"
 
 namespace {
 
@@ -143,8 +144,13 @@ bool isSettingsFileName(int folder, const std::string& name) {
   struct stat here {};
   if (::fstat(folder, &here) != 0)
     return true;  // cannot tell: refuse
+  std::vector<std::string> paths;
   for (const char* settings : {kNetworkSettingsPath, kPlayerSettingsPath}) {
-    const std::string path = settings;
+    paths.emplace_back(settings);
+    if (auto earlier = earlierSettingsPath(settings, kSettingsFolder, kApplianceSettingsFolder))
+      paths.push_back(*earlier);
+  }
+  for (const std::string& path : paths) {
     const size_t slash = path.rfind('/');
     struct stat there {};
     if (path.substr(slash + 1) == name && ::stat(path.substr(0, slash).c_str(), &there) == 0 &&

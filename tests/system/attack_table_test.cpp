@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "common/config.h"
 #include "player_cpu.h"
 #include "sandbox.h"
 
@@ -167,16 +168,16 @@ TEST(AttackTableTest, ProcessesNamedLikeThePlayerKeepTheirCpusAndScheduling) {
 TEST(AttackTableTest, ADebugLogIsWrittenOnlyWhereNoOtherAccountHasASay) {
   const struct {
     const char* situation;
-    const char* attack = "";             // as the attacker
+    std::string attack = "";             // as the attacker
     const char* rootAfter = "";          // then as root
-    const char* log;                     // the path given to --debug
+    std::string log;                     // the path given to --debug
     std::optional<std::string> written;  // per-case path of the log; nothing: not written
   } cases[] = {
       {.situation = "the attacker's link in /tmp to the settings folder",
-       .attack = "ln -s /tonewell/config /tmp/tonewell",
+       .attack = "ln -s " + std::string(kSettingsFolder) + " /tmp/tonewell",
        .log = "/tmp/tonewell/tone.conf"},
       {.situation = "the same link, the network file",
-       .attack = "ln -s /tonewell/config /tmp/tonewell",
+       .attack = "ln -s " + std::string(kSettingsFolder) + " /tmp/tonewell",
        .log = "/tmp/tonewell/network.conf"},
       {.situation = "the attacker's link in /tmp to a folder of root's",
        .attack = "ln -s /stub/logs /tmp/logs",
@@ -191,15 +192,15 @@ TEST(AttackTableTest, ADebugLogIsWrittenOnlyWhereNoOtherAccountHasASay) {
       {.situation = "root's folder the attacker's group may write to",
        .rootAfter = "mkdir -m 775 /stub/group && chgrp 65534 /stub/group",
        .log = "/stub/group/d.log"},
-      {.situation = "the player settings file's name", .log = "/tonewell/config/tone.conf"},
+      {.situation = "the player settings file's name", .log = kPlayerSettingsPath},
       {.situation = "the network settings file's name, through ..",
-       .log = "/tmp/../tonewell/config/network.conf"},
+       .log = "/tmp/.." + std::string(kNetworkSettingsPath)},
       {.situation = "root's own link to a folder of root's",
        .rootAfter = "mkdir /stub/logs && ln -s ../stub/logs /stub/link",
        .log = "/stub/link/d.log",
        .written = "stub/logs/d.log"},
       {.situation = "a folder of root's beside the settings files",
-       .log = "/tonewell/config/debug.log",
+       .log = kSettingsFolder + std::string("/debug.log"),
        .written = "config/debug.log"},
   };
   for (const auto& c : cases) {

@@ -8,6 +8,7 @@
 #include <map>
 #include <optional>
 
+#include "common/config.h"
 #include "player_cpu.h"
 #include "sandbox.h"
 #include "text.h"
@@ -109,13 +110,13 @@ void fifoInPlaceOf(Sandbox& box, const std::string& relative) {
 }
 
 // The debug lines of a settings file that is there but no regular file.
-const char kNetworkNotRead[] =
-    "#loadNetworkCfg# settings not read from /tonewell/config/network.conf: not a regular file";
-const char kPlayerNotRead[] =
-    "#readConfig# settings not read from /tonewell/config/tone.conf: not a regular file";
+const std::string kNetworkNotRead = std::string("#loadNetworkCfg# settings not read from ") +
+                                    kNetworkSettingsPath + ": not a regular file";
+const std::string kPlayerNotRead = std::string("#readConfig# settings not read from ") +
+                                   kPlayerSettingsPath + ": not a regular file";
 
 // After the run, /stub/why holds how often the debug log holds `line`.
-void countLine(RunOptions& options, const char* line) {
+void countLine(RunOptions& options, const std::string& line) {
   options.after += std::string("grep -cxF '") + line + "' /tmp/d.log > /stub/why\n";
 }
 
@@ -209,8 +210,7 @@ void runLaterStarts(const std::vector<LaterStartRow>& rows) {
 TEST(FaultTableTest, LaterStartWithFoldersOrToolsThatFail) {
   runLaterStarts({
       {.situation = "settings folder read-only",
-       .prepare = [](Sandbox& box,
-                     RunOptions& o) { readOnly(box, o, "config", "/tonewell/config"); }},
+       .prepare = [](Sandbox& box, RunOptions& o) { readOnly(box, o, "config", kSettingsFolder); }},
       {.situation = "network file is a folder",
        .prepare =
            [](Sandbox& box, RunOptions& o) {
@@ -392,42 +392,46 @@ TEST(FaultTableTest, FirstStartWithASettingsFolderThatCannotBeWritten) {
   const struct {
     const char* situation;
     void (*prepare)(Sandbox&, RunOptions&);
-    const char* inTonewell;  // what /tonewell holds afterwards, as find lists it
-    const char* reason;      // why neither settings file could be stored
+    std::string found;   // the settings folder afterwards, as find lists it
+    const char* reason;  // why neither settings file could be stored
   } rows[] = {
       {"settings folder missing",
        [](Sandbox& box, RunOptions& o) {
          fs::create_directories(box.dir() / "empty");
-         readOnly(box, o, "empty", "/tonewell");
+         readOnly(box, o, "empty", fs::path(kSettingsFolder).parent_path());
        },
        "", "No such file or directory"},
       {"settings folder read-only",
-       [](Sandbox& box, RunOptions& o) { readOnly(box, o, "config", "/tonewell/config"); },
-       "/tonewell/config\n", "Read-only file system"},
+       [](Sandbox& box, RunOptions& o) { readOnly(box, o, "config", kSettingsFolder); },
+       kSettingsFolder + std::string("\n"), "Read-only file system"},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.situation);
     Sandbox box;
     box.setListing(readFixture("player-listing-dummy-card.txt"));
     RunOptions options = debugRunWithPlayerCpu("DHCP\n1\n\n\n\n60\n\n");
-    options.after += "find /tonewell -mindepth 1 > /stub/tonewell.find\n";
+    // A folder right under /etc cannot be made missing without hiding /etc.
+    if (fs::path(kSettingsFolder).parent_path() == "/etc" && row.found.empty()) {
+      GTEST_LOG_(INFO) << "left out, the folder's parent is /etc: " << row.situation;
+      continue;
+    }
+    options.after += "find " + std::string(kSettingsFolder) + " > /stub/tonewell.find\n";
     row.prepare(box, options);
     const RunResult result = box.run(options);
 
     expectOrderlyEnd(result, 0);
     EXPECT_NE(result.out.find("Select one output device"), std::string::npos) << result.out;
-    EXPECT_EQ(box.read("stub/tonewell.find"), row.inTonewell);
+    EXPECT_EQ(box.read("stub/tonewell.find"), row.found);
     EXPECT_EQ(contents(box, "config"), (std::map<std::string, std::string>{}));
     expectNothingLeftInTmp(box);
     EXPECT_EQ(box.read("stub/squeezelite.args"),
               playerArgs({.output = "hw:CARD=Dummy,DEV=0", .priority = "60"}));
     EXPECT_EQ(box.read("stub/policy"), " SCHED_RR\n 60\n");
     const std::vector<std::string> log = box.lines("tmp/d.log");
-    for (const std::string& line :
-         {"#networkSetup# settings not stored in /tonewell/config/network.conf: " +
-              std::string(row.reason),
-          "#firstSetup# settings not stored in /tonewell/config/tone.conf: " +
-              std::string(row.reason)})
+    for (const std::string& line : {"#networkSetup# settings not stored in " +
+                                        std::string(kNetworkSettingsPath) + ": " + row.reason,
+                                    "#firstSetup# settings not stored in " +
+                                        std::string(kPlayerSettingsPath) + ": " + row.reason})
       EXPECT_EQ(std::count(log.begin(), log.end(), line), 1) << line;
   }
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/usage.h"
+#include "common/config.h"
 #include "common/start_lock.h"
 #include "player_cpu.h"
 #include "sandbox.h"
@@ -31,6 +32,11 @@ const char kSnap[] =
 
 std::string asAttacker(const std::string& shell) {
   return "setpriv --reuid=65534 --regid=65534 --clear-groups sh -c \"" + shell + "\"\n";
+}
+
+// A console or debug line naming a settings file: `before`, the path, `after`.
+std::string lineNotUsed(const char* before, const char* path, const char* after) {
+  return before + std::string(path) + ": " + after;
 }
 
 }  // namespace
@@ -190,22 +196,23 @@ TEST(HazardsTest, ANulByteInASettingsValueCutsNoCommand) {
       {"player name", "IP=DHCP\n",
        "Output=\nPlayerName=Kit\0chen\nModelName=Tonewell\nServer=10.0.0.2:3483\n"
        "AlsaParams=40:4::0\nBuffer=4096:3072\nPriority=45\n"s,
-       "Line not used in /tonewell/config/tone.conf: PlayerName holds a NUL byte.",
-       "#readConfig# line not used in /tonewell/config/tone.conf: PlayerName holds a NUL byte",
+       lineNotUsed("Line not used in ", kPlayerSettingsPath, "PlayerName holds a NUL byte."),
+       lineNotUsed("#readConfig# line not used in ", kPlayerSettingsPath,
+                   "PlayerName holds a NUL byte"),
        playerArgs({.playerName = "", .server = "10.0.0.2:3483"}), false},
       {"additional options", "IP=DHCP\n",
        withServer + "AdditionalOptions=-C 5\0; touch /tmp/pwned\n"s,
-       "Line not used in /tonewell/config/tone.conf: AdditionalOptions holds a NUL byte.",
-       "#readConfig# line not used in /tonewell/config/tone.conf: AdditionalOptions holds a "
-       "NUL byte",
+       lineNotUsed("Line not used in ", kPlayerSettingsPath, "AdditionalOptions holds a NUL byte."),
+       lineNotUsed("#readConfig# line not used in ", kPlayerSettingsPath,
+                   "AdditionalOptions holds a NUL byte"),
        playerArgs({.server = "10.0.0.2:3483"}), false},
       {"netmask",
        "IP=192.168.1.20\nNetmask=255.255.255.0\0\nBroadcast=192.168.1.255\n"
        "DefaultRoute=192.168.1.1\n"s,
        kDefaultPlayerFile,
-       "Line not used in /tonewell/config/network.conf: Netmask holds a NUL byte.",
-       "#loadNetworkCfg# line not used in /tonewell/config/network.conf: Netmask holds a NUL "
-       "byte",
+       lineNotUsed("Line not used in ", kNetworkSettingsPath, "Netmask holds a NUL byte."),
+       lineNotUsed("#loadNetworkCfg# line not used in ", kNetworkSettingsPath,
+                   "Netmask holds a NUL byte"),
        kDefaultPlayerArgs, false},
   };
   for (const auto& c : cases) {

@@ -3,6 +3,7 @@
 
 #include <filesystem>
 
+#include "common/config.h"
 #include "player/player_command.h"
 #include "player_cpu.h"
 #include "sandbox.h"
@@ -91,9 +92,9 @@ TEST(PlayerLaunchTest, PlayerThatEndsAtOnceLeavesNoProcessIdAndStatusOne) {
   ASSERT_FALSE(result.timedOut);
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(box.read("stub/players"), "");
-  EXPECT_NE(result.out.find("[stand-in squeezelite ran]\n"
-                            "Squeezelite is not running: check its settings in "
-                            "/tonewell/config/tone.conf\n"),
+  EXPECT_NE(result.out.find(std::string("[stand-in squeezelite ran]\n"
+                                        "Squeezelite is not running: check its settings in ") +
+                            kPlayerSettingsPath + "\n"),
             std::string::npos)
       << result.out;
   EXPECT_EQ(playerLines(box), expectedLines("#buildCommand (Config &config)# squeezelite -z -D -n "

@@ -14,6 +14,8 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "common/config.h"
+#include "common/earlier_settings.h"
 #include "files.h"
 #include "interrupts/usb_host_lines.h"
 #include "start/launch.h"
@@ -70,7 +72,6 @@ std::vector<std::string> bwrapArgs(const fs::path& dir, const RunOptions& option
       "--ro-bind", d + "/net", "/sys/class/net",
       "--dev", "/dev",
       "--unshare-pid", "--unshare-net", "--die-with-parent",
-      "--dir", "/tonewell", "--bind", d + "/config", "/tonewell/config",
       "--bind", d + "/run", "/run",
       "--bind", d + "/stub", "/stub",
       "--perms", "0755", "--dir", "/sandbox",
@@ -89,6 +90,11 @@ std::vector<std::string> bwrapArgs(const fs::path& dir, const RunOptions& option
     a.insert(a.begin() + at,
              {"--overlay-src", "/etc", "--overlay", d + "/etc", d + "/etc.work", "/etc"});
   }
+  // The build's settings folder; a build that keeps it elsewhere than the
+  // appliances also finds their folder, empty unless the case fills earlier/.
+  a.insert(a.end(), {"--dir", "/tonewell", "--bind", d + "/config", kSettingsFolder});
+  if (std::string(kSettingsFolder) != kApplianceSettingsFolder)
+    a.insert(a.end(), {"--bind", d + "/earlier", kApplianceSettingsFolder});
   // Sanitizer builds read their options from the environment.
   for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"}) {
     if (const char* value = std::getenv(name))
@@ -209,7 +215,7 @@ Sandbox::Sandbox() {
   if (!mkdtemp(pattern.data()))
     throw std::runtime_error("mkdtemp failed");
   dir_ = pattern;
-  for (const char* sub : {"config", "tmp", "irq", "stub", "run"})
+  for (const char* sub : {"config", "earlier", "tmp", "irq", "stub", "run"})
     fs::create_directories(dir_ / sub);
   // The sandbox's /tmp is world-writable and sticky, as on a real system.
   fs::permissions(dir_ / "tmp", fs::perms::all | fs::perms::sticky_bit);

@@ -3,7 +3,7 @@
 
 // Runs the real tonewell binary inside a throw-away bubblewrap sandbox: its
 // own root from read-only binds of the host's /usr and /etc, with a per-case
-// folder bound in for /tonewell/config, /tmp, /etc/resolv.conf, a fake
+// folder bound in for the settings folder, /tmp, /etc/resolv.conf, a fake
 // /proc/interrupts and /proc/irq tree, a /sys/class/net holding eth0, and the stand-in commands
 // first on PATH. The host's network, interrupts and settings are never touched.
 
@@ -67,7 +67,8 @@ class Sandbox {
   Sandbox(const Sandbox&) = delete;
   Sandbox& operator=(const Sandbox&) = delete;
 
-  // The per-case folder. Inside the sandbox: config/ is /tonewell/config,
+  // The per-case folder. Inside the sandbox: config/ is the build's settings
+  // folder (kSettingsFolder), earlier/ the appliances' one where that differs,
   // tmp/ is /tmp, resolv.conf is /etc/resolv.conf, irq/ is /proc/irq, net/ is
   // /sys/class/net (eth0/device in it to begin with), and
   // stub/ is /stub, where stand-in commands record what they were given

@@ -6,6 +6,7 @@
 
 #include "app/usage.h"
 #include "app/version.h"
+#include "common/config.h"
 #include "temp_dir.h"
 
 namespace {
@@ -145,7 +146,7 @@ TEST(UsageTest, HelpNamesEveryOptionAndWhatAStartChanges) {
   for (const char* part :
        {"Usage: tonewell", "--debug PATH", "--configure", "--check", "--help", "--version",
         "/run/tonewell.log", "CPU 2", "CPU 3", "eth0", "udhcpc", "/etc/resolv.conf",
-        "/tonewell/config/network.conf", "/tonewell/config/tone.conf", "squeezelite"}) {
+        kNetworkSettingsPath, kPlayerSettingsPath, "squeezelite"}) {
     SCOPED_TRACE(part);
     EXPECT_NE(usage.find(part), std::string::npos);
   }

@@ -20,8 +20,12 @@ TEST(ConfigTest, FreshRecordsMeanNothingPassedAndNothingApplied) {
   EXPECT_FALSE(hasDottedSettings(network));
 }
 
-// The start tests these paths for existence and the dialogues write them.
-TEST(ConfigTest, SettingsFilesLiveInTheApplianceConfigFolder) {
-  EXPECT_EQ(PlayerConfig().configFile, "/tonewell/config/tone.conf");
-  EXPECT_EQ(NetworkConfig().configFile, "/tonewell/config/network.conf");
+// The start tests these paths for existence and the dialogues write them:
+// both right in the build's settings folder, an absolute path.
+TEST(ConfigTest, SettingsFilesLiveInTheBuildsSettingsFolder) {
+  const std::string folder = kSettingsFolder;
+  ASSERT_EQ(folder.front(), '/');
+  ASSERT_NE(folder.back(), '/');
+  EXPECT_EQ(PlayerConfig().configFile, folder + "/tone.conf");
+  EXPECT_EQ(NetworkConfig().configFile, folder + "/network.conf");
 }

@@ -58,21 +58,33 @@ TEST_F(AppendTest, NewLogIsPrivateAndEmptyFileEmptiesIt) {
 TEST_F(AppendTest, NeverWritesThroughWhatAnotherAccountPlanted) {
   const fs::path victim = dir_ / "tone.conf";
   const fs::path log = dir_ / "d.log";
+  // A plant returns false where it cannot be made by this account (giving a
+  // file away needs root): that case alone is left out, and the run says so.
   const struct {
     const char* name;
-    void (*plant)(const fs::path& log, const fs::path& victim);
+    bool (*plant)(const fs::path& log, const fs::path& victim);
   } cases[] = {
-      {"symbolic link", [](const fs::path& l, const fs::path& v) { fs::create_symlink(v, l); }},
+      {"symbolic link",
+       [](const fs::path& l, const fs::path& v) {
+         fs::create_symlink(v, l);
+         return true;
+       }},
       {"dangling link",
-       [](const fs::path& l, const fs::path& v) { fs::create_symlink(v.string() + ".new", l); }},
-      {"hard link", [](const fs::path& l, const fs::path& v) { fs::create_hard_link(v, l); }},
-      {"FIFO", [](const fs::path& l, const fs::path&) { ASSERT_EQ(mkfifo(l.c_str(), 0666), 0); }},
-      {"folder", [](const fs::path& l, const fs::path&) { fs::create_directory(l); }},
+       [](const fs::path& l, const fs::path& v) {
+         fs::create_symlink(v.string() + ".new", l);
+         return true;
+       }},
+      {"hard link",
+       [](const fs::path& l, const fs::path& v) {
+         fs::create_hard_link(v, l);
+         return true;
+       }},
+      {"FIFO", [](const fs::path& l, const fs::path&) { return mkfifo(l.c_str(), 0666) == 0; }},
+      {"folder", [](const fs::path& l, const fs::path&) { return fs::create_directory(l); }},
       {"another account's file",
        [](const fs::path& l, const fs::path&) {
          std::ofstream(l) << "theirs\n";
-         if (chown(l.c_str(), 65534, 65534) != 0)
-           GTEST_SKIP() << "needs root to give the file away";
+         return chown(l.c_str(), 65534, 65534) == 0;
        }},
   };
   for (const auto& c : cases) {
@@ -80,7 +92,13 @@ TEST_F(AppendTest, NeverWritesThroughWhatAnotherAccountPlanted) {
     fs::remove_all(log);
     fs::remove(victim.string() + ".new");
     std::ofstream(victim) << "Output=hw:0\n";
-    c.plant(log, victim);
+    if (!c.plant(log, victim)) {
+      if (geteuid() == 0)
+        ADD_FAILURE() << "root could not plant it";
+      else
+        GTEST_LOG_(INFO) << "left out, this account cannot plant it: " << c.name;
+      continue;
+    }
     emptyFile(log);
     appendToFile(log, "tone_well started with debug option");
     EXPECT_EQ(readFile(victim), "Output=hw:0\n");
