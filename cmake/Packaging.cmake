@@ -21,18 +21,23 @@ option(TONEWELL_DEBHELPER "Leave out what debhelper installs itself (copyright, 
 set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
     OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 
-# Debian wants manual pages and changelogs compressed, reproducibly (-n).
-foreach(source tonewell.8 changelog)
-  add_custom_command(
-    OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/${source}.gz
-    COMMAND gzip -9nc ${PACKAGING_DIR}/${source} > ${CMAKE_CURRENT_BINARY_DIR}/${source}.gz
-    DEPENDS ${PACKAGING_DIR}/${source})
-endforeach()
+# Debian wants manual pages and changelogs compressed, reproducibly (-n). The
+# manual names the settings folder of the build it comes with.
+add_custom_command(
+  OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/tonewell.8.gz
+  COMMAND sed s,/tonewell/config,${TONEWELL_CONFIG_DIR},g ${PACKAGING_DIR}/tonewell.8 |
+          gzip -9nc > ${CMAKE_CURRENT_BINARY_DIR}/tonewell.8.gz
+  DEPENDS ${PACKAGING_DIR}/tonewell.8)
+add_custom_command(
+  OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/changelog.gz
+  COMMAND gzip -9nc ${PACKAGING_DIR}/changelog > ${CMAKE_CURRENT_BINARY_DIR}/changelog.gz
+  DEPENDS ${PACKAGING_DIR}/changelog)
 add_custom_target(compressed_docs ALL DEPENDS
   ${CMAKE_CURRENT_BINARY_DIR}/tonewell.8.gz ${CMAKE_CURRENT_BINARY_DIR}/changelog.gz)
 
 # Installs packaging/NAME.in as DESTINATION/INSTALLED_NAME with @TONEWELL_PROGRAM@
-# replaced by the path where this same install puts the program. The prefix
+# replaced by the path where this same install puts the program and
+# @TONEWELL_CONFIG_DIR@ by the build's settings folder. The prefix
 # is taken when the install runs, not when the build is configured, because
 # `cmake --install --prefix` and cpack choose their own.
 function(install_naming_the_program name destination installed_name)
@@ -41,6 +46,7 @@ function(install_naming_the_program name destination installed_name)
     set(sbindir [[${CMAKE_INSTALL_SBINDIR}]])
     cmake_path(ABSOLUTE_PATH sbindir BASE_DIRECTORY \"\${CMAKE_INSTALL_PREFIX}\" NORMALIZE)
     set(TONEWELL_PROGRAM \"\${sbindir}/tonewell\")
+    set(TONEWELL_CONFIG_DIR [[${TONEWELL_CONFIG_DIR}]])
     configure_file([[${PACKAGING_DIR}/${name}.in]] [[${configured}]] @ONLY)")
   install(FILES ${configured} DESTINATION ${destination})
 endfunction()
@@ -55,9 +61,9 @@ if(NOT TONEWELL_DEBHELPER)
           RENAME tonewell)
 endif()
 install_naming_the_program(inittab.example ${CMAKE_INSTALL_DOCDIR}/examples inittab)
-# The program's settings folder is fixed; without it the first start's answers
-# could not be stored and the questions would come back at every boot.
-install(DIRECTORY DESTINATION /tonewell/config
+# The build's settings folder; without it the first start's answers could not
+# be stored and the questions would come back at every boot.
+install(DIRECTORY DESTINATION ${TONEWELL_CONFIG_DIR}
         DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE
                               GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 
