@@ -7,6 +7,9 @@
 # BUILD_DIR is a build folder in which tonewell has been built; its compiler
 # setup (a cross toolchain too) is used again. Given DEB (the source
 # package's, say), the checks run on that package instead of one built here.
+# The package's settings folder is the one its unit may write to first:
+# /tonewell/config for the project's own package, /etc/tonewell for the one
+# built from debian/.
 set -euo pipefail
 build=$(realpath "$1")
 source=$(realpath "$(dirname "$0")/../..")
@@ -31,22 +34,37 @@ else
   deb=$(ls "$work"/deb/tonewell_*.deb)
 fi
 dpkg-deb -c "$deb" | awk '{print $1, $2, $NF}' >"$work/contents"
+dpkg-deb -x "$deb" "$work/root"
+unit=$work/root/usr/lib/systemd/system/tonewell.service
+settings=$(sed -n 's/^ReadWritePaths=\([^ ]*\) .*/\1/p' "$unit" | head -n 1)
+# The source package's maintainer scripts are debhelper's, its account comes
+# from sysusers.
+sysusers=no
+if dpkg-deb --ctrl-tarfile "$deb" | tar -t | grep -q '^./preinst$'; then sysusers=yes; fi
 
 for entry in "-rwxr-xr-x root/root ./usr/sbin/tonewell" \
              "-rw-r--r-- root/root ./usr/lib/systemd/system/tonewell.service" \
              "-rw-r--r-- root/root ./usr/share/man/man8/tonewell.8.gz" \
              "-rw-r--r-- root/root ./usr/share/doc/tonewell/examples/inittab" \
-             "drwxr-xr-x root/root ./tonewell/config/"; do
+             "drwxr-xr-x root/root .$settings/"; do
   check "package holds ${entry##* }" grep -qxF -- "$entry" "$work/contents"
 done
 dpkg-deb -f "$deb" Depends | sed 's/, /\n/g' >"$work/depends"
+if [ "$sysusers" = yes ]; then
+  account_tool='systemd | systemd-standalone-sysusers | systemd-sysusers'
+else
+  account_tool=adduser
+fi
 check "package depends on the tools it runs and recommends the player" \
-  sh -c "grep -qx adduser '$work/depends' && grep -qx procps '$work/depends' &&
+  sh -c "grep -qxF '$account_tool' '$work/depends' && grep -qx procps '$work/depends' &&
          grep -qx net-tools '$work/depends' && dpkg-deb -f '$deb' Recommends | grep -qx squeezelite"
 check "lintian reports no error or warning" \
   sh -c "lintian --allow-root --fail-on error,warning '$deb'"
 
-dpkg-deb -x "$deb" "$work/root"
+check "the unit may write its settings folder, $settings" \
+  sh -c "case '$settings' in /tonewell/config|/etc/tonewell) ;; *) exit 1 ;; esac"
+check "the manual page names the settings folder $settings" \
+  sh -c "zcat '$work/root/usr/share/man/man8/tonewell.8.gz' | grep -qF '$settings/network.conf'"
 check "the unit starts the packaged program" \
   grep -qx 'ExecStart=/usr/sbin/tonewell' "$work/root/usr/lib/systemd/system/tonewell.service"
 check "the unit waits for no deprecated unit" \
@@ -87,7 +105,15 @@ root=$work/throwaway
 mkdir -p "$root/var/lib/dpkg/info" "$root/var/lib/dpkg/updates" "$root/var/lib/systemd" \
          "$root/etc/systemd/system"
 touch "$root/var/lib/dpkg/status"
-tree() { find "$root" -path "$root/var/lib/dpkg" -prune -o -printf '%y %m %p -> %l\n' | sort; }
+# Its account files, as base-passwd leaves them: the source package makes the
+# player's account there (and a system account stays after purge).
+printf 'root:x:0:0:root:/root:/bin/bash\n' >"$root/etc/passwd"
+printf 'root:x:0:\naudio:x:29:\n' >"$root/etc/group"
+tree() {
+  find "$root" \( -path "$root/var/lib/dpkg" -o -path "$root/etc/passwd*" -o -path "$root/etc/group*" \
+    -o -path "$root/etc/shadow*" -o -path "$root/etc/gshadow*" -o -path "$root/etc/.pwd.lock" \) \
+    -prune -o -printf '%y %m %p -> %l\n' | sort
+}
 tree >"$work/before"
 pkg() { dpkg --root="$root" --force-script-chrootless --force-depends --force-architecture \
           --log=/dev/null "$@"; }
@@ -102,12 +128,18 @@ check "installing runs its scripts without fault" pkg -i "$deb"
 # The player's account is made on the machine itself, never in this one's files.
 check "installing into another root leaves this machine's accounts alone" \
   test "$(cat /etc/passwd /etc/group | sha256sum)" = "$host_accounts"
+if [ "$sysusers" = yes ]; then
+  check "installing into another root makes the player's account there, its own group and audio" \
+    sh -c "grep -qE '^squeezelite:x:[0-9]+:[0-9]+:.*:/nonexistent:/usr/sbin/nologin\$' '$root/etc/passwd' &&
+           gid=\$(sed -n 's/^squeezelite:x:[0-9]*:\([0-9]*\):.*/\1/p' '$root/etc/passwd') &&
+           grep -qx \"squeezelite:x:\$gid:\" '$root/etc/group' && grep -qx 'audio:x:29:squeezelite' '$root/etc/group'"
+fi
 check "installing enables nothing" test ! -e "$wants"
 check "the owner can enable the unit" enable
-printf 'IP=DHCP\n' >"$root/tonewell/config/network.conf"  # as a first start leaves it
-printf 'Priority=45\n' >"$root/tonewell/config/tone.conf"
+printf 'IP=DHCP\n' >"$root$settings/network.conf"  # as a first start leaves it
+printf 'Priority=45\n' >"$root$settings/tone.conf"
 # A start killed while it stored a settings file leaves its new copy beside it.
-printf 'Priority=4' >"$root/tonewell/config/.tone.conf.Xq3v9a"
+printf 'Priority=4' >"$root$settings/.tone.conf.Xq3v9a"
 check "removing takes the program away and masks the unit" remove
 check "purging runs its scripts without fault" pkg -P tonewell
 tree >"$work/after"
@@ -117,46 +149,69 @@ check "nothing of the package is left after purge, a killed start's copy neither
 # The owner's own file in the settings folder stays, and so does the folder;
 # the purge says why in one line.
 pkg -i "$deb" >/dev/null
-printf 'IP=DHCP\n' >"$root/tonewell/config/network.conf"
-printf 'Priority=4' >"$root/tonewell/config/.network.conf.b7Ty2Q"
-printf 'mine\n' >"$root/tonewell/config/notes.txt"
+printf 'IP=DHCP\n' >"$root$settings/network.conf"
+printf 'Priority=4' >"$root$settings/.network.conf.b7Ty2Q"
+printf 'mine\n' >"$root$settings/notes.txt"
 pkg -r tonewell >/dev/null
 pkg -P tonewell 2>"$work/purge.err" >/dev/null
 check "purging keeps the owner's file and the folder, and removes Tonewell's own" \
-  test "$(ls -A "$root/tonewell/config")" = notes.txt
+  test "$(ls -A "$root$settings")" = notes.txt
 check "purging says in one line why the folder stays" \
-  test "$(grep '^tonewell:' "$work/purge.err")" = "tonewell: $root/tonewell/config kept: it holds files that are not Tonewell's"
+  test "$(grep '^tonewell:' "$work/purge.err")" = "tonewell: $root$settings kept: it holds files that are not Tonewell's"
 
 # The account step of the installation, on a machine of its own: account
-# files, an adduser that only records and a deb-systemd-helper that finds
-# nothing installed, in a sandbox. An existing account is never changed; one
-# that is not a system account in group audio gets one warning line.
+# files, an adduser and a systemd-sysusers that only record (sysusers adds
+# the account its file names when it is missing, as the real one does) and a
+# deb-systemd-helper that finds nothing installed, in a sandbox. An existing
+# account is never changed; one that is not a system account in group audio
+# gets one warning line.
+if [ "$sysusers" = yes ]; then
+  dpkg-deb -e "$deb" "$work/control"
+  script=$work/control/postinst
+else
+  script=$source/packaging/postinst
+fi
 postinst() { # PASSWD GROUP: runs postinst configure, prints what it said and did
   local case=$work/postinst
   rm -rf "$case" && mkdir -p "$case/bin"
   printf '%b' "$1" >"$case/passwd" && printf '%b' "$2" >"$case/group"
   printf '#!/bin/sh\necho "adduser $*" >>/tmp/case/calls\n' >"$case/bin/adduser"
+  cat >"$case/bin/systemd-sysusers" <<'STUB'
+#!/bin/sh
+echo "systemd-sysusers $*" >>/tmp/case/calls
+case " $* " in
+  *" tonewell.conf "*) grep -q '^squeezelite:' /etc/passwd ||
+    echo 'squeezelite:x:998:998::/nonexistent:/usr/sbin/nologin' >>/etc/passwd ;;
+esac
+STUB
   printf '#!/bin/sh\nexit 1\n' >"$case/bin/deb-systemd-helper"
-  chmod 755 "$case/bin/adduser" "$case/bin/deb-systemd-helper"
+  chmod 755 "$case/bin/adduser" "$case/bin/systemd-sysusers" "$case/bin/deb-systemd-helper"
   bwrap --ro-bind / / --dev /dev --proc /proc --tmpfs /run --tmpfs /tmp --bind "$case" /tmp/case \
-    --ro-bind "$case/passwd" /etc/passwd --ro-bind "$case/group" /etc/group \
+    --bind "$case/passwd" /etc/passwd --ro-bind "$case/group" /etc/group \
     --setenv PATH "/tmp/case/bin:$PATH" --unsetenv DPKG_ROOT \
-    -- sh "$source/packaging/postinst" configure 2>&1
+    -- sh "$script" configure 2>&1
   cat "$case/calls" 2>/dev/null || true
 }
 warning="tonewell: warning: the existing account squeezelite is not a system account in group audio; left as it is (see tonewell(8))"
 users='root:x:0:0::/root:/bin/sh\n'
 groups='root:x:0:\nusers:x:100:\n'
+if [ "$sysusers" = yes ]; then
+  made='systemd-sysusers tonewell.conf'
+  new="$made\\nsystemd-sysusers --inline m squeezelite audio"
+else
+  made=
+  new='adduser --system --quiet --no-create-home --home /nonexistent --shell /usr/sbin/nologin --ingroup audio squeezelite'
+fi
 while IFS='|' read -r what passwd group expected; do
   check "installing with $what" \
-    test "$(postinst "$users$passwd" "$groups$group")" = "$expected"
+    test "$(postinst "$users$passwd" "$groups$group")" = "$(printf '%b' "$expected")"
 done <<CASES
-no account: adduser makes it||audio:x:29:\n|adduser --system --quiet --no-create-home --home /nonexistent --shell /usr/sbin/nologin --ingroup audio squeezelite
-a system account in audio: silence|squeezelite:x:107:29::/nonexistent:/usr/sbin/nologin\n|audio:x:29:\n|
-a system account with audio as a further group: silence|squeezelite:x:107:100::/nonexistent:/usr/sbin/nologin\n|audio:x:29:squeezelite\n|
-a login account in audio and sudo: a warning|squeezelite:x:1000:29::/home/squeezelite:/bin/bash\n|audio:x:29:\nsudo:x:27:squeezelite\n|$warning
-a system account outside audio: a warning|squeezelite:x:107:100::/nonexistent:/usr/sbin/nologin\n|audio:x:29:\n|$warning
-root's ids: a warning|squeezelite:x:0:0::/root:/bin/sh\n|audio:x:29:\n|$warning
+no account: it is made||audio:x:29:\n|$new
+a system account in audio: silence|squeezelite:x:107:29::/nonexistent:/usr/sbin/nologin\n|audio:x:29:\n|$made
+a system account with audio as a further group: silence|squeezelite:x:107:100::/nonexistent:/usr/sbin/nologin\n|audio:x:29:squeezelite\n|$made
+a login account in audio and sudo: a warning|squeezelite:x:1000:29::/home/squeezelite:/bin/bash\n|audio:x:29:\nsudo:x:27:squeezelite\n|$warning${made:+\\n$made}
+a system account outside audio: a warning|squeezelite:x:107:100::/nonexistent:/usr/sbin/nologin\n|audio:x:29:\n|$warning${made:+\\n$made}
+root's ids: a warning|squeezelite:x:0:0::/root:/bin/sh\n|audio:x:29:\n|$warning${made:+\\n$made}
 CASES
 
 summary

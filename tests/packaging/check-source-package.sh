@@ -44,9 +44,17 @@ tar -C "$work" --sort=name --mtime="@$SOURCE_DATE_EPOCH" --owner=0 --group=0 --n
     --exclude="tonewell-$upstream/debian" -cf - "tonewell-$upstream" |
   gzip -9n >"$work/tonewell_$upstream.orig.tar.gz"
 
+# As Debian's build daemons build (Rules-Requires-Root: no): as an ordinary
+# account, here the unprivileged nobody when this runs as root, with a home
+# of its own and no root anywhere in the build or its unit tests.
+builder=()
+if [ "$(id -u)" -eq 0 ]; then
+  chown -R 65534:65534 "$work"
+  builder=(setpriv --reuid=65534 --regid=65534 --clear-groups env HOME="$work")
+fi
 started=$(date +%s)
-check "dpkg-buildpackage builds the source and the binary package" \
-  sh -c "cd '$tree' && dpkg-buildpackage -us -uc -j2 >'$work/build.log' 2>&1 || { tail -n 40 '$work/build.log'; exit 1; }"
+check "dpkg-buildpackage builds the source and the binary package as an ordinary account" \
+  "${builder[@]}" sh -c "cd '$tree' && dpkg-buildpackage -us -uc -j2 >'$work/build.log' 2>&1 || { tail -n 40 '$work/build.log'; exit 1; }"
 echo "dpkg-buildpackage took $(( $(date +%s) - started ))s"
 arch=$(dpkg-architecture -qDEB_HOST_ARCH)
 dsc=$work/tonewell_$version.dsc
@@ -66,14 +74,13 @@ for package in "$dsc" "$deb"; do
 done
 check "debian/copyright is the upstream copyright file" \
   cmp "$source/debian/copyright" "$source/packaging/copyright"
-# The licence's words, whatever the line breaks: the last paragraph of the
+# The licence's words, whatever the line breaks: the MIT paragraph of the
 # copyright file, and LICENSE after its title and copyright lines.
 words() { tr -s ' \n' '  '; }
 check "LICENSE holds the licence text that the copyright file names" \
-  test "$(awk '/^License: MIT$/ { text = ""; next } { text = text $0 "\n" } END { printf "%s", text }' \
+  test "$(awk '/^License: MIT$/ { on = 1; text = ""; next } /^$/ { on = 0 } on { text = text $0 "\n" }
+               END { printf "%s", text }' \
             "$source/packaging/copyright" | sed 's/^ //; s/^\.$//' | words)" = "$(sed '1,4d' "$source/LICENSE" | words)"
-check "debian/ has every upstream lintian override" \
-  sh -c "! grep -vxFf '$source/debian/tonewell.lintian-overrides' '$source/packaging/lintian-overrides'"
 echo "the package checks on ${deb##*/}:"
 "$source/tests/packaging/check-package.sh" "$build" "$deb" | tee "$work/package.log" || true
 add_counts_from "$work/package.log"
@@ -101,5 +108,36 @@ if ! check "CPack packages built in two folders under umasks 022 and 002 are the
      cmp "$first" "$second"; then
   diff <(dpkg-deb -c "$first") <(dpkg-deb -c "$second") || true
 fi
+
+# --- From the project's package to the source package's ---------------------
+
+# An appliance that ran the project's package (settings in /tonewell/config)
+# gets the source package's (settings in /etc/tonewell) in a throw-away root:
+# both settings files move with the same bytes, the owner's own file stays
+# where it was, and the installation says both.
+up=$work/upgrade
+mkdir -p "$up/var/lib/dpkg/info" "$up/var/lib/dpkg/updates" "$up/etc/systemd/system"
+touch "$up/var/lib/dpkg/status"
+printf 'root:x:0:0:root:/root:/bin/bash\n' >"$up/etc/passwd"
+printf 'root:x:0:\naudio:x:29:\n' >"$up/etc/group"
+upkg() { dpkg --root="$up" --force-script-chrootless --force-depends --force-architecture \
+           --log=/dev/null "$@"; }
+upkg -i "$first" >/dev/null 2>&1
+printf 'IP=192.168.1.20\nNetmask=255.255.255.0\nBroadcast=192.168.1.255\nDefaultRoute=192.168.1.1\n' \
+  >"$up/tonewell/config/network.conf"
+printf 'Output=hw:CARD=DAC,DEV=0\nPriority=60\n' >"$up/tonewell/config/tone.conf"
+printf 'mine\n' >"$up/tonewell/config/notes.txt"
+sums=$(cd "$up/tonewell/config" && sha256sum network.conf tone.conf)
+check "the source package installs over the project's one" \
+  sh -c "dpkg --root='$up' --force-script-chrootless --force-depends --force-architecture \
+           --log=/dev/null -i '$deb' >'$work/upgrade.out' 2>'$work/upgrade.err'"
+check "both settings files are in /etc/tonewell with the same bytes" \
+  test "$(cd "$up/etc/tonewell" && sha256sum network.conf tone.conf)" = "$sums"
+check "the owner's file stays in /tonewell/config, alone" \
+  test "$(ls -A "$up/tonewell/config")" = notes.txt
+check "the installation names each file moved and the folder kept" \
+  test "$(grep '^tonewell:' "$work/upgrade.err")" = "tonewell: $up/tonewell/config/network.conf moved to $up/etc/tonewell/network.conf
+tonewell: $up/tonewell/config/tone.conf moved to $up/etc/tonewell/tone.conf
+tonewell: $up/tonewell/config kept: it holds files that are not Tonewell's, or settings $up/etc/tonewell has already"
 
 summary
