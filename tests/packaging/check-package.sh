@@ -186,10 +186,12 @@ esac
 STUB
   printf '#!/bin/sh\nexit 1\n' >"$case/bin/deb-systemd-helper"
   chmod 755 "$case/bin/adduser" "$case/bin/systemd-sysusers" "$case/bin/deb-systemd-helper"
+  # In the case folder: the sandbox's /tmp hides a script under the machine's.
+  cp "$script" "$case/postinst"
   bwrap --ro-bind / / --dev /dev --proc /proc --tmpfs /run --tmpfs /tmp --bind "$case" /tmp/case \
     --bind "$case/passwd" /etc/passwd --ro-bind "$case/group" /etc/group \
     --setenv PATH "/tmp/case/bin:$PATH" --unsetenv DPKG_ROOT \
-    -- sh "$script" configure 2>&1
+    -- sh /tmp/case/postinst configure 2>&1
   cat "$case/calls" 2>/dev/null || true
 }
 warning="tonewell: warning: the existing account squeezelite is not a system account in group audio; left as it is (see tonewell(8))"

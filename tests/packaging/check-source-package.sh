@@ -45,12 +45,13 @@ tar -C "$work" --sort=name --mtime="@$SOURCE_DATE_EPOCH" --owner=0 --group=0 --n
   gzip -9n >"$work/tonewell_$upstream.orig.tar.gz"
 
 # As Debian's build daemons build (Rules-Requires-Root: no): as an ordinary
-# account, here the unprivileged nobody when this runs as root, with a home
-# of its own and no root anywhere in the build or its unit tests.
+# account when this runs as root (an id of no account here, as a build
+# daemon's is none of the tests' others), with a home of its own and no root
+# anywhere in the build or its unit tests.
 builder=()
 if [ "$(id -u)" -eq 0 ]; then
-  chown -R 65534:65534 "$work"
-  builder=(setpriv --reuid=65534 --regid=65534 --clear-groups env HOME="$work")
+  chown -R 12345:12345 "$work"
+  builder=(setpriv --reuid=12345 --regid=12345 --clear-groups env HOME="$work")
 fi
 started=$(date +%s)
 check "dpkg-buildpackage builds the source and the binary package as an ordinary account" \
@@ -64,13 +65,18 @@ check "dh_auto_test ran the unit tests and no system test" \
 
 # Every tag is shown, pedantic, informational and experimental ones included
 # (the overrides in debian/ say why each one is overridden); an error or a
-# warning fails.
+# warning fails. A lintian older than the Standards-Version (Debian 12's
+# knows 4.6.2) would only say that it is older.
+suppress=()
+if lintian --allow-root "$dsc" 2>/dev/null | grep -q 'newer-standards-version'; then
+  suppress=(--suppress-tags newer-standards-version)
+fi
 for package in "$dsc" "$deb"; do
-  lintian --allow-root -I -E --pedantic --show-overrides "$package" >"$work/lintian" 2>&1 || true
+  lintian --allow-root -I -E --pedantic --show-overrides "${suppress[@]}" "$package" >"$work/lintian" 2>&1 || true
   echo "lintian ${package##*/}:"
   sed 's/^/    /' "$work/lintian"
   check "lintian reports no error or warning on ${package##*.}" \
-    lintian --allow-root -I -E --pedantic --fail-on error,warning "$package"
+    lintian --allow-root -I -E --pedantic --fail-on error,warning "${suppress[@]}" "$package"
 done
 check "debian/copyright is the upstream copyright file" \
   cmp "$source/debian/copyright" "$source/packaging/copyright"

@@ -11,10 +11,10 @@
 #
 # DSC and DEB are the source package and the binary package that
 # dpkg-buildpackage made from this tree's debian/. The root without the
-# package is made once by mmdebstrap and kept as a tar file under
-# build/autopkgtest/cache (TONEWELL_AUTOPKGTEST_DIR moves it), named by its
-# suite and package list; autopkgtest's logs go to
-# build/autopkgtest/out. The exit status is autopkgtest's (0: all passed,
+# package is made once by mmdebstrap and kept as a tar file in the tiers'
+# cache (scripts/lib/cache.sh), named by its suite and package list;
+# autopkgtest's logs and the unpacked root go to build/autopkgtest
+# (TONEWELL_AUTOPKGTEST_DIR moves them). The exit status is autopkgtest's (0: all passed,
 # 2: some test skipped, 4: a test failed).
 set -euo pipefail
 
@@ -26,6 +26,8 @@ dir=$(realpath -m "${TONEWELL_AUTOPKGTEST_DIR:-$source/build/autopkgtest}")
 export LC_ALL=C.UTF-8
 # shellcheck source=scripts/lib/install-missing.sh
 . "$source/scripts/lib/install-missing.sh"
+# shellcheck source=scripts/lib/cache.sh
+. "$source/scripts/lib/cache.sh"
 install_missing autopkgtest mmdebstrap util-linux
 
 suite=bookworm
@@ -36,13 +38,14 @@ mapfile -t mirrors < <(machine_apt_sources)
 # What the tests and the package need, put into the root once, so that a run
 # downloads nothing: the package's dependencies, the tests' (the system
 # tests are built from the sources) and dpkg-dev, which unpacks the sources.
-packages=(adduser procps net-tools man-db systemd bubblewrap cmake g++ libgtest-dev util-linux dpkg-dev)
+packages=(procps net-tools man-db systemd bubblewrap cmake g++ libgtest-dev time util-linux dpkg-dev)
 
-mkdir -p "$dir/cache"
+cache=$(tier_cache autopkgtest)
+mkdir -p "$dir"
 key=$(echo "$suite ${packages[*]}" | sha256sum | cut -c1-16)
-base=$dir/cache/base-$key.tar
+base=$cache/base-$key.tar
 if [ ! -s "$base" ]; then
-  rm -f "$dir"/cache/base-*.tar
+  rm -f "$cache"/base-*.tar
   started=$(date +%s)
   unshare -m --propagation private \
     mmdebstrap --mode=root --variant=apt --format=tar --include="$(IFS=,; echo "${packages[*]}")" \

@@ -84,7 +84,7 @@ TEST_F(AppendTest, NeverWritesThroughWhatAnotherAccountPlanted) {
       {"another account's file",
        [](const fs::path& l, const fs::path&) {
          std::ofstream(l) << "theirs\n";
-         return chown(l.c_str(), 65534, 65534) == 0;
+         return geteuid() != 65534 && chown(l.c_str(), 65534, 65534) == 0;
        }},
   };
   for (const auto& c : cases) {
@@ -125,7 +125,7 @@ TEST_F(AppendTest, NothingButARegularFileIsEverOpened) {
       {"another account's file",
        [](const fs::path& l) {
          std::ofstream(l) << "theirs\n";
-         return chown(l.c_str(), 65534, 65534) == 0;
+         return geteuid() != 65534 && chown(l.c_str(), 65534, 65534) == 0;
        }},
       {"second name of a file",
        [](const fs::path& l) {
