@@ -316,7 +316,7 @@ def check_player_account(results, scenario, facts):
                   facts.get("player-VmLck", "0 kB") != "0 kB", repr(facts.get("player-VmLck")))
     runs = facts.get("player-account-runs") == "yes"
     results.check(scenario, "with its ids, a command runs", runs, repr(facts.get("player-account-runs")))
-    results.check(scenario, "with its ids, /tonewell/config cannot be written",
+    results.check(scenario, "with its ids, the settings folder cannot be written",
                   runs and facts.get("player-writes-config") == "no", repr(facts.get("player-writes-config")))
     results.check(scenario, "with its ids, /etc/shadow cannot be read",
                   runs and facts.get("player-reads-shadow") == "no", repr(facts.get("player-reads-shadow")))

@@ -88,6 +88,8 @@ BOOT_TIMEOUT = 900      # qemu start to the agent's first report, booted again
 PROMPT_TIMEOUT = 300    # between two questions on tty1
 RUN_LIMIT = 1800        # hard limit of one boot
 UNIT_CGROUP = "/system.slice/tonewell.service"
+# The installed package's settings folder (run-debian.sh says which package).
+SETTINGS = os.environ.get("TONEWELL_TIER_SETTINGS", "/tonewell/config")
 # What a first start nobody answers may take beyond its wait for the first
 # key: steering, the player's device listing and its start on a loaded host.
 SILENT_SLACK = 120
@@ -287,8 +289,8 @@ class Tier:
 
     def check_settings(self, s, disk=None, player=PLAYER_FILE):
         for name, want in (("network.conf", STATIC_NETWORK_FILE), ("tone.conf", player)):
-            got = read_disk_file(disk or self.disk, f"tonewell/config/{name}")
-            self.results.check(s, f"/tonewell/config/{name} holds what was answered", got == want, repr(got))
+            got = read_disk_file(disk or self.disk, f"{SETTINGS.lstrip('/')}/{name}")
+            self.results.check(s, f"{SETTINGS}/{name} holds what was answered", got == want, repr(got))
 
 
 def first_boot(tier):
@@ -432,7 +434,7 @@ def run_first_starts(tier):
         r.check(s, f"the start waited {FIRST_KEY_SECONDS} s for a key and ended within {SILENT_SLACK} s more",
                 took is not None and FIRST_KEY_SECONDS <= took <= FIRST_KEY_SECONDS + SILENT_SLACK,
                 f"took {took}s")
-        r.check(s, "nothing stored in /tonewell/config", not values(pairs, "stored"), f"{values(pairs, 'stored')}")
+        r.check(s, f"nothing stored in {SETTINGS}", not values(pairs, "stored"), f"{values(pairs, 'stored')}")
         r.check(s, "eth0 keeps the DHCP address 10.0.2.15/24", facts.get("addr") == "10.0.2.15/24",
                 repr(facts.get("addr")))
         r.check(s, "systemctl is-active tonewell says active", facts.get("unit-active") == "active",

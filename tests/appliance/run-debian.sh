@@ -2,7 +2,10 @@
 # SPDX-License-Identifier: MIT
 # The systemd tier: Tonewell's Debian package on a Debian 12 machine booted
 # with systemd under qemu (x86, no KVM), the way the README's "For appliance
-# builders" tells it. Packs the build's program with cpack, builds the
+# builders" tells it. On x86 the package is the one built from debian/
+# (dpkg-buildpackage without its tests, settings in /etc/tonewell), as
+# Debian would ship it; on arm64 the build's program packed with cpack
+# (settings in /tonewell/config), as the Raspberry Pi images have it. Builds the
 # machine (build-debian.sh: cached root, the package installed with apt,
 # the unit enabled, Debian's player service masked) and boots it through
 # debian.py's five boots, two first starts on fresh copies of its disk
@@ -35,13 +38,28 @@ export LC_ALL=C
 . "$REPO/scripts/lib/install-missing.sh"
 # dosfstools and mtools write and read the FAT boot partition of a first start.
 install_missing dpkg-dev e2fsprogs python3 dosfstools mtools
+[ "$ARCH" = amd64 ] && install_missing debhelper git
 
 started=$(date +%s)
 mkdir -p "$DIR"
 rm -rf "$DIR/package"
-(cd "$BUILD" && cpack -G DEB -B "$DIR/package" >/dev/null 2>&1)
-deb=$(find "$DIR/package" -maxdepth 1 -name "tonewell_*_$ARCH.deb" | head -n 1)
-check_or_stop "cpack gives the $ARCH package" test -s "$deb"
+if [ "$ARCH" = amd64 ]; then
+  # The files git knows, as they are now, in a clean copy.
+  mkdir -p "$DIR/package/tonewell"
+  git -C "$REPO" ls-files -z --cached --others --exclude-standard |
+    while IFS= read -r -d '' file; do [ ! -e "$REPO/$file" ] || printf '%s\0' "$file"; done |
+    tar -C "$REPO" --null -T - -cf - | tar -C "$DIR/package/tonewell" -xf -
+  (cd "$DIR/package/tonewell" &&
+    DEB_BUILD_OPTIONS="nocheck parallel=$(( $(nproc) < 4 ? $(nproc) : 4 ))" DEB_BUILD_PROFILES=nocheck \
+      dpkg-buildpackage -b -us -uc >"$DIR/package/build.log" 2>&1)
+  deb=$(find "$DIR/package" -maxdepth 1 -name "tonewell_*_$ARCH.deb" | head -n 1)
+  check_or_stop "dpkg-buildpackage gives the $ARCH package" test -s "$deb"
+  export TONEWELL_TIER_SETTINGS=/etc/tonewell
+else
+  (cd "$BUILD" && cpack -G DEB -B "$DIR/package" >/dev/null 2>&1)
+  deb=$(find "$DIR/package" -maxdepth 1 -name "tonewell_*_$ARCH.deb" | head -n 1)
+  check_or_stop "cpack gives the $ARCH package" test -s "$deb"
+fi
 
 if ! "$HERE/build-debian.sh" --arch "$ARCH" "$DIR/image" "$deb" > "$DIR/build.log" 2>&1; then
   fail "build-debian.sh failed" "$(tail -n 20 "$DIR/build.log")"

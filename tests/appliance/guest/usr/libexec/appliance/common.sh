@@ -62,3 +62,11 @@ wait_until() {
   done
   return 1
 }
+
+# The installed program's settings folder: the first folder its unit may
+# write (/etc/tonewell for the package built from debian/), else the
+# appliances' /tonewell/config.
+settings_folder() {
+  folder=$(sed -n 's/^ReadWritePaths=\([^ ]*\) .*/\1/p' /usr/lib/systemd/system/tonewell.service 2>/dev/null | head -n 1)
+  echo "${folder:-/tonewell/config}"
+}
