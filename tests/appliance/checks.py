@@ -348,7 +348,7 @@ def check_setuid_probe(results, scenario, facts):
                   repr(player_lines))
 
 
-def check_tuning_report(results, scenario, facts, status, user=PLAYER_ACCOUNT, board=()):
+def check_tuning_report(results, scenario, facts, status, user=PLAYER_ACCOUNT, board=(), settings="/tonewell/config"):
     """tonewell --check: its status, and its table as the guest's own /proc
     has it; the lines in `board` are shown as the board's, whatever their
     masks."""
@@ -372,7 +372,7 @@ def check_tuning_report(results, scenario, facts, status, user=PLAYER_ACCOUNT, b
                   f"{users}")
     files = sorted((r[8], r[7]) for r in rows if r[0] == "settings")
     results.check(scenario, "it finds both settings files",
-                  files == [("/tonewell/config/network.conf", "present"), ("/tonewell/config/tone.conf", "present")],
+                  files == [(f"{settings}/network.conf", "present"), (f"{settings}/tone.conf", "present")],
                   f"{files}")
 
 

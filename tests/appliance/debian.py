@@ -274,7 +274,7 @@ class Tier:
         check_audio_interrupt(r, s, facts, self.arch)
         if kernel == "real-time":
             check_irq_thread(r, s, facts)
-        check_tuning_report(r, s, facts, "0")
+        check_tuning_report(r, s, facts, "0", settings=SETTINGS)
         if network and self.network_manager:
             check_nm_static_network(r, s, facts)
         elif network:

@@ -14,7 +14,9 @@
 # own under the umask 002, and compares the two packages byte for byte.
 #
 # BUILD_DIR is a native build folder in which tonewell has been built.
-# SOURCE_DATE_EPOCH, when unset, is the time of the last commit.
+# SOURCE_DATE_EPOCH, when unset, is the time of the last commit. With
+# TONEWELL_SOURCE_PACKAGE_DIR set, the source package and the binary package
+# are kept there (for run-autopkgtest.sh).
 set -euo pipefail
 build=$(realpath "$1")
 source=$(realpath "$(dirname "$0")/../..")
@@ -60,6 +62,11 @@ echo "dpkg-buildpackage took $(( $(date +%s) - started ))s"
 arch=$(dpkg-architecture -qDEB_HOST_ARCH)
 dsc=$work/tonewell_$version.dsc
 deb=$work/tonewell_${version}_$arch.deb
+if [ -n "${TONEWELL_SOURCE_PACKAGE_DIR:-}" ] && [ -s "$deb" ]; then
+  rm -rf "$TONEWELL_SOURCE_PACKAGE_DIR" && mkdir -p "$TONEWELL_SOURCE_PACKAGE_DIR"
+  cp "$dsc" "$deb" "$work"/tonewell_"$upstream".orig.tar.gz "$work"/tonewell_"$version".debian.tar.* \
+    "$TONEWELL_SOURCE_PACKAGE_DIR"
+fi
 check "dh_auto_test ran the unit tests and no system test" \
   sh -c "grep -q 'Test *#[0-9]*: unit\\.' '$work/build.log' && ! grep -q 'Test *#[0-9]*: system\\.' '$work/build.log'"
 
