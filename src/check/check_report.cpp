@@ -4,6 +4,8 @@
 #include <algorithm>
 
 #include "check/check_judge.h"
+#include "check/irq_delivery.h"
+#include "check/read_irq.h"
 #include "check/proc_text.h"
 #include "common/text.h"
 #include "interrupts/cpu_mask.h"
@@ -28,29 +30,30 @@ std::string interruptName(const UsbInterrupt& interrupt) {
 }
 
 std::vector<std::string> interruptRow(const UsbInterrupt& interrupt) {
-  const std::string name = interruptName(interrupt);
-  // The board routes such a line itself: where it lands is what counts.
-  if (interrupt.fixedByBoard)
-    return {"irq",
-            interrupt.number,
-            interrupt.landsOn.empty() ? kUnknown : formatCpuList(interrupt.landsOn),
-            interrupt.cpus ? interrupt.mask : kUnknown,
-            kNone,
-            kNone,
-            kNone,
-            usbInterruptInPlace(interrupt) ? "board" : "differs",
-            name};
-  if (!interrupt.cpus)
-    return {"irq", interrupt.number, kUnknown, kUnknown, kNone, kNone, kNone, "unreadable", name};
+  // Where the line fires, as the judgement found it, beside its mask.
+  const DeliveryVerdict verdict = judgeDelivery(interrupt);
+  const bool known = verdict.delivery != Delivery::unreadable &&
+                     !(verdict.delivery == Delivery::keptByBoard && verdict.cpus.empty());
   return {"irq",
           interrupt.number,
-          formatCpuList(*interrupt.cpus),
-          interrupt.mask,
+          known ? formatCpuList(verdict.cpus) : kUnknown,
+          interrupt.cpus ? interrupt.mask : kUnknown,
           kNone,
           kNone,
           kNone,
-          verdict(usbInterruptInPlace(interrupt)),
-          name};
+          deliveryState(verdict),
+          interruptName(interrupt)};
+}
+
+// Under the table, one line for each USB interrupt: the verdict and what it
+// rests on.
+std::string deliveryLines(const TuningState& state) {
+  std::string lines;
+  for (const UsbInterrupt& interrupt : state.usbInterrupts)
+    lines += printableText(deliveryPhraseForPlayer(interrupt, judgeDelivery(interrupt)) + "; " +
+                           deliveryFacts(interrupt, kDeliveryWindowMs)) +
+             "\n";
+  return lines;
 }
 
 std::vector<std::string> threadRow(const PlayerThread& thread, const PlayerAccount& account) {
@@ -110,5 +113,6 @@ std::string tuningReport(const TuningState& state) {
   for (const SettingsFile& file : state.settingsFiles)
     rows.push_back({"settings", kNone, kNone, kNone, kNone, kNone, kNone,
                     file.exists ? "present" : "absent", file.path});
-  return alignedTable(rows) + printableText(summaryLine(state, tuningDifferences(state))) + "\n";
+  return alignedTable(rows) + deliveryLines(state) +
+         printableText(summaryLine(state, tuningDifferences(state))) + "\n";
 }

@@ -99,8 +99,16 @@ bool isInterruptNumber(const std::string& entry) {
   return isDecimalDigits(entry);
 }
 
-std::string affinityPath(const std::string& entry) {
-  return "/proc/irq/" + entry + "/smp_affinity";
+std::string affinityPath(const std::string& entry, const std::string& root) {
+  return root + "/proc/irq/" + entry + "/smp_affinity";
+}
+
+std::string effectiveAffinityPath(const std::string& entry, const std::string& root) {
+  return root + "/proc/irq/" + entry + "/effective_affinity_list";
+}
+
+std::string interruptsPath(const std::string& root) {
+  return root + "/proc/interrupts";
 }
 
 std::vector<UsbInterruptLine> parseUsbInterruptLines(std::istream& interrupts) {
@@ -109,13 +117,21 @@ std::vector<UsbInterruptLine> parseUsbInterruptLines(std::istream& interrupts) {
     const std::string number = interruptEntry(line);
     if (!isInterruptNumber(number) || !namesUsbHost(line))
       continue;
-    UsbInterruptLine found{number, line.substr(namesStart(line)), {}, {}};
-    std::istringstream fields(line.substr(line.find(':') + 1));
+    const size_t names = namesStart(line);
+    UsbInterruptLine found{number, line.substr(names), {}, {}, {}};
+    const std::string afterColon = line.substr(line.find(':') + 1);
+    std::istringstream fields(afterColon);
     std::string field;
     while (fields >> field) {
       const std::optional<unsigned long long> count = countField(field);
       if (!count) {
         found.chip = field;
+        // The source runs from the chip's name to the handlers' names.
+        const size_t at = static_cast<size_t>(fields.tellg()) - field.size();
+        const size_t end = names - (line.size() - afterColon.size());
+        if (end > at)
+          found.source = afterColon.substr(at, end - at);
+        found.source.erase(found.source.find_last_not_of(" \t") + 1);
         break;
       }
       found.counts.push_back(*count);
@@ -133,6 +149,8 @@ std::vector<int> firedOn(const std::vector<unsigned long long>& counts) {
   return cpus;
 }
 
-bool chipRoutesItsLines(const std::string& chip) {
-  return chip == "ARMCTRL-level";
+bool boardMayKeep(const std::string& source) {
+  const auto startsWith = [&source](const char* text) { return source.rfind(text, 0) == 0; };
+  return startsWith("ARMCTRL-level") || startsWith("BRCM STB PCIe MSI") ||
+         startsWith("BRCM-PCI-MSI") || startsWith("rp1_irq_chip");
 }

@@ -138,14 +138,18 @@ TEST(UsbInterruptLinesTest, EachControllerKindWithItsCountsAndChip) {
     const char* device;
     std::vector<unsigned long long> counts;
     const char* chip;
+    const char* source;
   } cases[] = {
-      {"proc-interrupts-ohci-dac.txt", "11", "ohci_hcd:usb1", {0, 0, 94, 0}, "IO-APIC"},
-      {"proc-interrupts-q35-uhci-dac.txt", "16", "uhci_hcd:usb2", {0, 0, 0, 301}, "IO-APIC"},
+      {"proc-interrupts-ohci-dac.txt", "11", "ohci_hcd:usb1", {0, 0, 94, 0}, "IO-APIC",
+       "IO-APIC  11-fasteoi"},
+      {"proc-interrupts-q35-uhci-dac.txt", "16", "uhci_hcd:usb2", {0, 0, 0, 301}, "IO-APIC",
+       "IO-APIC  16-fasteoi"},
       {"proc-interrupts-raspi3b-dwc2.txt",
        "51",
        "3f980000.usb, dwc2_hsotg:usb1",
        {1500, 0, 0, 0},
-       "ARMCTRL-level"},
+       "ARMCTRL-level",
+       "ARMCTRL-level  41 Edge"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.fixture);
@@ -156,7 +160,8 @@ TEST(UsbInterruptLinesTest, EachControllerKindWithItsCountsAndChip) {
     EXPECT_EQ(lines[0].device, c.device);
     EXPECT_EQ(lines[0].counts, c.counts);
     EXPECT_EQ(lines[0].chip, c.chip);
-    EXPECT_EQ(chipRoutesItsLines(lines[0].chip), std::string(c.chip) == "ARMCTRL-level");
+    EXPECT_EQ(lines[0].source, c.source);
+    EXPECT_EQ(boardMayKeep(lines[0].source), std::string(c.chip) == "ARMCTRL-level");
   }
   std::ifstream q35(std::string(FIXTURES_DIR) + "/proc-interrupts-q35-uhci-dac.txt");
   std::vector<std::string> numbers;
