@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "check/irq_delivery.h"
+#include "check/irq_thread_judge.h"
 #include "check/proc_text.h"
 #include "common/cpu_layout.h"
 #include "interrupts/cpu_mask.h"
@@ -68,6 +69,9 @@ std::vector<std::string> tuningDifferences(const TuningState& state) {
     if (deliveryDiffers(verdict))
       differences.push_back(deliveryPhraseForPlayer(interrupt, verdict));
   }
+  for (const IrqThread& thread : state.usbIrqThreads)
+    for (const std::string& difference : irqThreadDifferences(thread, state.otherIrqThreadPriority))
+      differences.push_back(difference);
   if (!state.accountUnusable.empty())
     differences.push_back(state.account.name + " account unusable (" + state.accountUnusable + ")");
   for (const std::string& group : state.accountPrivilegedGroups)
@@ -102,6 +106,8 @@ std::string summaryLine(const TuningState& state, const std::vector<std::string>
       else
         fixed += deliveryPhraseForPlayer(interrupt, verdict) + ", ";
     }
+    for (const IrqThread& thread : state.usbIrqThreads)
+      fixed += irqThreadPhrase(thread) + ", ";
     return "Tuning in place: " + counted(steered, "USB interrupt") + " on CPU " +
            std::to_string(kUsbIrqCpu) + " only, " + fixed +
            counted(state.playerThreads.size(), "player thread") + " on CPU " +

@@ -5,8 +5,9 @@
 
 #include "check/check_judge.h"
 #include "check/irq_delivery.h"
-#include "check/read_irq.h"
+#include "check/irq_thread_judge.h"
 #include "check/proc_text.h"
+#include "check/read_irq.h"
 #include "common/text.h"
 #include "interrupts/cpu_mask.h"
 #include "interrupts/usb_host_lines.h"
@@ -43,6 +44,18 @@ std::vector<std::string> interruptRow(const UsbInterrupt& interrupt) {
           kNone,
           deliveryState(verdict),
           interruptName(interrupt)};
+}
+
+std::vector<std::string> irqThreadRow(const IrqThread& thread, int others) {
+  return {"irq-thread",
+          std::to_string(thread.pid),
+          thread.cpus ? formatCpuList(*thread.cpus) : kUnknown,
+          thread.cpus ? formatCpuMask(*thread.cpus) : kUnknown,
+          policyName(thread.policy),
+          std::to_string(thread.priority),
+          kNone,
+          irqThreadState(thread, others),
+          thread.name};
 }
 
 // Under the table, one line for each USB interrupt: the verdict and what it
@@ -105,6 +118,8 @@ std::string tuningReport(const TuningState& state) {
       {"WHAT", "ID", "CPUS", "MASK", "POLICY", "PRIORITY", "USER", "STATE", "NAME"}};
   for (const UsbInterrupt& interrupt : state.usbInterrupts)
     rows.push_back(interruptRow(interrupt));
+  for (const IrqThread& thread : state.usbIrqThreads)
+    rows.push_back(irqThreadRow(thread, state.otherIrqThreadPriority));
   if (!state.player)
     rows.push_back(
         {"player", kNone, kNone, kNone, kNone, kNone, state.account.name, "absent", "squeezelite"});

@@ -31,8 +31,7 @@ std::vector<unsigned long long> countGrowth(const std::vector<unsigned long long
   return growth;
 }
 
-std::vector<UsbInterrupt> readUsbInterrupts(const std::string& root, int windowMs,
-                                            bool& readable) {
+std::vector<UsbInterrupt> readUsbInterrupts(const std::string& root, int windowMs, bool& readable) {
   std::vector<UsbInterrupt> found;
   for (const UsbInterruptLine& line : readLines(root, readable)) {
     UsbInterrupt interrupt;
@@ -57,4 +56,13 @@ std::vector<UsbInterrupt> readUsbInterrupts(const std::string& root, int windowM
   }
   markDacLines(found, readUsbSoundCards(root + "/proc/asound", root + "/sys"));
   return found;
+}
+
+void readUsbIrqThreads(const std::string& root, TuningState& state) {
+  std::vector<std::string> irqs;
+  for (const UsbInterrupt& interrupt : state.usbInterrupts)
+    irqs.push_back(interrupt.number);
+  const std::vector<IrqThread> threads = readIrqThreads(root);
+  state.usbIrqThreads = threadsServing(threads, irqs);
+  state.otherIrqThreadPriority = highestPriorityOnUsbCpu(threadsServing(threads, irqs, false));
 }

@@ -48,6 +48,7 @@ std::vector<PlayerThread> readThreads(pid_t pid) {
 TuningState readTuningState() {
   TuningState state;
   state.usbInterrupts = readUsbInterrupts("", kDeliveryWindowMs, state.interruptsReadable);
+  readUsbIrqThreads("", state);
   const AccountLookup& lookup = playerAccountLookup();
   state.account = lookup.account;
   state.accountUnusable = lookup.unusable;

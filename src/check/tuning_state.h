@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/player_account.h"
+#include "interrupts/irq_threads.h"
 
 // What --check finds on the machine, read from /proc and the file system. CPU
 // sets are lists of CPU numbers, counted from 0, in ascending order.
@@ -55,6 +56,11 @@ struct SettingsFile {
 struct TuningState {
   bool interruptsReadable = false;
   std::vector<UsbInterrupt> usbInterrupts;
+  // The USB host controllers' interrupt threads (threaded interrupts only),
+  // and the highest real-time priority among the other interrupt threads
+  // that may run on the USB interrupt CPU.
+  std::vector<IrqThread> usbIrqThreads;
+  int otherIrqThreadPriority = 0;
   PlayerAccount account;        // the player account, root when the machine has none
   std::string accountUnusable;  // why the machine's entry cannot be used; empty when it can
   std::vector<std::string> accountPrivilegedGroups;  // see privilegedGroups
