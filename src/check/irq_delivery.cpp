@@ -45,9 +45,13 @@ DeliveryVerdict judgeDelivery(const UsbInterrupt& interrupt) {
   const std::vector<int> grew = firedOn(interrupt.growth);
   if (!grew.empty())
     return {grew == kUsbCpuAlone ? Delivery::onUsbCpu : Delivery::notDelivered, grew};
-  if (interrupt.effective && *interrupt.effective != kUsbCpuAlone)
-    return {Delivery::notDelivered, *interrupt.effective};
-  return {Delivery::idle, interrupt.effective.value_or(kUsbCpuAlone)};
+  // A line that did not fire is judged by its effective affinity only where
+  // that is empty: a chip that never says where it delivers. Other CPUs there
+  // are no proof: x86 moves a line when it next fires, and an MSI vector that
+  // never fired keeps the CPU it was reserved on.
+  if (interrupt.effective && interrupt.effective->empty())
+    return {Delivery::notDelivered, {}};
+  return {Delivery::idle, kUsbCpuAlone};
 }
 
 bool deliveryDiffers(const DeliveryVerdict& verdict) {

@@ -14,8 +14,8 @@
 enum class Delivery {
   onUsbCpu,      // the mask names CPU 2 alone and the counts grew there only
   idle,          // the mask names CPU 2 alone and no count grew
-  notDelivered,  // the mask names CPU 2 alone, but the line fired elsewhere or
-                 // the effective affinity leaves CPU 2 out (or is empty)
+  notDelivered,  // the mask names CPU 2 alone, but the line fired elsewhere,
+                 // or it did not fire and its effective affinity is empty
   keptByBoard,   // a chip that refuses masks left the line where the board sends it
   notSteered,    // the mask names other CPUs: something moved it after the start
   unreadable,    // the mask cannot be read

@@ -73,15 +73,16 @@ std::string steeringOutcome(const MaskWrite& write, const std::string& maskReadB
   if (!reason.empty())
     return kNotApplied + reason;
   // The mask is the kernel's record of what was asked; the effective affinity
-  // is where it delivers. Some chips take the mask and never say, or never
-  // move the line.
+  // is where it delivers. A chip that takes the mask and never says where the
+  // line goes leaves it empty. One that names other CPUs proves nothing yet:
+  // x86 moves a line when it next fires, and an MSI vector that has not
+  // fired keeps the CPU it was reserved on.
   if (!effective)
     return kApplied;
   const std::optional<std::vector<int>> cpus = parseCpuList(*effective);
-  if (cpus && *cpus == std::vector<int>{kUsbIrqCpu})
+  if (cpus && !cpus->empty())
     return kApplied;
-  return kApplied + std::string(kDidNotFollow) +
-         (!cpus ? kMaskUnreadable : cpus->empty() ? kEffectiveEmpty : formatCpuList(*cpus));
+  return kApplied + std::string(kDidNotFollow) + (cpus ? kEffectiveEmpty : kMaskUnreadable);
 }
 
 void setIrqUsbAffinity(const DebugLog& log, const std::string& root) {

@@ -10,7 +10,7 @@
 // Debug lines of the steering, each beginning with kIrqTag. Each entry found
 // is logged with kFoundLine before any mask is written; then each entry once
 // more, with kAppliedLine followed by kApplied when the kernel took the mask
-// (and kDidNotFollow when its effective affinity then leaves out CPU 2),
+// (and kDidNotFollow when its effective affinity then names no CPU),
 // kKeptByBoard when the kernel refused it as a board's interrupt controller
 // refuses, kNotApplied and the reason when it did not take it otherwise, or
 // kSkipped when the entry is no interrupt number.
@@ -26,8 +26,8 @@ inline constexpr const char* kSkipped = " skipped";
 inline constexpr const char* kKeptByBoard = " kept by the board (";
 inline constexpr const char* kCountedOn = "), counted on ";
 inline constexpr const char* kCountedNowhere = "no CPU yet";
-// " applied; the board did not follow: effective affinity empty" (or the CPUs
-// it names).
+// " applied; the board did not follow: effective affinity empty": a chip that
+// took the mask and says nothing of where the line goes.
 inline constexpr const char* kDidNotFollow = "; the board did not follow: effective affinity ";
 inline constexpr const char* kEffectiveEmpty = "empty";
 // The reason: the write's error (kShortWrite when the kernel took only part of

@@ -171,8 +171,9 @@ TEST(DeliveryTest, ASteeredMaskIsJudgedByDelivery) {
       {"idle, never read again", {}, std::nullopt, "idle", "IRQ 24 idle"},
       {"idle with an empty effective affinity", {0, 0, 0, 0}, Cpus{}, "undelivered",
        "IRQ 24 accepted but not delivered: effective affinity empty"},
-      {"idle with the effective affinity on the player CPU", {0, 0, 0, 0}, Cpus{3}, "differs",
-       "IRQ 24 accepted but not delivered: effective affinity 3, the player's CPU 3 among them"},
+      // x86: an MSI vector that never fired keeps the CPU it was reserved on.
+      {"idle with the effective affinity on the player CPU", {0, 0, 0, 0}, Cpus{3}, "idle",
+       "IRQ 24 idle"},
       {"fired on CPU 0", {40, 0, 0, 0}, Cpus{2}, "undelivered",
        "IRQ 24 accepted but not delivered: it fired on CPU 0 (off the player's CPU 3)"},
       {"fired on CPU 2 and the player CPU", {0, 0, 40, 2}, Cpus{2}, "differs",

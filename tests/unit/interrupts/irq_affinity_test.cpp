@@ -63,8 +63,8 @@ TEST(SteeringOutcomeTest, ARefusalIsTheBoardsAndATakenMaskIsCheckedAgainstDelive
        "",
        {506719, 0, 0, 0},
        " applied; the board did not follow: effective affinity empty"},
-      {"taken, still delivered to CPU 0", {}, "4", "0", {}, " applied; the board did not follow: "
-                                                             "effective affinity 0"},
+      // x86 moves the line when it next fires.
+      {"taken, the effective affinity not yet moved", {}, "4", "0", {}, " applied"},
       {"taken, an effective affinity that is no list", {}, "4", "x", {},
        " applied; the board did not follow: effective affinity mask unreadable"},
       {"a machine without CPU 2", {EOVERFLOW, false}, "3", std::nullopt, {},
