@@ -32,30 +32,40 @@ std::string interruptName(const UsbInterrupt& interrupt) {
 
 std::vector<std::string> interruptRow(const UsbInterrupt& interrupt) {
   // Where the line fires, as the judgement found it, beside its mask.
-  const DeliveryVerdict verdict = judgeDelivery(interrupt);
-  const bool known = verdict.delivery != Delivery::unreadable &&
-                     !(verdict.delivery == Delivery::keptByBoard && verdict.cpus.empty());
+  const DeliveryVerdict delivery = judgeDelivery(interrupt);
+  const bool known = delivery.delivery != Delivery::unreadable &&
+                     !(delivery.delivery == Delivery::keptByBoard && delivery.cpus.empty());
   return {"irq",
           interrupt.number,
-          known ? formatCpuList(verdict.cpus) : kUnknown,
+          known ? formatCpuList(delivery.cpus) : kUnknown,
           interrupt.cpus ? interrupt.mask : kUnknown,
           kNone,
           kNone,
           kNone,
-          deliveryState(verdict),
+          deliveryState(delivery),
           interruptName(interrupt)};
 }
 
+// A thread's row: what it is, its id, CPUs and mask, policy and priority,
+// user, state and name.
+std::vector<std::string> taskRow(const std::string& what, pid_t id,
+                                 const std::optional<std::vector<int>>& cpus, int policy,
+                                 int priority, const std::string& user, const std::string& state,
+                                 const std::string& name) {
+  return {what,
+          std::to_string(id),
+          cpus ? formatCpuList(*cpus) : kUnknown,
+          cpus ? formatCpuMask(*cpus) : kUnknown,
+          policyName(policy),
+          std::to_string(priority),
+          user,
+          state,
+          name};
+}
+
 std::vector<std::string> irqThreadRow(const IrqThread& thread, int others) {
-  return {"irq-thread",
-          std::to_string(thread.pid),
-          thread.cpus ? formatCpuList(*thread.cpus) : kUnknown,
-          thread.cpus ? formatCpuMask(*thread.cpus) : kUnknown,
-          policyName(thread.policy),
-          std::to_string(thread.priority),
-          kNone,
-          irqThreadState(thread, others),
-          thread.name};
+  return taskRow("irq-thread", thread.pid, thread.cpus, thread.policy, thread.priority, kNone,
+                 irqThreadState(thread, others), thread.name);
 }
 
 // Under the table, one line for each USB interrupt: the verdict and what it
@@ -70,15 +80,9 @@ std::string deliveryLines(const TuningState& state) {
 }
 
 std::vector<std::string> threadRow(const PlayerThread& thread, const PlayerAccount& account) {
-  return {"thread",
-          std::to_string(thread.id),
-          thread.cpus ? formatCpuList(*thread.cpus) : kUnknown,
-          thread.cpus ? formatCpuMask(*thread.cpus) : kUnknown,
-          policyName(thread.policy),
-          std::to_string(thread.priority),
-          threadUser(thread, account),
-          verdict(playerThreadInPlace(thread, account)),
-          thread.name};
+  return taskRow("thread", thread.id, thread.cpus, thread.policy, thread.priority,
+                 threadUser(thread, account), verdict(playerThreadInPlace(thread, account)),
+                 thread.name);
 }
 
 }  // namespace

@@ -9,7 +9,9 @@
 
 namespace {
 
-const std::vector<int> kUsbCpuAlone = {kUsbIrqCpu};
+std::vector<int> usbCpuAlone() {
+  return {kUsbIrqCpu};
+}
 
 bool includes(const std::vector<int>& cpus, int cpu) {
   return std::find(cpus.begin(), cpus.end(), cpu) != cpus.end();
@@ -34,7 +36,7 @@ std::vector<int> whereTheBoardSends(const UsbInterrupt& interrupt) {
 }  // namespace
 
 DeliveryVerdict judgeDelivery(const UsbInterrupt& interrupt) {
-  const bool steered = interrupt.cpus == kUsbCpuAlone;
+  const bool steered = interrupt.cpus == usbCpuAlone();
   if (interrupt.boardMayKeep && !steered)
     return {Delivery::keptByBoard, whereTheBoardSends(interrupt)};
   if (!interrupt.cpus)
@@ -44,22 +46,21 @@ DeliveryVerdict judgeDelivery(const UsbInterrupt& interrupt) {
   // The counts are what the kernel really did: they outweigh what it says.
   const std::vector<int> grew = firedOn(interrupt.growth);
   if (!grew.empty())
-    return {grew == kUsbCpuAlone ? Delivery::onUsbCpu : Delivery::notDelivered, grew};
+    return {grew == usbCpuAlone() ? Delivery::onUsbCpu : Delivery::notDelivered, grew};
   // A line that did not fire is judged by its effective affinity only where
   // that is empty: a chip that never says where it delivers. Other CPUs there
   // are no proof: x86 moves a line when it next fires, and an MSI vector that
   // never fired keeps the CPU it was reserved on.
   if (interrupt.effective && interrupt.effective->empty())
     return {Delivery::notDelivered, {}};
-  return {Delivery::idle, kUsbCpuAlone};
+  return {Delivery::idle, usbCpuAlone()};
 }
 
 bool deliveryDiffers(const DeliveryVerdict& verdict) {
   switch (verdict.delivery) {
     case Delivery::onUsbCpu:
     case Delivery::idle: return false;
-    case Delivery::keptByBoard:
-      return verdict.cpus.empty() || includes(verdict.cpus, kPlayerCpu);
+    case Delivery::keptByBoard: return verdict.cpus.empty() || includes(verdict.cpus, kPlayerCpu);
     case Delivery::notDelivered: return includes(verdict.cpus, kPlayerCpu);
     case Delivery::notSteered:
     case Delivery::unreadable: return true;
@@ -68,7 +69,7 @@ bool deliveryDiffers(const DeliveryVerdict& verdict) {
 }
 
 std::string deliveryPhrase(const UsbInterrupt& interrupt, const DeliveryVerdict& verdict) {
-  const std::string irq = "IRQ " + interrupt.number;
+  std::string irq = "IRQ " + interrupt.number;
   switch (verdict.delivery) {
     case Delivery::onUsbCpu: return irq + " on CPU " + std::to_string(kUsbIrqCpu);
     case Delivery::idle: return irq + " idle";
@@ -88,9 +89,8 @@ std::string deliveryPhrase(const UsbInterrupt& interrupt, const DeliveryVerdict&
   return irq;
 }
 
-std::string deliveryPhraseForPlayer(const UsbInterrupt& interrupt,
-                                    const DeliveryVerdict& verdict) {
-  const std::string phrase = deliveryPhrase(interrupt, verdict);
+std::string deliveryPhraseForPlayer(const UsbInterrupt& interrupt, const DeliveryVerdict& verdict) {
+  std::string phrase = deliveryPhrase(interrupt, verdict);
   const bool placed =
       verdict.delivery == Delivery::keptByBoard || verdict.delivery == Delivery::notDelivered;
   if (!placed || verdict.cpus.empty())

@@ -66,7 +66,7 @@ std::string steeringOutcome(const MaskWrite& write, const std::string& maskReadB
     return kKeptByBoard + std::string(std::strerror(write.error)) + kCountedOn +
            (fired.empty() ? kCountedNowhere : cpusNamed(fired));
   }
-  const std::string writeError = write.error != 0 ? std::strerror(write.error)
+  const std::string writeError = write.error != 0   ? std::strerror(write.error)
                                  : write.shortWrite ? kShortWrite
                                                     : "";
   const std::string reason = refusalReason(writeError, maskReadBack);

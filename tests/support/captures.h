@@ -38,7 +38,6 @@ inline std::vector<std::string> captureReadings(const std::string& name) {
   return readings;
 }
 
-
 // The lines of a reading that the kernel's table holds: its numbered lines,
 // without the prompts and commands that the poster's session put around them.
 inline std::string numberedLines(const std::string& reading) {

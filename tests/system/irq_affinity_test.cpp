@@ -206,7 +206,8 @@ TEST(IrqAffinityTest, EachControllerKindIsSteeredReadBackAndChecked) {
         "irq 18 2 4 - - - idle uhci_hcd:usb4", "irq 19 ? ? - - - unreadable ehci_hcd:usb1"},
        "Tuning differs: IRQ 17 has no readable CPU mask; IRQ 19 has no readable CPU mask."},
       {"Raspberry Pi 4: the PCIe controller refuses its MSI's mask",
-       numberedLines(captureReadings("proc-interrupts-pi4-alpine-5.15-xhci-affinity-einval.txt")[0]),
+       numberedLines(
+           captureReadings("proc-interrupts-pi4-alpine-5.15-xhci-affinity-einval.txt")[0]),
        {},
        {},
        {{"46", "f\n"}},

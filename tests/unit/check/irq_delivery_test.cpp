@@ -5,9 +5,9 @@
 
 #include <sstream>
 
+#include "captures.h"
 #include "check/check_judge.h"
 #include "check/read_irq.h"
-#include "captures.h"
 #include "interrupts/cpu_mask.h"
 #include "interrupts/usb_host_lines.h"
 
@@ -163,20 +163,38 @@ TEST(DeliveryTest, ASteeredMaskIsJudgedByDelivery) {
     const char* phrase;
   } cases[] = {
       {"fired on CPU 2 only", {0, 0, 300, 0}, Cpus{2}, "ok", "IRQ 24 on CPU 2"},
-      {"fired on CPU 2, effective affinity not reported", {0, 0, 3, 0}, std::nullopt, "ok",
+      {"fired on CPU 2, effective affinity not reported",
+       {0, 0, 3, 0},
+       std::nullopt,
+       "ok",
        "IRQ 24 on CPU 2"},
-      {"fired on CPU 2 though the effective affinity is empty", {0, 0, 3, 0}, Cpus{}, "ok",
+      {"fired on CPU 2 though the effective affinity is empty",
+       {0, 0, 3, 0},
+       Cpus{},
+       "ok",
        "IRQ 24 on CPU 2"},
       {"idle", {0, 0, 0, 0}, Cpus{2}, "idle", "IRQ 24 idle"},
       {"idle, never read again", {}, std::nullopt, "idle", "IRQ 24 idle"},
-      {"idle with an empty effective affinity", {0, 0, 0, 0}, Cpus{}, "undelivered",
+      {"idle with an empty effective affinity",
+       {0, 0, 0, 0},
+       Cpus{},
+       "undelivered",
        "IRQ 24 accepted but not delivered: effective affinity empty"},
       // x86: an MSI vector that never fired keeps the CPU it was reserved on.
-      {"idle with the effective affinity on the player CPU", {0, 0, 0, 0}, Cpus{3}, "idle",
+      {"idle with the effective affinity on the player CPU",
+       {0, 0, 0, 0},
+       Cpus{3},
+       "idle",
        "IRQ 24 idle"},
-      {"fired on CPU 0", {40, 0, 0, 0}, Cpus{2}, "undelivered",
+      {"fired on CPU 0",
+       {40, 0, 0, 0},
+       Cpus{2},
+       "undelivered",
        "IRQ 24 accepted but not delivered: it fired on CPU 0 (off the player's CPU 3)"},
-      {"fired on CPU 2 and the player CPU", {0, 0, 40, 2}, Cpus{2}, "differs",
+      {"fired on CPU 2 and the player CPU",
+       {0, 0, 40, 2},
+       Cpus{2},
+       "differs",
        "IRQ 24 accepted but not delivered: it fired on CPUs 2-3, the player's CPU 3 among them"},
   };
   for (const auto& c : cases) {

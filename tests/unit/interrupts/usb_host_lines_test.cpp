@@ -140,9 +140,17 @@ TEST(UsbInterruptLinesTest, EachControllerKindWithItsCountsAndChip) {
     const char* chip;
     const char* source;
   } cases[] = {
-      {"proc-interrupts-ohci-dac.txt", "11", "ohci_hcd:usb1", {0, 0, 94, 0}, "IO-APIC",
+      {"proc-interrupts-ohci-dac.txt",
+       "11",
+       "ohci_hcd:usb1",
+       {0, 0, 94, 0},
+       "IO-APIC",
        "IO-APIC  11-fasteoi"},
-      {"proc-interrupts-q35-uhci-dac.txt", "16", "uhci_hcd:usb2", {0, 0, 0, 301}, "IO-APIC",
+      {"proc-interrupts-q35-uhci-dac.txt",
+       "16",
+       "uhci_hcd:usb2",
+       {0, 0, 0, 301},
+       "IO-APIC",
        "IO-APIC  16-fasteoi"},
       {"proc-interrupts-raspi3b-dwc2.txt",
        "51",
