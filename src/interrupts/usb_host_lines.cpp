@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <limits>
 #include <optional>
-#include <sstream>
 
 #include "common/decimal.h"
 #include "common/text.h"
@@ -119,22 +118,26 @@ std::vector<UsbInterruptLine> parseUsbInterruptLines(std::istream& interrupts) {
       continue;
     const size_t names = namesStart(line);
     UsbInterruptLine found{number, line.substr(names), {}, {}, {}};
-    const std::string afterColon = line.substr(line.find(':') + 1);
-    std::istringstream fields(afterColon);
-    std::string field;
-    while (fields >> field) {
+    const size_t colon = line.find(':');
+    const std::string afterColon = line.substr(colon + 1);
+    // Where the handlers' names begin in afterColon (0 when before it).
+    const size_t namesAt = names > colon ? names - colon - 1 : 0;
+    const char* const blanks = " \t\n\v\f\r";
+    for (size_t at = afterColon.find_first_not_of(blanks); at != std::string::npos;
+         at = afterColon.find_first_not_of(blanks, at)) {
+      const size_t end = std::min(afterColon.find_first_of(blanks, at), afterColon.size());
+      const std::string field = afterColon.substr(at, end - at);
       const std::optional<unsigned long long> count = countField(field);
       if (!count) {
         found.chip = field;
         // The source runs from the chip's name to the handlers' names.
-        const size_t at = static_cast<size_t>(fields.tellg()) - field.size();
-        const size_t end = names - (line.size() - afterColon.size());
-        if (end > at)
-          found.source = afterColon.substr(at, end - at);
-        found.source.erase(found.source.find_last_not_of(" \t") + 1);
+        if (namesAt > at)
+          found.source = afterColon.substr(at, namesAt - at);
+        found.source.erase(found.source.find_last_not_of(blanks) + 1);
         break;
       }
       found.counts.push_back(*count);
+      at = end;
     }
     lines.push_back(found);
   }

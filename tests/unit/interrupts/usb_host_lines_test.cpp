@@ -179,3 +179,14 @@ TEST(UsbInterruptLinesTest, EachControllerKindWithItsCountsAndChip) {
   EXPECT_EQ(firedOn({0, 0, 301, 7}), (std::vector<int>{2, 3}));
   EXPECT_EQ(firedOn({}), std::vector<int>{});
 }
+
+TEST(UsbInterruptLinesTest, ALineWithoutBlanksOrCountsHasNoSource) {
+  std::istringstream text("45:musb-hdrc\n 46:7 ARMCTRL-level\txhci\n");
+  const std::vector<UsbInterruptLine> lines = parseUsbInterruptLines(text);
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0].number, "45");
+  EXPECT_EQ(lines[0].chip, "musb-hdrc");
+  EXPECT_EQ(lines[0].source, "");
+  EXPECT_EQ(lines[1].counts, std::vector<unsigned long long>{7});
+  EXPECT_EQ(lines[1].source, "ARMCTRL-level");
+}
