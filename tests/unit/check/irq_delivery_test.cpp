@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <sstream>
 
 #include "captures.h"
@@ -10,6 +12,7 @@
 #include "check/read_irq.h"
 #include "interrupts/cpu_mask.h"
 #include "interrupts/usb_host_lines.h"
+#include "temp_dir.h"
 
 namespace {
 
@@ -223,4 +226,55 @@ TEST(DeliveryTest, TheFactsNameMaskEffectiveAffinityAndGrowth) {
   EXPECT_EQ(deliveryFacts(interrupt, 250),
             "mask 4, effective affinity empty, counted in 250 ms on no CPU");
   EXPECT_EQ(countGrowth({5, 9}, {7, 3, 4}), (std::vector<unsigned long long>{2, 0, 4}));
+}
+
+class DeliveryTreeTest : public TempDirTest {};
+
+// --check's reading of a machine's tree: a Raspberry Pi 4's table beside a
+// Raspberry Pi 5's line whose effective affinity is empty, and the xHCI's
+// interrupt thread.
+TEST_F(DeliveryTreeTest, TheTreesLinesAreReadWithTheirMasksEffectiveAffinitiesAndThreads) {
+  namespace fs = std::filesystem;
+  fs::create_directories(dir_ / "proc");
+  std::ofstream(dir_ / "proc/interrupts")
+      << numberedLines(
+             captureReadings("proc-interrupts-pi4-alpine-5.15-xhci-affinity-einval.txt").at(0))
+      << "131:  12  0  0  0  rp1_irq_chip  31 Edge      xhci-hcd:usb1\n";
+  fs::create_directories(dir_ / "proc/irq/46");
+  std::ofstream(dir_ / "proc/irq/46/smp_affinity") << "f\n";
+  fs::create_directories(dir_ / "proc/irq/131");
+  std::ofstream(dir_ / "proc/irq/131/smp_affinity") << "4\n";
+  std::ofstream(dir_ / "proc/irq/131/effective_affinity_list") << "\n";
+  fs::create_directories(dir_ / "proc/90");
+  std::string stat = "90 (irq/46-xhci_hcd) S 2 0 0 0 -1 " + std::to_string(0x00200040);
+  for (int field = 10; field <= 39; ++field)
+    stat += " 0";
+  std::ofstream(dir_ / "proc/90/stat") << stat << " 60 1 0 0\n";
+  std::ofstream(dir_ / "proc/90/status") << "Cpus_allowed_list:\t2\n";
+
+  bool readable = false;
+  TuningState state;
+  state.usbInterrupts = readUsbInterrupts(dir_.string(), 0, readable);
+  EXPECT_TRUE(readable);
+  ASSERT_EQ(state.usbInterrupts.size(), 2u);
+  const UsbInterrupt& pi4 = state.usbInterrupts[0];
+  EXPECT_EQ(pi4.number, "46");
+  EXPECT_EQ(pi4.mask, "f");
+  EXPECT_TRUE(pi4.boardMayKeep);
+  EXPECT_EQ(pi4.effective, std::nullopt);
+  EXPECT_EQ(pi4.counts, (std::vector<unsigned long long>{668625, 0, 0, 0}));
+  EXPECT_EQ(pi4.growth, (std::vector<unsigned long long>{0, 0, 0, 0}));
+  EXPECT_EQ(deliveryPhraseForPlayer(pi4, judgeDelivery(pi4)),
+            "IRQ 46 kept by the board on CPU 0 (off the player's CPU 3)");
+  const UsbInterrupt& pi5 = state.usbInterrupts[1];
+  EXPECT_EQ(pi5.effective, Cpus{});
+  EXPECT_EQ(deliveryPhraseForPlayer(pi5, judgeDelivery(pi5)),
+            "IRQ 131 accepted but not delivered: effective affinity empty");
+
+  readUsbIrqThreads(dir_.string(), state);
+  ASSERT_EQ(state.usbIrqThreads.size(), 1u);
+  EXPECT_EQ(state.usbIrqThreads[0].name, "irq/46-xhci_hcd");
+  EXPECT_EQ(state.usbIrqThreads[0].priority, 60);
+  EXPECT_EQ(state.usbIrqThreads[0].cpus, Cpus{2});
+  EXPECT_EQ(state.otherIrqThreadPriority, 0);
 }
