@@ -106,8 +106,16 @@ std::string summaryLine(const TuningState& state, const std::vector<std::string>
       else
         fixed += deliveryPhraseForPlayer(interrupt, verdict) + ", ";
     }
-    for (const IrqThread& thread : state.usbIrqThreads)
-      fixed += irqThreadPhrase(thread) + ", ";
+    size_t first = 0;  // interrupt threads on the USB CPU before the others
+    for (const IrqThread& thread : state.usbIrqThreads) {
+      if (irqThreadState(thread, state.otherIrqThreadPriority) == "ok")
+        ++first;
+      else
+        fixed += irqThreadPhrase(thread) + ", ";
+    }
+    if (first > 0)
+      fixed += counted(first, "USB interrupt thread") + " on CPU " + std::to_string(kUsbIrqCpu) +
+               " above the other interrupt threads, ";
     return "Tuning in place: " + counted(steered, "USB interrupt") + " on CPU " +
            std::to_string(kUsbIrqCpu) + " only, " + fixed +
            counted(state.playerThreads.size(), "player thread") + " on CPU " +

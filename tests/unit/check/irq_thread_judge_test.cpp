@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <sched.h>
 
+#include "check/check_judge.h"
+
 TEST(IrqThreadJudgeTest, AThreadIsInPlaceOnCpu2AboveTheOthers) {
   using Cpus = std::vector<int>;
   const struct {
@@ -49,4 +51,23 @@ TEST(IrqThreadJudgeTest, AThreadIsInPlaceOnCpu2AboveTheOthers) {
   EXPECT_EQ(irqThreadPhrase(cases[0].thread), "irq/26-xhci_hcd on CPU 2 at FIFO 60");
   EXPECT_EQ(irqThreadPhrase(cases[2].thread),
             "irq/167-xhci-hcd:usb1 kept by the board on CPU 0 at FIFO 60");
+}
+
+TEST(IrqThreadJudgeTest, TheSummaryCountsTheThreadsInPlaceAndNamesTheBoardsOwn) {
+  using Cpus = std::vector<int>;
+  TuningState state;
+  state.interruptsReadable = true;
+  state.account = {"squeezelite", 107, 29, {29}};
+  state.player = 812;
+  state.usbIrqThreads = {{162, "irq/26-xhci_hcd", "26", SCHED_FIFO, 60, true, Cpus{2}},
+                         {75, "irq/16-ehci_hcd:usb1", "16", SCHED_FIFO, 60, true, Cpus{2}},
+                         {167, "irq/167-xhci-hcd:usb1", "167", SCHED_FIFO, 60, false, Cpus{0}}};
+  state.otherIrqThreadPriority = 50;
+  EXPECT_EQ(tuningDifferences(state), std::vector<std::string>{});
+  EXPECT_EQ(summaryLine(state, {}),
+            "Tuning in place: 0 USB interrupts on CPU 2 only, irq/167-xhci-hcd:usb1 kept by the "
+            "board on CPU 0 at FIFO 60, 2 USB interrupt threads on CPU 2 above the other interrupt "
+            "threads, 0 player threads on CPU 3 only and real-time.");
+  state.otherIrqThreadPriority = 60;
+  EXPECT_EQ(tuningDifferences(state).size(), 3u);
 }
