@@ -18,12 +18,14 @@
 #include "check/check.h"
 #include "common/config.h"
 #include "common/debug_log.h"
+#include "common/decimal.h"
 #include "common/earlier_settings.h"
 #include "common/player_lookup.h"
 #include "common/read_text.h"
 #include "common/start_lock.h"
 #include "common/whole_file.h"
 #include "interrupts/irq_affinity.h"
+#include "interrupts/irq_threads.h"
 #include "interrupts/irqbalance.h"
 #include "network/manager_apply.h"
 #include "network/network_dialogue.h"
@@ -111,6 +113,9 @@ int main(int argc, char** argv) {
   if (prepared && prepared->answers.faults.empty() && fileExists(network.configFile) &&
       fileExists(player.configFile))
     retireBootAnswers(prepared->path, log);
+  // Where the interrupts are threads, the USB host controllers' come before
+  // the others on their CPU and before the player.
+  raiseUsbIrqThreads(log, parseLeadingInt(player.priority).value_or(0));
   // A player that is not running, or not on its CPU, fails the start.
   return startPlayer(buildCommand(player, log), player, log) ? 0 : 1;
 }

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 
+#include "check/irq_delivery.h"
+#include "check/irq_thread_judge.h"
 #include "check/proc_text.h"
 #include "common/cpu_layout.h"
 #include "interrupts/cpu_mask.h"
@@ -37,27 +39,12 @@ std::string counted(size_t count, const std::string& thing) {
   return std::to_string(count) + " " + thing + (count == 1 ? "" : "s");
 }
 
-bool includes(const std::vector<int>& cpus, int cpu) {
-  return std::find(cpus.begin(), cpus.end(), cpu) != cpus.end();
-}
-
-// "CPU 0", "CPUs 0-3".
-std::string cpusNamed(const std::vector<int>& cpus) {
-  return (cpus.size() == 1 ? "CPU " : "CPUs ") + formatCpuList(cpus);
-}
-
-std::string fixedByTheBoard(const UsbInterrupt& interrupt) {
-  return "IRQ " + interrupt.number + " fixed by the board on " + cpusNamed(interrupt.landsOn);
-}
-
 }  // namespace
 
 bool usbInterruptInPlace(const UsbInterrupt& interrupt) {
   // A line the board will not let go anywhere else is as good as steered
   // while it stays off the player's CPU.
-  if (interrupt.fixedByBoard)
-    return !interrupt.landsOn.empty() && !includes(interrupt.landsOn, kPlayerCpu);
-  return onlyOn(interrupt.cpus, kUsbIrqCpu);
+  return !deliveryDiffers(judgeDelivery(interrupt));
 }
 
 bool playerThreadInPlace(const PlayerThread& thread, const PlayerAccount& account) {
@@ -78,20 +65,13 @@ std::vector<std::string> tuningDifferences(const TuningState& state) {
   if (!state.interruptsReadable)
     differences.emplace_back("/proc/interrupts cannot be read");
   for (const UsbInterrupt& interrupt : state.usbInterrupts) {
-    if (interrupt.fixedByBoard && interrupt.landsOn.empty())
-      differences.push_back("IRQ " + interrupt.number + " fixed by the board on CPUs unknown");
-    else if (interrupt.fixedByBoard && !usbInterruptInPlace(interrupt))
-      differences.push_back(fixedByTheBoard(interrupt) + ", the player's CPU " +
-                            std::to_string(kPlayerCpu) + " among them");
-    else if (interrupt.fixedByBoard)
-      continue;
-    else if (!interrupt.cpus)
-      differences.push_back("IRQ " + interrupt.number + " has no readable CPU mask");
-    else if (!usbInterruptInPlace(interrupt))
-      differences.push_back("IRQ " + interrupt.number + " on CPUs " +
-                            formatCpuList(*interrupt.cpus) + ", not " + std::to_string(kUsbIrqCpu) +
-                            " only");
+    const DeliveryVerdict verdict = judgeDelivery(interrupt);
+    if (deliveryDiffers(verdict))
+      differences.push_back(deliveryPhraseForPlayer(interrupt, verdict));
   }
+  for (const IrqThread& thread : state.usbIrqThreads)
+    for (const std::string& difference : irqThreadDifferences(thread, state.otherIrqThreadPriority))
+      differences.push_back(difference);
   if (!state.accountUnusable.empty())
     differences.push_back(state.account.name + " account unusable (" + state.accountUnusable + ")");
   for (const std::string& group : state.accountPrivilegedGroups)
@@ -118,14 +98,24 @@ std::vector<std::string> tuningDifferences(const TuningState& state) {
 std::string summaryLine(const TuningState& state, const std::vector<std::string>& differences) {
   if (differences.empty()) {
     size_t steered = 0;
-    std::string fixed;  // each line the board keeps, and where
+    std::string fixed;  // each line kept or delivered elsewhere, and where
     for (const UsbInterrupt& interrupt : state.usbInterrupts) {
-      if (!interrupt.fixedByBoard)
+      const DeliveryVerdict verdict = judgeDelivery(interrupt);
+      if (verdict.delivery == Delivery::onUsbCpu || verdict.delivery == Delivery::idle)
         ++steered;
       else
-        fixed += fixedByTheBoard(interrupt) + " (off the player's CPU " +
-                 std::to_string(kPlayerCpu) + "), ";
+        fixed += deliveryPhraseForPlayer(interrupt, verdict) + ", ";
     }
+    size_t first = 0;  // interrupt threads on the USB CPU before the others
+    for (const IrqThread& thread : state.usbIrqThreads) {
+      if (irqThreadState(thread, state.otherIrqThreadPriority) == "ok")
+        ++first;
+      else
+        fixed += irqThreadPhrase(thread) + ", ";
+    }
+    if (first > 0)
+      fixed += counted(first, "USB interrupt thread") + " on CPU " + std::to_string(kUsbIrqCpu) +
+               " above the other interrupt threads, ";
     return "Tuning in place: " + counted(steered, "USB interrupt") + " on CPU " +
            std::to_string(kUsbIrqCpu) + " only, " + fixed +
            counted(state.playerThreads.size(), "player thread") + " on CPU " +

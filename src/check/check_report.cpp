@@ -4,7 +4,10 @@
 #include <algorithm>
 
 #include "check/check_judge.h"
+#include "check/irq_delivery.h"
+#include "check/irq_thread_judge.h"
 #include "check/proc_text.h"
+#include "check/read_irq.h"
 #include "common/text.h"
 #include "interrupts/cpu_mask.h"
 #include "interrupts/usb_host_lines.h"
@@ -28,41 +31,58 @@ std::string interruptName(const UsbInterrupt& interrupt) {
 }
 
 std::vector<std::string> interruptRow(const UsbInterrupt& interrupt) {
-  const std::string name = interruptName(interrupt);
-  // The board routes such a line itself: where it lands is what counts.
-  if (interrupt.fixedByBoard)
-    return {"irq",
-            interrupt.number,
-            interrupt.landsOn.empty() ? kUnknown : formatCpuList(interrupt.landsOn),
-            interrupt.cpus ? interrupt.mask : kUnknown,
-            kNone,
-            kNone,
-            kNone,
-            usbInterruptInPlace(interrupt) ? "board" : "differs",
-            name};
-  if (!interrupt.cpus)
-    return {"irq", interrupt.number, kUnknown, kUnknown, kNone, kNone, kNone, "unreadable", name};
+  // Where the line fires, as the judgement found it, beside its mask.
+  const DeliveryVerdict delivery = judgeDelivery(interrupt);
+  const bool known = delivery.delivery != Delivery::unreadable &&
+                     !(delivery.delivery == Delivery::keptByBoard && delivery.cpus.empty());
   return {"irq",
           interrupt.number,
-          formatCpuList(*interrupt.cpus),
-          interrupt.mask,
+          known ? formatCpuList(delivery.cpus) : kUnknown,
+          interrupt.cpus ? interrupt.mask : kUnknown,
           kNone,
           kNone,
           kNone,
-          verdict(usbInterruptInPlace(interrupt)),
+          deliveryState(delivery),
+          interruptName(interrupt)};
+}
+
+// A thread's row: what it is, its id, CPUs and mask, policy and priority,
+// user, state and name.
+std::vector<std::string> taskRow(const std::string& what, pid_t id,
+                                 const std::optional<std::vector<int>>& cpus, int policy,
+                                 int priority, const std::string& user, const std::string& state,
+                                 const std::string& name) {
+  return {what,
+          std::to_string(id),
+          cpus ? formatCpuList(*cpus) : kUnknown,
+          cpus ? formatCpuMask(*cpus) : kUnknown,
+          policyName(policy),
+          std::to_string(priority),
+          user,
+          state,
           name};
 }
 
+std::vector<std::string> irqThreadRow(const IrqThread& thread, int others) {
+  return taskRow("irq-thread", thread.pid, thread.cpus, thread.policy, thread.priority, kNone,
+                 irqThreadState(thread, others), thread.name);
+}
+
+// Under the table, one line for each USB interrupt: the verdict and what it
+// rests on.
+std::string deliveryLines(const TuningState& state) {
+  std::string lines;
+  for (const UsbInterrupt& interrupt : state.usbInterrupts)
+    lines += printableText(deliveryPhraseForPlayer(interrupt, judgeDelivery(interrupt)) + "; " +
+                           deliveryFacts(interrupt, kDeliveryWindowMs)) +
+             "\n";
+  return lines;
+}
+
 std::vector<std::string> threadRow(const PlayerThread& thread, const PlayerAccount& account) {
-  return {"thread",
-          std::to_string(thread.id),
-          thread.cpus ? formatCpuList(*thread.cpus) : kUnknown,
-          thread.cpus ? formatCpuMask(*thread.cpus) : kUnknown,
-          policyName(thread.policy),
-          std::to_string(thread.priority),
-          threadUser(thread, account),
-          verdict(playerThreadInPlace(thread, account)),
-          thread.name};
+  return taskRow("thread", thread.id, thread.cpus, thread.policy, thread.priority,
+                 threadUser(thread, account), verdict(playerThreadInPlace(thread, account)),
+                 thread.name);
 }
 
 }  // namespace
@@ -102,6 +122,8 @@ std::string tuningReport(const TuningState& state) {
       {"WHAT", "ID", "CPUS", "MASK", "POLICY", "PRIORITY", "USER", "STATE", "NAME"}};
   for (const UsbInterrupt& interrupt : state.usbInterrupts)
     rows.push_back(interruptRow(interrupt));
+  for (const IrqThread& thread : state.usbIrqThreads)
+    rows.push_back(irqThreadRow(thread, state.otherIrqThreadPriority));
   if (!state.player)
     rows.push_back(
         {"player", kNone, kNone, kNone, kNone, kNone, state.account.name, "absent", "squeezelite"});
@@ -110,5 +132,6 @@ std::string tuningReport(const TuningState& state) {
   for (const SettingsFile& file : state.settingsFiles)
     rows.push_back({"settings", kNone, kNone, kNone, kNone, kNone, kNone,
                     file.exists ? "present" : "absent", file.path});
-  return alignedTable(rows) + printableText(summaryLine(state, tuningDifferences(state))) + "\n";
+  return alignedTable(rows) + deliveryLines(state) +
+         printableText(summaryLine(state, tuningDifferences(state))) + "\n";
 }

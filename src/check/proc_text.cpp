@@ -22,25 +22,6 @@ std::optional<int> wholeNumber(const std::string& field) {
 
 }  // namespace
 
-std::optional<TaskStat> parseTaskStat(const std::string& line) {
-  const size_t open = line.find('(');
-  const size_t close = line.rfind(')');
-  if (open == std::string::npos || close == std::string::npos || close < open)
-    return std::nullopt;
-  std::vector<std::string> fields;  // from the third field, the state, on
-  std::istringstream rest(line.substr(close + 1));
-  for (std::string field; rest >> field;)
-    fields.push_back(field);
-  const size_t kPriorityIndex = 40 - 3, kPolicyIndex = 41 - 3;
-  if (fields.size() <= kPolicyIndex)
-    return std::nullopt;
-  const std::optional<int> priority = wholeNumber(fields[kPriorityIndex]);
-  const std::optional<int> policy = wholeNumber(fields[kPolicyIndex]);
-  if (!priority || !policy)
-    return std::nullopt;
-  return TaskStat{line.substr(open + 1, close - open - 1), *policy, *priority};
-}
-
 std::optional<TaskUsers> parseStatusUsers(const std::string& status) {
   std::istringstream lines(status);
   for (std::string line; std::getline(lines, line);) {

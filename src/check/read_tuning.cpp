@@ -5,41 +5,16 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <fstream>
 
 #include "check/proc_text.h"
-#include "check/usb_sound.h"
+#include "check/read_irq.h"
 #include "common/config.h"
 #include "common/earlier_settings.h"
 #include "common/player_lookup.h"
 #include "common/read_text.h"
 #include "common/threads.h"
-#include "interrupts/cpu_mask.h"
-#include "interrupts/usb_host_lines.h"
 
 namespace {
-
-std::vector<UsbInterrupt> readUsbInterrupts(std::istream& interrupts) {
-  std::vector<UsbInterrupt> found;
-  for (const UsbInterruptLine& line : parseUsbInterruptLines(interrupts)) {
-    UsbInterrupt interrupt;
-    interrupt.number = line.number;
-    interrupt.device = line.device;
-    interrupt.mask = firstLineOf(affinityPath(line.number));
-    interrupt.cpus = parseCpuMask(interrupt.mask);
-    interrupt.fixedByBoard = chipRoutesItsLines(line.chip);
-    if (interrupt.fixedByBoard) {
-      // Such a controller's mask says nothing of where the line lands: its
-      // counts do.
-      interrupt.landsOn = firedOn(line.counts);
-      if (interrupt.landsOn.empty() && interrupt.cpus)
-        interrupt.landsOn = *interrupt.cpus;
-    }
-    found.push_back(interrupt);
-  }
-  markDacLines(found, readUsbSoundCards("/proc/asound", "/sys"));
-  return found;
-}
 
 std::optional<std::vector<int>> threadCpus(pid_t thread) {
   cpu_set_t set;
@@ -73,9 +48,8 @@ std::vector<PlayerThread> readThreads(pid_t pid) {
 
 TuningState readTuningState() {
   TuningState state;
-  std::ifstream interrupts("/proc/interrupts");
-  state.interruptsReadable = interrupts.is_open();
-  state.usbInterrupts = readUsbInterrupts(interrupts);
+  state.usbInterrupts = readUsbInterrupts("", kDeliveryWindowMs, state.interruptsReadable);
+  readUsbIrqThreads("", state);
   const AccountLookup& lookup = playerAccountLookup();
   state.account = lookup.account;
   state.accountUnusable = lookup.unusable;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/player_account.h"
+#include "interrupts/irq_threads.h"
 
 // What --check finds on the machine, read from /proc and the file system. CPU
 // sets are lists of CPU numbers, counted from 0, in ascending order.
@@ -17,11 +18,17 @@ struct UsbInterrupt {
   std::string device;                    // the handlers' names, e.g. ehci_hcd:usb3
   std::string mask;                      // smp_affinity as the kernel shows it
   std::optional<std::vector<int>> cpus;  // nothing when the mask is unreadable
-  // Set when the board's interrupt controller routes the line itself and
-  // refuses every mask; then `landsOn` holds the CPUs it has fired on (the
-  // mask's CPUs while it has not fired yet; empty when neither is known).
-  bool fixedByBoard = false;
-  std::vector<int> landsOn;
+  // Where the kernel delivers it, as effective_affinity_list says; nothing
+  // where the kernel keeps no such list (or it cannot be read). An empty list
+  // is a chip that took the mask without saying where the line goes.
+  std::optional<std::vector<int>> effective;
+  // Set when the line comes from a chip whose kernel may refuse its mask and
+  // keep it where the board sends it (boardMayKeep).
+  bool boardMayKeep = false;
+  // How often it had fired on each CPU, from CPU 0, at the first reading, and
+  // how much each count grew until the second (empty when not read again).
+  std::vector<unsigned long long> counts;
+  std::vector<unsigned long long> growth;
   std::vector<std::string> dacCards;  // the ids of the USB sound cards it serves
 };
 
@@ -49,6 +56,11 @@ struct SettingsFile {
 struct TuningState {
   bool interruptsReadable = false;
   std::vector<UsbInterrupt> usbInterrupts;
+  // The USB host controllers' interrupt threads (threaded interrupts only),
+  // and the highest real-time priority among the other interrupt threads
+  // that may run on the USB interrupt CPU.
+  std::vector<IrqThread> usbIrqThreads;
+  int otherIrqThreadPriority = 0;
   PlayerAccount account;        // the player account, root when the machine has none
   std::string accountUnusable;  // why the machine's entry cannot be used; empty when it can
   std::vector<std::string> accountPrivilegedGroups;  // see privilegedGroups

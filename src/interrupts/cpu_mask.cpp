@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <sstream>
 
+#include "common/decimal.h"
+
 namespace {
 
 // Bits per group of a kernel CPU mask: eight hexadecimal digits.
@@ -51,6 +53,35 @@ std::optional<std::vector<int>> parseCpuMask(const std::string& text) {
   return cpus;
 }
 
+std::optional<std::vector<int>> parseCpuList(const std::string& text) {
+  std::string list = text;
+  if (!list.empty() && list.back() == '\n')
+    list.pop_back();
+  std::vector<int> cpus;
+  if (list.empty())
+    return cpus;
+  // The kernel's CPU numbers stay far below this.
+  const unsigned long long kMostCpus = 65536;
+  std::istringstream split(list);
+  for (std::string range; std::getline(split, range, ',');) {
+    const size_t dash = range.find('-');
+    const std::optional<unsigned long long> first =
+        parseWholeNumber(range.substr(0, dash), 0, kMostCpus - 1);
+    const std::optional<unsigned long long> last =
+        dash == std::string::npos ? first
+                                  : parseWholeNumber(range.substr(dash + 1), 0, kMostCpus - 1);
+    if (!first || !last || *last < *first)
+      return std::nullopt;
+    for (unsigned long long cpu = *first; cpu <= *last; ++cpu)
+      cpus.push_back(static_cast<int>(cpu));
+  }
+  if (list.back() == ',')
+    return std::nullopt;
+  std::sort(cpus.begin(), cpus.end());
+  cpus.erase(std::unique(cpus.begin(), cpus.end()), cpus.end());
+  return cpus;
+}
+
 std::string formatCpuList(const std::vector<int>& cpus) {
   if (cpus.empty())
     return "none";
@@ -67,6 +98,10 @@ std::string formatCpuList(const std::vector<int>& cpus) {
     first = last + 1;
   }
   return list;
+}
+
+std::string cpusNamed(const std::vector<int>& cpus) {
+  return (cpus.size() == 1 ? "CPU " : "CPUs ") + formatCpuList(cpus);
 }
 
 std::string formatCpuMask(const std::vector<int>& cpus) {

@@ -19,6 +19,14 @@ std::optional<std::vector<int>> parseCpuMask(const std::string& text);
 // an empty list. `cpus` is in ascending order.
 std::string formatCpuList(const std::vector<int>& cpus);
 
+// The CPUs of a list in the kernel's list notation as
+// /proc/irq/N/effective_affinity_list shows it ("2", "0-1,3"; empty for no
+// CPU); a trailing line feed is allowed. Nothing when the text is no such list.
+std::optional<std::vector<int>> parseCpuList(const std::string& text);
+
+// A CPU set named for a reader: "CPU 0", "CPUs 0-3".
+std::string cpusNamed(const std::vector<int>& cpus);
+
 // The hexadecimal mask of `cpus`, without leading zeros, its groups of eight
 // digits separated by commas: {3} gives "8", {40} "100,00000000".
 std::string formatCpuMask(const std::vector<int>& cpus);

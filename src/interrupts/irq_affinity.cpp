@@ -6,7 +6,7 @@
 
 #include <cerrno>
 #include <cstring>
-#include <fstream>
+#include <sstream>
 
 #include "common/cpu_layout.h"
 #include "common/debug_log.h"
@@ -17,21 +17,30 @@
 namespace {
 
 // Writes the USB mask to `path` in one write, as the kernel takes a mask only
-// whole. Returns the error text of a failed open or write, empty on success.
-std::string writeMask(const std::string& path) {
+// whole.
+MaskWrite writeMask(const std::string& path) {
   // The kernel's hexadecimal notation, ended by a line feed as echo ends it.
   const std::string text = std::string(kUsbIrqMask) + "\n";
   // No O_CREAT: an interrupt without an affinity file is one the kernel does
   // not know, and nothing is made in its place.
   const int fd = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
   if (fd < 0)
-    return std::strerror(errno);
+    return {errno, false};
   const ssize_t written = ::write(fd, text.data(), text.size());
   const int error = errno;  // before close can change it
   (void)::close(fd);
   if (written == static_cast<ssize_t>(text.size()))
     return {};
-  return written < 0 ? std::strerror(error) : kShortWrite;
+  return written < 0 ? MaskWrite{error, false} : MaskWrite{0, true};
+}
+
+// The counts of interrupt `entry` in `lines`; empty when it has none.
+std::vector<unsigned long long> countsOf(const std::vector<UsbInterruptLine>& lines,
+                                         const std::string& entry) {
+  for (const UsbInterruptLine& line : lines)
+    if (line.number == entry)
+      return line.counts;
+  return {};
 }
 
 }  // namespace
@@ -45,11 +54,44 @@ std::string refusalReason(const std::string& writeError, const std::string& mask
   return writeError.empty() ? mask : writeError + kReasonJoin + mask;
 }
 
-void setIrqUsbAffinity(const DebugLog& log) {
+bool refusedByBoard(const MaskWrite& write) {
+  return write.error == EINVAL || write.error == EIO;
+}
+
+std::string steeringOutcome(const MaskWrite& write, const std::string& maskReadBack,
+                            const std::optional<std::string>& effective,
+                            const std::vector<unsigned long long>& counts) {
+  if (refusedByBoard(write)) {
+    const std::vector<int> fired = firedOn(counts);
+    return kKeptByBoard + std::string(std::strerror(write.error)) + kCountedOn +
+           (fired.empty() ? kCountedNowhere : cpusNamed(fired));
+  }
+  const std::string writeError = write.error != 0   ? std::strerror(write.error)
+                                 : write.shortWrite ? kShortWrite
+                                                    : "";
+  const std::string reason = refusalReason(writeError, maskReadBack);
+  if (!reason.empty())
+    return kNotApplied + reason;
+  // The mask is the kernel's record of what was asked; the effective affinity
+  // is where it delivers. A chip that takes the mask and never says where the
+  // line goes leaves it empty. One that names other CPUs proves nothing yet:
+  // x86 moves a line when it next fires, and an MSI vector that has not
+  // fired keeps the CPU it was reserved on.
+  if (!effective)
+    return kApplied;
+  const std::optional<std::vector<int>> cpus = parseCpuList(*effective);
+  if (cpus && !cpus->empty())
+    return kApplied;
+  return kApplied + std::string(kDidNotFollow) + (cpus ? kEffectiveEmpty : kMaskUnreadable);
+}
+
+void setIrqUsbAffinity(const DebugLog& log, const std::string& root) {
   debugLog(log, kInitLine);
 
-  std::ifstream interrupts("/proc/interrupts");
-  const std::vector<std::string> entries = usbHostEntries(interrupts);
+  const std::string table = readText(interruptsPath(root)).value_or("");
+  std::istringstream forEntries(table), forCounts(table);
+  const std::vector<std::string> entries = usbHostEntries(forEntries);
+  const std::vector<UsbInterruptLine> lines = parseUsbInterruptLines(forCounts);
   for (const std::string& entry : entries)
     debugLog(log, kFoundLine + entry);
 
@@ -60,12 +102,15 @@ void setIrqUsbAffinity(const DebugLog& log) {
       debugLog(log, kAppliedLine + entry + kSkipped);
       continue;
     }
-    const std::string path = affinityPath(entry);
-    const std::string writeError = writeMask(path);
-    // The kernel may refuse a mask (an interrupt controller that cannot steer
-    // single interrupts answers EIO) or keep another one; only what reads
-    // back counts as applied. The start goes on either way.
-    const std::string reason = refusalReason(writeError, firstLineOf(path));
-    debugLog(log, kAppliedLine + entry + (reason.empty() ? kApplied : kNotApplied + reason));
+    const std::string path = affinityPath(entry, root);
+    const MaskWrite write = writeMask(path);
+    // The kernel may refuse a mask or keep another one; only what reads back
+    // counts as applied, and where it delivers is told apart from it. The
+    // start goes on either way.
+    const std::string effectivePath = effectiveAffinityPath(entry, root);
+    const std::optional<std::string> effective =
+        fileExists(effectivePath) ? std::optional(firstLineOf(effectivePath)) : std::nullopt;
+    debugLog(log, kAppliedLine + entry +
+                      steeringOutcome(write, firstLineOf(path), effective, countsOf(lines, entry)));
   }
 }

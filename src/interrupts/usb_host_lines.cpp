@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <limits>
 #include <optional>
-#include <sstream>
 
 #include "common/decimal.h"
 #include "common/text.h"
@@ -99,8 +98,16 @@ bool isInterruptNumber(const std::string& entry) {
   return isDecimalDigits(entry);
 }
 
-std::string affinityPath(const std::string& entry) {
-  return "/proc/irq/" + entry + "/smp_affinity";
+std::string affinityPath(const std::string& entry, const std::string& root) {
+  return root + "/proc/irq/" + entry + "/smp_affinity";
+}
+
+std::string effectiveAffinityPath(const std::string& entry, const std::string& root) {
+  return root + "/proc/irq/" + entry + "/effective_affinity_list";
+}
+
+std::string interruptsPath(const std::string& root) {
+  return root + "/proc/interrupts";
 }
 
 std::vector<UsbInterruptLine> parseUsbInterruptLines(std::istream& interrupts) {
@@ -109,16 +116,28 @@ std::vector<UsbInterruptLine> parseUsbInterruptLines(std::istream& interrupts) {
     const std::string number = interruptEntry(line);
     if (!isInterruptNumber(number) || !namesUsbHost(line))
       continue;
-    UsbInterruptLine found{number, line.substr(namesStart(line)), {}, {}};
-    std::istringstream fields(line.substr(line.find(':') + 1));
-    std::string field;
-    while (fields >> field) {
+    const size_t names = namesStart(line);
+    UsbInterruptLine found{number, line.substr(names), {}, {}, {}};
+    const size_t colon = line.find(':');
+    const std::string afterColon = line.substr(colon + 1);
+    // Where the handlers' names begin in afterColon (0 when before it).
+    const size_t namesAt = names > colon ? names - colon - 1 : 0;
+    const char* const blanks = " \t\n\v\f\r";
+    for (size_t at = afterColon.find_first_not_of(blanks); at != std::string::npos;
+         at = afterColon.find_first_not_of(blanks, at)) {
+      const size_t end = std::min(afterColon.find_first_of(blanks, at), afterColon.size());
+      const std::string field = afterColon.substr(at, end - at);
       const std::optional<unsigned long long> count = countField(field);
       if (!count) {
         found.chip = field;
+        // The source runs from the chip's name to the handlers' names.
+        if (namesAt > at)
+          found.source = afterColon.substr(at, namesAt - at);
+        found.source.erase(found.source.find_last_not_of(blanks) + 1);
         break;
       }
       found.counts.push_back(*count);
+      at = end;
     }
     lines.push_back(found);
   }
@@ -133,6 +152,8 @@ std::vector<int> firedOn(const std::vector<unsigned long long>& counts) {
   return cpus;
 }
 
-bool chipRoutesItsLines(const std::string& chip) {
-  return chip == "ARMCTRL-level";
+bool boardMayKeep(const std::string& source) {
+  const auto startsWith = [&source](const char* text) { return source.rfind(text, 0) == 0; };
+  return startsWith("ARMCTRL-level") || startsWith("BRCM STB PCIe MSI") ||
+         startsWith("BRCM-PCI-MSI") || startsWith("rp1_irq_chip");
 }

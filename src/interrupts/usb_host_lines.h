@@ -34,8 +34,15 @@ std::vector<std::string> usbHostEntries(std::istream& interrupts);
 // may become a path under /proc/irq.
 bool isInterruptNumber(const std::string& entry);
 
-// The affinity file of interrupt `entry`.
-std::string affinityPath(const std::string& entry);
+// The files of interrupt `entry` under the machine at `root` ("" for this
+// machine; a test's tree otherwise): its mask (smp_affinity) and the CPUs the
+// kernel really delivers it to (effective_affinity_list, on kernels that
+// keep one).
+std::string affinityPath(const std::string& entry, const std::string& root = "");
+std::string effectiveAffinityPath(const std::string& entry, const std::string& root = "");
+
+// The machine's interrupt table under `root`.
+std::string interruptsPath(const std::string& root = "");
 
 // A USB host-controller line of /proc/interrupts: a numbered line that names
 // a kind of usbHostKinds().
@@ -48,6 +55,10 @@ struct UsbInterruptLine {
   std::vector<unsigned long long> counts;
   // The interrupt controller's name, the first field after the counts.
   std::string chip;
+  // What the line says of its source between the counts and the handlers'
+  // names: the controller, its own number for the line and the trigger
+  // ("BRCM STB PCIe MSI 524288 Edge", "IR-PCI-MSI 327680-edge").
+  std::string source;
 };
 
 // Every USB host-controller line of /proc/interrupts, once each, in order.
@@ -56,8 +67,15 @@ std::vector<UsbInterruptLine> parseUsbInterruptLines(std::istream& interrupts);
 // The CPUs on which a line has fired: those with a count above 0.
 std::vector<int> firedOn(const std::vector<unsigned long long>& counts);
 
-// True for an interrupt controller, by the name /proc/interrupts gives it,
-// that routes each of its lines to a CPU of its own choosing and refuses every
-// mask: the ARM controller of the BCM2835 to BCM2837 (Raspberry Pi 1 to 3,
-// Zero, Zero 2 W), which hands every peripheral's interrupt to CPU 0.
-bool chipRoutesItsLines(const std::string& chip);
+// True for a line's source (UsbInterruptLine::source) whose kernel may refuse
+// the line's mask and leave it where the board sends it:
+// - the ARM controller of the BCM2835 to BCM2837 (Raspberry Pi 1 to 3, Zero,
+//   Zero 2 W; "ARMCTRL-level"), which hands every peripheral's interrupt to
+//   CPU 0, or under the 64-bit Raspberry Pi kernel to each CPU in turn;
+// - the Raspberry Pi 4's PCIe controller, whose MSIs, the xHCI's among them,
+//   all arrive on one parent interrupt ("BRCM STB PCIe MSI", newer kernels
+//   "BRCM-PCI-MSI-..."), so a single one cannot move;
+// - the Raspberry Pi 5's RP1 ("rp1_irq_chip"), whose kernels refused every
+//   mask until 2024.
+// Such a line whose mask does not name CPU 2 alone is the board's.
+bool boardMayKeep(const std::string& source);

@@ -268,26 +268,63 @@ def irq_thread(facts, label, line):
     return threads[0] if len(threads) == 1 else None
 
 
-def check_irq_thread(results, scenario, facts):
-    """Real-time kernel: the DAC line's handler thread runs on CPU 2 only, SCHED_FIFO 50."""
+# The start puts the USB host controllers' interrupt threads this far above
+# the other interrupt threads on CPU 2 and the player's priority, at most 99.
+IRQ_THREAD_LEAD = 10
+
+
+def others_on_usb_cpu(facts, label):
+    """The highest real-time priority of the other interrupt threads that may
+    run on CPU 2."""
+    prios = [int(t[5]) for t in facts["irq-other"]
+             if t[0] == label and len(t) > 5 and t[4] in ("SCHED_FIFO", "SCHED_RR") and t[5].isdigit()
+             and int(t[3], 16) & 4]
+    return max(prios, default=0)
+
+
+def usb_thread_priority(facts, label, priority):
+    return str(min(99, max(others_on_usb_cpu(facts, label), int(priority)) + IRQ_THREAD_LEAD))
+
+
+def usb_thread_lines(facts, priority):
+    """The debug lines of a start that raised the USB interrupt threads, in the
+    order of their ids."""
+    threads = sorted((t for t in facts["irq-thread"] if t[0] == "now"), key=lambda t: int(t[2]))
+    prio = usb_thread_priority(facts, "now", priority)
+    return [f"#raiseIrqThreads# {' '.join(t[6:])} on CPU 2, FIFO {prio}" for t in threads]
+
+
+def check_irq_thread(results, scenario, facts, priority="45"):
+    """Real-time kernel: the DAC line's handler thread runs on CPU 2 only,
+    SCHED_FIFO above the other interrupt threads there and the player, and
+    tonewell --check shows it so."""
     line = dac_line(facts)
     thread = irq_thread(facts, "now", line)
-    # The kernel moves the thread when its line next fires: with a player
-    # that does not play, the line may have been idle since the steering.
+    prio = usb_thread_priority(facts, "now", priority)
+    top = others_on_usb_cpu(facts, "now")
     results.check(scenario, f"the DAC's interrupt thread irq/{line}-xhci_hcd runs on CPU 2 only (mask 4), "
-                  "SCHED_FIFO 50", thread is not None and thread[3:6] == ["4", "SCHED_FIFO", "50"],
-                  f"{thread}")
+                  f"SCHED_FIFO {prio}, above the other interrupt threads on CPU 2 ({top})",
+                  thread is not None and thread[3:6] == ["4", "SCHED_FIFO", prio] and int(prio) > top,
+                  f"{thread}, others {[t for t in facts['irq-other'] if t[0] == 'now']}")
+    rows = [r.split(None, 8) for r in facts["check-line"]]
+    shown = [r for r in rows if r[0] == "irq-thread" and thread is not None and r[1] == thread[2]]
+    results.check(scenario, f"tonewell --check shows it on CPU 2, FIFO {prio}, ok",
+                  len(shown) == 1 and shown[0][2:6] == ["2", "4", "FIFO", prio] and shown[0][7] == "ok",
+                  f"{shown}")
 
 
-def check_thread_follows(results, scenario, facts):
+def check_thread_follows(results, scenario, facts, priority="45"):
     """Real-time kernel, DAC plugged in after the start: the DAC line's
-    thread, idle since the steering, follows once the line fires."""
+    thread, idle since the steering, was pinned by the start already, and
+    stays so once the line fires."""
     line = dac_line(facts)
     idle, now = irq_thread(facts, "idle", line), irq_thread(facts, "now", line)
-    results.check(scenario, f"while its line was idle the thread irq/{line}-xhci_hcd had not followed "
-                  f"the steering (mask {idle[3] if idle else '?'})", idle is not None and idle[3] != "4", f"{idle}")
-    results.check(scenario, "once the DAC's arrival fired the line, its thread runs on CPU 2 only (mask 4), "
-                  "SCHED_FIFO 50", now is not None and now[3:6] == ["4", "SCHED_FIFO", "50"], f"{now}")
+    prio = usb_thread_priority(facts, "idle", priority)
+    results.check(scenario, f"while its line was idle the thread irq/{line}-xhci_hcd was already on CPU 2 "
+                  f"only (mask 4), SCHED_FIFO {prio}: the start pinned it",
+                  idle is not None and idle[3:6] == ["4", "SCHED_FIFO", prio], f"{idle}")
+    results.check(scenario, f"once the DAC's arrival fired the line, its thread runs on CPU 2 only (mask 4), "
+                  f"SCHED_FIFO {prio}", now is not None and now[3:6] == ["4", "SCHED_FIFO", prio], f"{now}")
 
 
 POLICIES = {"SCHED_RR": "RR", "SCHED_FIFO": "FIFO", "SCHED_OTHER": "OTHER"}
@@ -358,10 +395,17 @@ def check_tuning_report(results, scenario, facts, status, user=PLAYER_ACCOUNT, b
                   f"{facts['check-exit']}: {facts['check-line'][-1:]}")
     rows = [line.split(None, 8) for line in facts["check-line"][1:-1]]
     irqs = sorted((r[1], r[3], r[7]) for r in rows if r[0] == "irq")
-    # It says ok for a mask of 4 and differs otherwise.
-    expected = sorted((i[1], i[2], "board" if i[1] in board else "ok" if i[2] == "4" else "differs")
-                      for i in facts["irq"])
-    results.check(scenario, "its USB interrupt rows are /proc's lines and masks", irqs == expected,
+    # It says ok for a mask of 4 whose line fired on CPU 2 in its window, idle
+    # for one that did not fire, and differs for any other mask: the playing
+    # DAC's line, on CPU 2 from its counts.
+    dac = dac_line(facts) if plays_on(facts["pcm-state"], {t[0] for t in facts["task"]}) else None
+    expected = sorted((i[1], i[2], "board" if i[1] in board else "ok" if i[2] == "4" and i[1] == dac
+                       else ("ok", "idle") if i[2] == "4" else "differs") for i in facts["irq"])
+    matched = len(irqs) == len(expected) and all(
+        got[:2] == want[:2] and (got[2] in want[2] if isinstance(want[2], tuple) else got[2] == want[2])
+        for got, want in zip(irqs, expected))
+    results.check(scenario, "its USB interrupt rows are /proc's lines and masks"
+                  + (f", the DAC's line {dac} ok: on CPU 2 from its counts" if dac else ""), matched,
                   f"--check {irqs}, /proc {expected}")
     threads = sorted((r[1], r[3], r[4], r[5]) for r in rows if r[0] == "thread")
     expected = sorted((t[0], t[1], POLICIES.get(t[2], t[2]), t[3]) for t in facts["task"])
@@ -415,6 +459,7 @@ def expected_debug_log(facts, pid, priority, options="", waited=False, applied="
     lines += ["### Load network config start", "IP=10.0.2.20", "Netmask=255.255.255.0",
               "Broadcast=10.0.2.255", "DefaultRoute=10.0.2.2", "###setStaticIP start"]
     lines += list(network)
+    lines += usb_thread_lines(facts, priority)
     lines += ["#buildCommand (Config &config)# " + player_command(priority, options, **player)]
     lines += [RANDOM_WAIT_LINE] if waited else []
     lines += [f"#setProcessAffinity# debug squeezelite pid-->{pid}",
@@ -431,7 +476,7 @@ def check_static_start(results, s, facts, disk, arch, kernel="standard", options
     check_player_account(results, s, facts)
     check_audio_interrupt(results, s, facts, arch)
     if kernel == "real-time":
-        check_irq_thread(results, s, facts)
+        check_irq_thread(results, s, facts, priority)
     check_tuning_report(results, s, facts, "0")
     check_static_network(results, s, facts)
     check_settings_files(results, s, disk, STATIC_NETWORK_FILE, player_file(priority, options, **player))

@@ -187,7 +187,7 @@ def whole_lines(text):
 def parse_facts(text):
     """The facts of the report port's text: whole lines only (a line still
     being written is left out), each "@@ KEY VALUE..."."""
-    lists = ("irq", "task", "udhcpc", "irq-count", "irq-thread", "pcm-state")
+    lists = ("irq", "task", "udhcpc", "irq-count", "irq-thread", "irq-other", "pcm-state")
     kept = ("resolv", "tmp-file", "listed-device", "check-line", "setuid-by-su", "setuid-by-player")
     facts = {key: [] for key in lists + kept}
     for line in whole_lines(text):

@@ -358,7 +358,7 @@ def scenario_raspi3b(run):
     disk = run.disk("settings-raspi3b.img")
     results = run.results
     board = ("--board", "raspi3b")
-    refused = " not applied: Input/output error; mask reads f"
+    refused = " kept by the board (Input/output error), counted on CPU 0"
     no_card = "no eth0: no wired card found; the network was left as it was"
     for s, log_name, dialogue in (("n Raspberry Pi 3 first start", "raspi3b-first.log", True),
                                   ("n Raspberry Pi 3 later start", "raspi3b-later.log", False)):
@@ -377,7 +377,7 @@ def scenario_raspi3b(run):
         dwc2 = [i[1] for i in facts["irq"]]
         check_tuning_report(results, s, facts, "0", board=dwc2)
         summary = (facts["check-line"] or [""])[-1]
-        why = [f"IRQ {n} fixed by the board on CPU 0 (off the player's CPU 3)" for n in dwc2]
+        why = [f"IRQ {n} kept by the board on CPU 0 (off the player's CPU 3)" for n in dwc2]
         results.check(s, f"tonewell --check says why: {why}", dwc2 and all(w in summary for w in why), summary)
         if dialogue:
             log = read_disk_file(disk, "debug.log") or ""

@@ -18,6 +18,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       std::abort();
     (void)formatCpuList(*cpus);
   }
+  // A CPU list read back from its own writing names the same CPUs.
+  if (const auto cpus = parseCpuList(text)) {
+    if (!cpus->empty() && parseCpuList(formatCpuList(*cpus)) != cpus)
+      std::abort();
+  }
   if (const auto stat = parseTaskStat(text)) {
     if (stat->policy < 0 || stat->priority < 0 || text.find(stat->name) == std::string::npos)
       std::abort();

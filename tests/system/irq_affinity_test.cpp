@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <sstream>
+
+#include "captures.h"
 
 #include "interrupts/irq_affinity.h"
 #include "player_cpu.h"
@@ -129,6 +132,8 @@ TEST(IrqAffinityTest, EachControllerKindIsSteeredReadBackAndChecked) {
     std::vector<std::string> debug;
     std::vector<std::string> rows;
     std::string summary;
+    std::vector<std::string> refused;         // masks the kernel refuses (EINVAL)
+    std::vector<std::string> emptyEffective;  // effective affinities that stay empty
   } cases[] = {
       {"a DAC behind OHCI",
        readFixture("proc-interrupts-ohci-dac.txt"),
@@ -136,7 +141,7 @@ TEST(IrqAffinityTest, EachControllerKindIsSteeredReadBackAndChecked) {
        {},
        {{"11", "4\n"}, {"9", "f\n"}, {"12", "f\n"}},
        {"init", "debug irqusb-->11", "debug usbaffinity-->11 applied"},
-       {"irq 11 2 4 - - - ok ohci_hcd:usb1"},
+       {"irq 11 2 4 - - - idle ohci_hcd:usb1"},
        "Tuning in place: 1 USB interrupt on CPU 2 only, 4 player threads on CPU 3 only and "
        "real-time."},
       {"q35: EHCI first, then its UHCI companions",
@@ -147,8 +152,8 @@ TEST(IrqAffinityTest, EachControllerKindIsSteeredReadBackAndChecked) {
        {"init", "debug irqusb-->19", "debug irqusb-->16", "debug irqusb-->17", "debug irqusb-->18",
         "debug usbaffinity-->19 applied", "debug usbaffinity-->16 applied",
         "debug usbaffinity-->17 applied", "debug usbaffinity-->18 applied"},
-       {"irq 16 2 4 - - - ok uhci_hcd:usb2", "irq 17 2 4 - - - ok uhci_hcd:usb3",
-        "irq 18 2 4 - - - ok uhci_hcd:usb4", "irq 19 2 4 - - - ok ehci_hcd:usb1"},
+       {"irq 16 2 4 - - - idle uhci_hcd:usb2", "irq 17 2 4 - - - idle uhci_hcd:usb3",
+        "irq 18 2 4 - - - idle uhci_hcd:usb4", "irq 19 2 4 - - - idle ehci_hcd:usb1"},
        "Tuning in place: 4 USB interrupts on CPU 2 only, 4 player threads on CPU 3 only and "
        "real-time."},
       {"Raspberry Pi 3: the board refuses the dwc2 line's mask; it fires on CPU 0",
@@ -159,7 +164,7 @@ TEST(IrqAffinityTest, EachControllerKindIsSteeredReadBackAndChecked) {
        {"init", "debug irqusb-->51",
         "debug usbaffinity-->51 not applied: Read-only file system; mask reads f"},
        {"irq 51 0 f - - - board 3f980000.usb, dwc2_hsotg:usb1"},
-       "Tuning in place: 0 USB interrupts on CPU 2 only, IRQ 51 fixed by the board on CPU 0 "
+       "Tuning in place: 0 USB interrupts on CPU 2 only, IRQ 51 kept by the board on CPU 0 "
        "(off the player's CPU 3), 4 player threads on CPU 3 only and real-time."},
       {"the same board with the line's counts on the player CPU",
        fourCpus + " 51:  0  0  0  700  ARMCTRL-level  41 Edge      3f980000.usb, dwc2_hsotg:usb1\n",
@@ -169,7 +174,7 @@ TEST(IrqAffinityTest, EachControllerKindIsSteeredReadBackAndChecked) {
        {"init", "debug irqusb-->51",
         "debug usbaffinity-->51 not applied: Read-only file system; mask reads f"},
        {"irq 51 3 f - - - differs 3f980000.usb, dwc2_hsotg:usb1"},
-       "Tuning differs: IRQ 51 fixed by the board on CPU 3, the player's CPU 3 among them."},
+       "Tuning differs: IRQ 51 kept by the board on CPU 3, the player's CPU 3 among them."},
       {"shared lines: each taken once by its first kind, ehci and xhci both as before",
        fourCpus + " 16:  0  0  0  0  IO-APIC  16-fasteoi   ehci_hcd:usb1, uhci_hcd:usb2\n"
                   " 17:  0  0  0  0  IO-APIC  17-fasteoi   ohci_hcd:usb3, uhci_hcd:usb4\n"
@@ -182,9 +187,9 @@ TEST(IrqAffinityTest, EachControllerKindIsSteeredReadBackAndChecked) {
         "debug irqusb-->18", "debug usbaffinity-->16 applied", "debug usbaffinity-->20 applied",
         "debug usbaffinity-->20 applied", "debug usbaffinity-->17 applied",
         "debug usbaffinity-->18 applied"},
-       {"irq 16 2 4 - - - ok ehci_hcd:usb1, uhci_hcd:usb2",
-        "irq 17 2 4 - - - ok ohci_hcd:usb3, uhci_hcd:usb4", "irq 18 2 4 - - - ok uhci_hcd:usb5",
-        "irq 20 2 4 - - - ok ehci_hcd:usb6, xhci_hcd"},
+       {"irq 16 2 4 - - - idle ehci_hcd:usb1, uhci_hcd:usb2",
+        "irq 17 2 4 - - - idle ohci_hcd:usb3, uhci_hcd:usb4", "irq 18 2 4 - - - idle uhci_hcd:usb5",
+        "irq 20 2 4 - - - idle ehci_hcd:usb6, xhci_hcd"},
        "Tuning in place: 4 USB interrupts on CPU 2 only, 4 player threads on CPU 3 only and "
        "real-time."},
       {"a folder where an affinity file should be; the start goes on to the next line",
@@ -197,9 +202,36 @@ TEST(IrqAffinityTest, EachControllerKindIsSteeredReadBackAndChecked) {
         "debug usbaffinity-->16 applied",
         "debug usbaffinity-->17 not applied: Is a directory; mask unreadable",
         "debug usbaffinity-->18 applied"},
-       {"irq 16 2 4 - - - ok uhci_hcd:usb2", "irq 17 ? ? - - - unreadable uhci_hcd:usb3",
-        "irq 18 2 4 - - - ok uhci_hcd:usb4", "irq 19 ? ? - - - unreadable ehci_hcd:usb1"},
+       {"irq 16 2 4 - - - idle uhci_hcd:usb2", "irq 17 ? ? - - - unreadable uhci_hcd:usb3",
+        "irq 18 2 4 - - - idle uhci_hcd:usb4", "irq 19 ? ? - - - unreadable ehci_hcd:usb1"},
        "Tuning differs: IRQ 17 has no readable CPU mask; IRQ 19 has no readable CPU mask."},
+      {"Raspberry Pi 4: the PCIe controller refuses its MSI's mask",
+       numberedLines(
+           captureReadings("proc-interrupts-pi4-alpine-5.15-xhci-affinity-einval.txt")[0]),
+       {},
+       {},
+       {{"46", "f\n"}},
+       {"init", "debug irqusb-->46",
+        "debug usbaffinity-->46 kept by the board (Invalid argument), counted on CPU 0"},
+       {"irq 46 0 f - - - board xhci_hcd"},
+       "Tuning in place: 0 USB interrupts on CPU 2 only, IRQ 46 kept by the board on CPU 0 (off "
+       "the player's CPU 3), 4 player threads on CPU 3 only and real-time.",
+       {"46"}},
+      {"Raspberry Pi 5: the mask is taken, the effective affinity stays empty",
+       numberedLines(captureReadings("proc-interrupts-pi5-rp1-smp-affinity-list-write.txt")[0]),
+       {},
+       {},
+       {{"132", "4\n"}, {"137", "4\n"}, {"107", "f\n"}},
+       {"init", "debug irqusb-->132", "debug irqusb-->137",
+        "debug usbaffinity-->132 applied; the board did not follow: effective affinity empty",
+        "debug usbaffinity-->137 applied; the board did not follow: effective affinity empty"},
+       {"irq 132 none 4 - - - undelivered xhci-hcd:usb1",
+        "irq 137 none 4 - - - undelivered xhci-hcd:usb3"},
+       "Tuning in place: 0 USB interrupts on CPU 2 only, IRQ 132 accepted but not delivered: "
+       "effective affinity empty, IRQ 137 accepted but not delivered: effective affinity empty, 4 "
+       "player threads on CPU 3 only and real-time.",
+       {},
+       {"132", "137"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -218,7 +250,11 @@ TEST(IrqAffinityTest, EachControllerKindIsSteeredReadBackAndChecked) {
       std::filesystem::remove(box.dir() / "irq" / irq / "smp_affinity");
       std::filesystem::create_directory(box.dir() / "irq" / irq / "smp_affinity");
     }
+    for (const std::string& irq : c.emptyEffective)
+      box.write("irq/" + irq + "/effective_affinity_list", "\n");
     emulatePlayerCpu(options, true);
+    if (!c.refused.empty())
+      refuseMasks(options, c.refused, EINVAL);
     const RunResult result = box.run(options);
     ASSERT_FALSE(result.timedOut);
     EXPECT_EQ(result.status, 0) << result.err;

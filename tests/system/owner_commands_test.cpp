@@ -109,7 +109,8 @@ TEST(OwnerCommandsTest, CheckAgreesWithAStartAndNamesAnInterruptMoved) {
     EXPECT_EQ(fields[2], "2");
     EXPECT_EQ(fields[3], "4");
     EXPECT_EQ(fields[6], "-");
-    EXPECT_EQ(fields[7], "ok");
+    // The stand-in table's counts stand still: nothing fires in the window.
+    EXPECT_EQ(fields[7], "idle");
   }
   const std::string policies = box.read("stub/policy");
   const std::vector<std::string> threads = box.lines("stub/threads");
@@ -136,7 +137,7 @@ TEST(OwnerCommandsTest, CheckAgreesWithAStartAndNamesAnInterruptMoved) {
   EXPECT_EQ(box.read("stub/moved.status"), "1\n") << moved;
   EXPECT_EQ(row(moved, "irq", "24").at(3) + "\n", box.read("irq/24/smp_affinity"));
   EXPECT_EQ(row(moved, "irq", "24").at(7), "differs");
-  EXPECT_EQ(row(moved, "irq", "25").at(7), "ok");
+  EXPECT_EQ(row(moved, "irq", "25").at(7), "idle");
   EXPECT_EQ(splitLines(moved).back(), "Tuning differs: IRQ 24 on CPUs 0-3, not 2 only.");
 }
 

@@ -9,6 +9,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "common/cpu_layout.h"
 #include "sandbox.h"
@@ -24,6 +25,24 @@ inline void emulatePlayerCpu(RunOptions& options, bool present) {
   const char* asan = std::getenv("ASAN_OPTIONS");
   options.env.push_back(
       {"ASAN_OPTIONS", std::string(asan ? asan : "") + ":verify_asan_link_order=0"});
+}
+
+// Makes the kernel refuse the mask of each interrupt of `irqs` with `error`,
+// through the preloaded refused_mask_preload library, beside any other
+// preload of the run.
+inline void refuseMasks(RunOptions& options, const std::vector<std::string>& irqs, int error) {
+  options.binds.push_back({REFUSED_MASK_PRELOAD, "/sandbox/refused_mask_preload.so"});
+  std::string paths;
+  for (const std::string& irq : irqs)
+    paths += (paths.empty() ? "" : ":") + ("/proc/irq/" + irq + "/smp_affinity");
+  options.env.push_back({"TONEWELL_REFUSED_MASKS", paths});
+  options.env.push_back({"TONEWELL_REFUSED_ERROR", std::to_string(error)});
+  for (auto& [name, value] : options.env)
+    if (name == "LD_PRELOAD") {
+      value += " /sandbox/refused_mask_preload.so";
+      return;
+    }
+  options.env.push_back({"LD_PRELOAD", "/sandbox/refused_mask_preload.so"});
 }
 
 // Makes the player CPU absent: the machine's own kernel refuses it where the

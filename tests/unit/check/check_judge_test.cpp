@@ -24,12 +24,33 @@ UsbInterrupt steerable(const std::string& number, const std::string& device,
 }
 
 // A line that the board's interrupt controller routes itself, as on the
-// Raspberry Pi 3: the mask reads every CPU, the line fires on `landsOn`.
+// Raspberry Pi 3: the mask reads every CPU, the line has fired on `landsOn`
+// (and, with `nothingTells`, neither its counts nor its mask say where).
 UsbInterrupt fixedByBoard(const std::string& number, const Cpus& landsOn) {
   UsbInterrupt interrupt =
       steerable(number, "3f980000.usb, dwc2_hsotg:usb1", "f", Cpus{0, 1, 2, 3});
-  interrupt.fixedByBoard = true;
-  interrupt.landsOn = landsOn;
+  interrupt.boardMayKeep = true;
+  interrupt.counts = {0, 0, 0, 0};
+  for (int cpu : landsOn)
+    interrupt.counts[static_cast<size_t>(cpu)] = 1500;
+  interrupt.growth = {0, 0, 0, 0};
+  return interrupt;
+}
+
+UsbInterrupt nothingTells(const std::string& number) {
+  UsbInterrupt interrupt = fixedByBoard(number, {});
+  interrupt.cpus.reset();
+  interrupt.mask = "";
+  return interrupt;
+}
+
+// A steered line that fired on CPU 2 alone in the window.
+UsbInterrupt delivered(const std::string& number, const std::string& device,
+                       const std::string& mask) {
+  UsbInterrupt interrupt = steerable(number, device, mask, Cpus{2});
+  interrupt.counts = {10, 0, 900, 0};
+  interrupt.growth = {0, 0, 250, 0};
+  interrupt.effective = Cpus{2};
   return interrupt;
 }
 
@@ -39,8 +60,8 @@ UsbInterrupt fixedByBoard(const std::string& number, const Cpus& landsOn) {
 TuningState tunedMachine() {
   TuningState state;
   state.interruptsReadable = true;
-  state.usbInterrupts = {steerable("11", "ehci_hcd:usb3", "4", Cpus{2}),
-                         steerable("24", "xhci_hcd", "00000000,00000004", Cpus{2})};
+  state.usbInterrupts = {delivered("11", "ehci_hcd:usb3", "4"),
+                         delivered("24", "xhci_hcd", "00000000,00000004")};
   state.account = {"squeezelite", kPlayerUid, 29, {29}};
   state.player = 812;
   state.playerThreads = {{812, "squeezelite", Cpus{3}, SCHED_RR, 45, kPlayerUsers},
@@ -141,15 +162,15 @@ TEST(JudgeTest, EachDepartureIsNamed) {
        {"player thread 813 on CPUs 0-1, not 3 only", "player thread 813 not real-time (BATCH)"}},
       {"a line the board keeps on the player CPU",
        [](TuningState& s) { s.usbInterrupts.push_back(fixedByBoard("51", Cpus{3})); },
-       {"IRQ 51 fixed by the board on CPU 3, the player's CPU 3 among them"}},
+       {"IRQ 51 kept by the board on CPU 3, the player's CPU 3 among them"}},
       {"a line the board spreads over every CPU",
        [](TuningState& s) {
          s.usbInterrupts.push_back(fixedByBoard("51", Cpus{0, 1, 2, 3}));
        },
-       {"IRQ 51 fixed by the board on CPUs 0-3, the player's CPU 3 among them"}},
+       {"IRQ 51 kept by the board on CPUs 0-3, the player's CPU 3 among them"}},
       {"a line the board keeps where nothing tells",
-       [](TuningState& s) { s.usbInterrupts.push_back(fixedByBoard("51", Cpus{})); },
-       {"IRQ 51 fixed by the board on CPUs unknown"}},
+       [](TuningState& s) { s.usbInterrupts.push_back(nothingTells("51")); },
+       {"IRQ 51 kept by the board on CPUs unknown"}},
       {"thread CPUs unreadable",
        [](TuningState& s) { s.playerThreads[0].cpus.reset(); },
        {"player thread 812 has no readable CPUs"}},
@@ -174,13 +195,13 @@ TEST(JudgeTest, ALineTheBoardKeepsOffThePlayerCpuIsInPlaceAndSaidSo) {
   state.usbInterrupts = {fixedByBoard("51", Cpus{0})};
   EXPECT_EQ(tuningDifferences(state), std::vector<std::string>{});
   EXPECT_EQ(summaryLine(state, {}),
-            "Tuning in place: 0 USB interrupts on CPU 2 only, IRQ 51 fixed by the board on CPU 0 "
+            "Tuning in place: 0 USB interrupts on CPU 2 only, IRQ 51 kept by the board on CPU 0 "
             "(off the player's CPU 3), 3 player threads on CPU 3 only and real-time.");
   state.usbInterrupts.push_back(fixedByBoard("52", Cpus{0, 1}));
   state.usbInterrupts.push_back(tunedMachine().usbInterrupts[0]);
   EXPECT_EQ(summaryLine(state, {}),
-            "Tuning in place: 1 USB interrupt on CPU 2 only, IRQ 51 fixed by the board on CPU 0 "
-            "(off the player's CPU 3), IRQ 52 fixed by the board on CPUs 0-1 (off the player's "
+            "Tuning in place: 1 USB interrupt on CPU 2 only, IRQ 51 kept by the board on CPU 0 "
+            "(off the player's CPU 3), IRQ 52 kept by the board on CPUs 0-1 (off the player's "
             "CPU 3), 3 player threads on CPU 3 only and real-time.");
 }
 
@@ -208,6 +229,9 @@ TEST(ReportTest, TunedMachineGivesAnAlignedTableAndTheSummary) {
             "/tonewell/config/network.conf\n"
             "settings  -    -     -                  -       -         -            absent   "
             "/tonewell/config/tone.conf\n"
+            "IRQ 11 on CPU 2; mask 4, effective affinity 2, counted in 1 s on CPU 2 +250\n"
+            "IRQ 24 on CPU 2; mask 00000000,00000004, effective affinity 2, counted in 1 s on CPU "
+            "2 +250\n"
             "Tuning in place: 2 USB interrupts on CPU 2 only, 3 player threads on CPU 3 only "
             "and real-time.\n");
 }
@@ -225,6 +249,10 @@ TEST(ReportTest, DeparturesShowInTheirRows) {
             "irq     11  ?     ?     -       -         -            unreadable  ehci_hcd:usb3\n"
             "irq     24  0-3   f     -       -         -            differs     xhci_hcd\n"
             "player  -   -     -     -       -         squeezelite  absent      squeezelite\n"
+            "IRQ 11 has no readable CPU mask; mask unreadable, effective affinity not reported, "
+            "counted in 1 s on no CPU\n"
+            "IRQ 24 on CPUs 0-3, not 2 only; mask f, effective affinity 2, counted in 1 s on CPU 2 "
+            "+250\n"
             "Tuning differs: IRQ 11 has no readable CPU mask; IRQ 24 on CPUs 0-3, not 2 only; "
             "no squeezelite process owned by squeezelite.\n");
 }
@@ -249,8 +277,7 @@ TEST(ReportTest, TheDacsLineAndTheBoardsLinesAreShownAsSuch) {
   state.usbInterrupts.push_back(fixedByBoard("51", Cpus{0}));
   state.usbInterrupts.back().dacCards = {"DAC", "Headset"};
   state.usbInterrupts.push_back(fixedByBoard("52", Cpus{2, 3}));
-  state.usbInterrupts.push_back(fixedByBoard("53", Cpus{}));
-  state.usbInterrupts.back().cpus.reset();
+  state.usbInterrupts.push_back(nothingTells("53"));
   state.playerThreads.resize(1);
   state.settingsFiles.clear();
   EXPECT_EQ(tuningReport(state),
@@ -267,8 +294,17 @@ TEST(ReportTest, TheDacsLineAndTheBoardsLinesAreShownAsSuch) {
             "3f980000.usb, dwc2_hsotg:usb1\n"
             "thread  812  3     8                  RR      45        squeezelite  ok       "
             "squeezelite\n"
-            "Tuning differs: IRQ 52 fixed by the board on CPUs 2-3, the player's CPU 3 among "
-            "them; IRQ 53 fixed by the board on CPUs unknown.\n");
+            "IRQ 11 on CPU 2; mask 4, effective affinity 2, counted in 1 s on CPU 2 +250\n"
+            "IRQ 24 on CPU 2; mask 00000000,00000004, effective affinity 2, counted in 1 s on CPU "
+            "2 +250\n"
+            "IRQ 51 kept by the board on CPU 0 (off the player's CPU 3); mask f, effective "
+            "affinity not reported, counted in 1 s on no CPU\n"
+            "IRQ 52 kept by the board on CPUs 2-3, the player's CPU 3 among them; mask f, "
+            "effective affinity not reported, counted in 1 s on no CPU\n"
+            "IRQ 53 kept by the board on CPUs unknown; mask unreadable, effective affinity not "
+            "reported, counted in 1 s on no CPU\n"
+            "Tuning differs: IRQ 52 kept by the board on CPUs 2-3, the player's CPU 3 among "
+            "them; IRQ 53 kept by the board on CPUs unknown.\n");
 }
 
 // A thread may name itself anything, and a driver's name reaches

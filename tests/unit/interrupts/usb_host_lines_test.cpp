@@ -138,14 +138,26 @@ TEST(UsbInterruptLinesTest, EachControllerKindWithItsCountsAndChip) {
     const char* device;
     std::vector<unsigned long long> counts;
     const char* chip;
+    const char* source;
   } cases[] = {
-      {"proc-interrupts-ohci-dac.txt", "11", "ohci_hcd:usb1", {0, 0, 94, 0}, "IO-APIC"},
-      {"proc-interrupts-q35-uhci-dac.txt", "16", "uhci_hcd:usb2", {0, 0, 0, 301}, "IO-APIC"},
+      {"proc-interrupts-ohci-dac.txt",
+       "11",
+       "ohci_hcd:usb1",
+       {0, 0, 94, 0},
+       "IO-APIC",
+       "IO-APIC  11-fasteoi"},
+      {"proc-interrupts-q35-uhci-dac.txt",
+       "16",
+       "uhci_hcd:usb2",
+       {0, 0, 0, 301},
+       "IO-APIC",
+       "IO-APIC  16-fasteoi"},
       {"proc-interrupts-raspi3b-dwc2.txt",
        "51",
        "3f980000.usb, dwc2_hsotg:usb1",
        {1500, 0, 0, 0},
-       "ARMCTRL-level"},
+       "ARMCTRL-level",
+       "ARMCTRL-level  41 Edge"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.fixture);
@@ -156,7 +168,8 @@ TEST(UsbInterruptLinesTest, EachControllerKindWithItsCountsAndChip) {
     EXPECT_EQ(lines[0].device, c.device);
     EXPECT_EQ(lines[0].counts, c.counts);
     EXPECT_EQ(lines[0].chip, c.chip);
-    EXPECT_EQ(chipRoutesItsLines(lines[0].chip), std::string(c.chip) == "ARMCTRL-level");
+    EXPECT_EQ(lines[0].source, c.source);
+    EXPECT_EQ(boardMayKeep(lines[0].source), std::string(c.chip) == "ARMCTRL-level");
   }
   std::ifstream q35(std::string(FIXTURES_DIR) + "/proc-interrupts-q35-uhci-dac.txt");
   std::vector<std::string> numbers;
@@ -165,4 +178,15 @@ TEST(UsbInterruptLinesTest, EachControllerKindWithItsCountsAndChip) {
   EXPECT_EQ(numbers, (std::vector<std::string>{"16", "17", "18", "19"}));  // in /proc's order
   EXPECT_EQ(firedOn({0, 0, 301, 7}), (std::vector<int>{2, 3}));
   EXPECT_EQ(firedOn({}), std::vector<int>{});
+}
+
+TEST(UsbInterruptLinesTest, ALineWithoutBlanksOrCountsHasNoSource) {
+  std::istringstream text("45:musb-hdrc\n 46:7 ARMCTRL-level\txhci\n");
+  const std::vector<UsbInterruptLine> lines = parseUsbInterruptLines(text);
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0].number, "45");
+  EXPECT_EQ(lines[0].chip, "musb-hdrc");
+  EXPECT_EQ(lines[0].source, "");
+  EXPECT_EQ(lines[1].counts, std::vector<unsigned long long>{7});
+  EXPECT_EQ(lines[1].source, "ARMCTRL-level");
 }
