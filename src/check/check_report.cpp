@@ -5,6 +5,7 @@
 
 #include "check/check_judge.h"
 #include "check/proc_text.h"
+#include "check/sched_waits.h"
 #include "common/text.h"
 #include "interrupts/cpu_mask.h"
 #include "interrupts/usb_host_lines.h"
@@ -53,16 +54,46 @@ std::vector<std::string> interruptRow(const UsbInterrupt& interrupt) {
           name};
 }
 
-std::vector<std::string> threadRow(const PlayerThread& thread, const PlayerAccount& account) {
+std::vector<std::string> threadRow(const PlayerThread& thread, const TuningState& state) {
   return {"thread",
           std::to_string(thread.id),
           thread.cpus ? formatCpuList(*thread.cpus) : kUnknown,
           thread.cpus ? formatCpuMask(*thread.cpus) : kUnknown,
           policyName(thread.policy),
           std::to_string(thread.priority),
-          threadUser(thread, account),
-          verdict(playerThreadInPlace(thread, account)),
+          threadUser(thread, state.account),
+          verdict(playerThreadInPlace(thread, state)),
           thread.name};
+}
+
+// Where the thread stands in the order, as the order judge has it.
+std::string orderCell(const PlayerThread& thread, const TuningState& state) {
+  if (!threadOrderInPlace(thread, state))
+    return "differs";
+  return threadRole(thread, state) == ThreadRole::output ? "above" : "below";
+}
+
+// The player's threads by role: where each stands in the order, and how long
+// it has waited for its CPU; then a line for each count the kernel did not
+// keep. Empty without threads.
+std::string orderReport(const TuningState& state) {
+  if (state.playerThreads.empty())
+    return "";
+  std::vector<std::vector<std::string>> rows = {{"THREAD", "ROLE", "ORDER", "LONGEST", "WAITED"}};
+  bool longestUnkept = false, totalUnkept = false;
+  for (const PlayerThread& thread : state.playerThreads) {
+    rows.push_back({std::to_string(thread.id), roleName(threadRole(thread, state)),
+                    orderCell(thread, state), waitText(thread.longestWaitNs),
+                    waitText(thread.waitedNs)});
+    longestUnkept = longestUnkept || !thread.longestWaitNs;
+    totalUnkept = totalUnkept || !thread.waitedNs;
+  }
+  std::string report = alignedTable(rows);
+  if (longestUnkept)
+    report += std::string(kLongestWaitUnkeptLine) + "\n";
+  if (totalUnkept)
+    report += std::string(kTotalWaitUnkeptLine) + "\n";
+  return report;
 }
 
 }  // namespace
@@ -106,9 +137,10 @@ std::string tuningReport(const TuningState& state) {
     rows.push_back(
         {"player", kNone, kNone, kNone, kNone, kNone, state.account.name, "absent", "squeezelite"});
   for (const PlayerThread& thread : state.playerThreads)
-    rows.push_back(threadRow(thread, state.account));
+    rows.push_back(threadRow(thread, state));
   for (const SettingsFile& file : state.settingsFiles)
     rows.push_back({"settings", kNone, kNone, kNone, kNone, kNone, kNone,
                     file.exists ? "present" : "absent", file.path});
-  return alignedTable(rows) + printableText(summaryLine(state, tuningDifferences(state))) + "\n";
+  return alignedTable(rows) + orderReport(state) +
+         printableText(summaryLine(state, tuningDifferences(state))) + "\n";
 }

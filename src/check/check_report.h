@@ -11,8 +11,20 @@
 // Each cell is shown as printableText gives it.
 std::string alignedTable(const std::vector<std::vector<std::string>>& rows);
 
+// Said below the player's threads where the kernel kept no longest or no
+// total wait for one of them.
+inline constexpr const char* kLongestWaitUnkeptLine =
+    "LONGEST unkept: the kernel keeps it only while kernel.sched_schedstats is 1, from then on.";
+inline constexpr const char* kTotalWaitUnkeptLine =
+    "WAITED unkept: this kernel keeps no scheduler statistics (schedstat).";
+
 // What --check prints: a table with a header line and one row for each USB
 // host-controller interrupt, each thread of the player (or one row saying it
-// is absent) and each settings file, then the summary line; nothing in it is
-// a control character (printableText).
+// is absent) and each settings file; then, where the player runs, a table of
+// its threads (THREAD, ROLE: output, main or other; ORDER: above for an
+// output thread above every other, below for another thread below every
+// output thread, or differs; LONGEST and WAITED, its longest and its total
+// wait for a CPU since it started) and a line for each wait the kernel did
+// not keep; then the summary line. Nothing in it is a control character
+// (printableText).
 std::string tuningReport(const TuningState& state);

@@ -34,8 +34,9 @@ UsbInterrupt fixedByBoard(const std::string& number, const Cpus& landsOn) {
 }
 
 // A machine as a start leaves it: two USB interrupts on CPU 2, a player of
-// three threads on CPU 3, one of which made itself FIFO, run by the player
-// account.
+// three threads on CPU 3, one of which made itself FIFO at the configured 45
+// (its output thread), the others one step below, run by the player account;
+// the kernel keeps their waits.
 TuningState tunedMachine() {
   TuningState state;
   state.interruptsReadable = true;
@@ -43,9 +44,10 @@ TuningState tunedMachine() {
                          steerable("24", "xhci_hcd", "00000000,00000004", Cpus{2})};
   state.account = {"squeezelite", kPlayerUid, 29, {29}};
   state.player = 812;
-  state.playerThreads = {{812, "squeezelite", Cpus{3}, SCHED_RR, 45, kPlayerUsers},
-                         {813, "output", Cpus{3}, SCHED_FIFO, 10, kPlayerUsers},
-                         {814, "stream", Cpus{3}, SCHED_RR, 45, kPlayerUsers}};
+  state.playerThreads = {{812, "squeezelite", Cpus{3}, SCHED_RR, 44, kPlayerUsers, 73905000ULL,
+                          1204000ULL},
+                         {813, "output", Cpus{3}, SCHED_FIFO, 45, kPlayerUsers, 2999500ULL, 499ULL},
+                         {814, "stream", Cpus{3}, SCHED_RR, 44, kPlayerUsers, 0ULL, 0ULL}};
   state.settingsFiles = {{"/tonewell/config/network.conf", true},
                          {"/tonewell/config/tone.conf", false}};
   return state;
@@ -59,6 +61,44 @@ TEST(JudgeTest, TunedMachineIsInPlaceWhateverTheSettingsFiles) {
   EXPECT_EQ(summaryLine(state, {}),
             "Tuning in place: 2 USB interrupts on CPU 2 only, 3 player threads on CPU 3 only "
             "and real-time.");
+}
+
+// At priority 1 nothing real-time is below the output thread: the others run
+// under the normal policy, and that is in place.
+TEST(JudgeTest, AtTheLowestPriorityTheOthersUnderTheNormalPolicyAreInPlace) {
+  TuningState state = tunedMachine();
+  state.playerThreads[1].priority = 1;
+  for (size_t i : {0u, 2u}) {
+    state.playerThreads[i].policy = SCHED_OTHER;
+    state.playerThreads[i].priority = 0;
+  }
+  EXPECT_EQ(tuningDifferences(state), std::vector<std::string>{});
+  EXPECT_EQ(summaryLine(state, {}),
+            "Tuning in place: 2 USB interrupts on CPU 2 only, 3 player threads on CPU 3 only, "
+            "the output thread alone real-time.");
+  // Round-robin at 1 beside it is no step below.
+  state.playerThreads[2].policy = SCHED_RR;
+  state.playerThreads[2].priority = 1;
+  EXPECT_EQ(tuningDifferences(state),
+            std::vector<std::string>{"player thread 814 (RR 1) not below the output thread"});
+}
+
+TEST(JudgeTest, EachThreadHasItsRoleAndItsPlaceInTheOrder) {
+  const TuningState state = tunedMachine();
+  const struct {
+    size_t thread;
+    ThreadRole role;
+  } cases[] = {{0, ThreadRole::main}, {1, ThreadRole::output}, {2, ThreadRole::other}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.thread);
+    EXPECT_EQ(threadRole(state.playerThreads[c.thread], state), c.role);
+    EXPECT_TRUE(threadOrderInPlace(state.playerThreads[c.thread], state));
+  }
+  TuningState tied = state;
+  tied.playerThreads[0].priority = 45;
+  EXPECT_FALSE(threadOrderInPlace(tied.playerThreads[0], tied));
+  EXPECT_FALSE(threadOrderInPlace(tied.playerThreads[1], tied));
+  EXPECT_TRUE(threadOrderInPlace(tied.playerThreads[2], tied));
 }
 
 TEST(JudgeTest, EachDepartureIsNamed) {
@@ -138,7 +178,27 @@ TEST(JudgeTest, EachDepartureIsNamed) {
          s.playerThreads[1].cpus = Cpus{0, 1};
          s.playerThreads[1].policy = SCHED_BATCH;
        },
-       {"player thread 813 on CPUs 0-1, not 3 only", "player thread 813 not real-time (BATCH)"}},
+       {"player thread 813 on CPUs 0-1, not 3 only", "player thread 813 not real-time (BATCH)",
+        "no output thread among the player's (none is FIFO)"}},
+      {"the output thread at the others' priority",
+       [](TuningState& s) { s.playerThreads[1].priority = 44; },
+       {"player thread 812 (RR 44) not below the output thread",
+        "player thread 814 (RR 44) not below the output thread"}},
+      {"a thread raised above the output thread",
+       [](TuningState& s) { s.playerThreads[2].priority = 60; },
+       {"player thread 814 (RR 60) not below the output thread"}},
+      {"the output thread never made real-time by the player",
+       [](TuningState& s) {
+         s.playerThreads[1].policy = SCHED_RR;
+         s.playerThreads[1].priority = 44;
+       },
+       {"no output thread among the player's (none is FIFO)"}},
+      {"the others under the normal policy below an output thread above the lowest",
+       [](TuningState& s) {
+         s.playerThreads[0].policy = s.playerThreads[2].policy = SCHED_OTHER;
+         s.playerThreads[0].priority = s.playerThreads[2].priority = 0;
+       },
+       {"player thread 812 not real-time (OTHER)", "player thread 814 not real-time (OTHER)"}},
       {"a line the board keeps on the player CPU",
        [](TuningState& s) { s.usbInterrupts.push_back(fixedByBoard("51", Cpus{3})); },
        {"IRQ 51 fixed by the board on CPU 3, the player's CPU 3 among them"}},
@@ -198,18 +258,41 @@ TEST(ReportTest, TunedMachineGivesAnAlignedTableAndTheSummary) {
             "ehci_hcd:usb3\n"
             "irq       24   2     00000000,00000004  -       -         -            ok       "
             "xhci_hcd\n"
-            "thread    812  3     8                  RR      45        squeezelite  ok       "
+            "thread    812  3     8                  RR      44        squeezelite  ok       "
             "squeezelite\n"
-            "thread    813  3     8                  FIFO    10        squeezelite  ok       "
+            "thread    813  3     8                  FIFO    45        squeezelite  ok       "
             "output\n"
-            "thread    814  3     8                  RR      45        squeezelite  ok       "
+            "thread    814  3     8                  RR      44        squeezelite  ok       "
             "stream\n"
             "settings  -    -     -                  -       -         -            present  "
             "/tonewell/config/network.conf\n"
             "settings  -    -     -                  -       -         -            absent   "
             "/tonewell/config/tone.conf\n"
+            "THREAD  ROLE    ORDER  LONGEST  WAITED\n"
+            "812     main    below  1.204ms  73.905ms\n"
+            "813     output  above  0.000ms  3.000ms\n"
+            "814     other   below  0.000ms  0.000ms\n"
             "Tuning in place: 2 USB interrupts on CPU 2 only, 3 player threads on CPU 3 only "
             "and real-time.\n");
+}
+
+// Where the kernel keeps no count the cell says so, and a line says why.
+TEST(ReportTest, WaitsTheKernelDoesNotKeepAreSaidToBeUnkept) {
+  TuningState state = tunedMachine();
+  for (PlayerThread& thread : state.playerThreads)
+    thread.longestWaitNs.reset();
+  state.playerThreads[2].waitedNs.reset();
+  state.playerThreads[1].priority = 44;
+  const std::string report = tuningReport(state);
+  const std::string threads = report.substr(report.find("THREAD"));
+  EXPECT_EQ(threads,
+            "THREAD  ROLE    ORDER    LONGEST  WAITED\n"
+            "812     main    differs  unkept   73.905ms\n"
+            "813     output  differs  unkept   3.000ms\n"
+            "814     other   differs  unkept   unkept\n" +
+                std::string(kLongestWaitUnkeptLine) + "\n" + kTotalWaitUnkeptLine +
+                "\nTuning differs: player thread 812 (RR 44) not below the output thread; player "
+                "thread 814 (RR 44) not below the output thread.\n");
 }
 
 TEST(ReportTest, DeparturesShowInTheirRows) {
@@ -232,13 +315,18 @@ TEST(ReportTest, DeparturesShowInTheirRows) {
 TEST(ReportTest, ARootPlayerShowsItsUserAndDiffers) {
   TuningState state = tunedMachine();
   state.account = rootAccount();
-  state.playerThreads.resize(1);
-  state.playerThreads[0].users = TaskUsers{0, 0};
+  state.playerThreads.resize(2);
+  for (PlayerThread& thread : state.playerThreads)
+    thread.users = TaskUsers{0, 0};
   state.settingsFiles.clear();
   state.usbInterrupts.clear();
   EXPECT_EQ(tuningReport(state),
             "WHAT    ID   CPUS  MASK  POLICY  PRIORITY  USER  STATE  NAME\n"
-            "thread  812  3     8     RR      45        root  ok     squeezelite\n"
+            "thread  812  3     8     RR      44        root  ok     squeezelite\n"
+            "thread  813  3     8     FIFO    45        root  ok     output\n"
+            "THREAD  ROLE    ORDER  LONGEST  WAITED\n"
+            "812     main    below  1.204ms  73.905ms\n"
+            "813     output  above  0.000ms  3.000ms\n"
             "Tuning differs: player runs as root.\n");
 }
 
@@ -251,7 +339,7 @@ TEST(ReportTest, TheDacsLineAndTheBoardsLinesAreShownAsSuch) {
   state.usbInterrupts.push_back(fixedByBoard("52", Cpus{2, 3}));
   state.usbInterrupts.push_back(fixedByBoard("53", Cpus{}));
   state.usbInterrupts.back().cpus.reset();
-  state.playerThreads.resize(1);
+  state.playerThreads.resize(2);
   state.settingsFiles.clear();
   EXPECT_EQ(tuningReport(state),
             "WHAT    ID   CPUS  MASK               POLICY  PRIORITY  USER         STATE    NAME\n"
@@ -265,8 +353,13 @@ TEST(ReportTest, TheDacsLineAndTheBoardsLinesAreShownAsSuch) {
             "3f980000.usb, dwc2_hsotg:usb1\n"
             "irq     53   ?     ?                  -       -         -            differs  "
             "3f980000.usb, dwc2_hsotg:usb1\n"
-            "thread  812  3     8                  RR      45        squeezelite  ok       "
+            "thread  812  3     8                  RR      44        squeezelite  ok       "
             "squeezelite\n"
+            "thread  813  3     8                  FIFO    45        squeezelite  ok       "
+            "output\n"
+            "THREAD  ROLE    ORDER  LONGEST  WAITED\n"
+            "812     main    below  1.204ms  73.905ms\n"
+            "813     output  above  0.000ms  3.000ms\n"
             "Tuning differs: IRQ 52 fixed by the board on CPUs 2-3, the player's CPU 3 among "
             "them; IRQ 53 fixed by the board on CPUs unknown.\n");
 }
