@@ -84,18 +84,12 @@ std::string fixedByTheBoard(const UsbInterrupt& interrupt) {
   return "IRQ " + interrupt.number + " fixed by the board on " + cpusNamed(interrupt.landsOn);
 }
 
-// The departures from the order, after the threads' own: no output thread at
-// all, or each other thread not below the output thread, named with where it
-// stands (an output thread not above the others is so for one of them).
+// The departures from the order, after the threads' own: each other thread
+// not below the output thread, named with where it stands (an output thread
+// not above the others is so for one of them).
 void orderDifferences(const TuningState& state, std::vector<std::string>& differences) {
-  if (state.playerThreads.empty())
-    return;
-  if (outputThreads(state).empty()) {
-    differences.emplace_back("no output thread among the player's (none is FIFO)");
-    return;
-  }
   for (const PlayerThread& thread : state.playerThreads)
-    if (threadRole(thread, state) != ThreadRole::output && !threadOrderInPlace(thread, state))
+    if (threadRole(thread, state) != ThreadRole::output && threadOrderInPlace(thread, state) == false)
       differences.push_back("player thread " + std::to_string(thread.id) + " (" + placeOf(thread) +
                             ") not below the output thread");
 }
@@ -130,10 +124,10 @@ std::string roleName(ThreadRole role) {
   return "?";
 }
 
-bool threadOrderInPlace(const PlayerThread& thread, const TuningState& state) {
+std::optional<bool> threadOrderInPlace(const PlayerThread& thread, const TuningState& state) {
   const std::vector<const PlayerThread*> outputs = outputThreads(state);
   if (outputs.empty())
-    return false;
+    return std::nullopt;
   if (threadRole(thread, state) != ThreadRole::output)
     return std::all_of(outputs.begin(), outputs.end(), [&thread](const PlayerThread* output) {
       return rank(thread) < rank(*output);

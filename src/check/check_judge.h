@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -11,8 +12,8 @@
 // the player CPU alone and real-time (round-robin, or first-in first-out for
 // the threads the player made real-time itself; the normal policy for the
 // others where the output thread has the lowest real-time priority, see
-// otherThreadsPolicy), run by the player account, its output thread above
-// every other thread of it.
+// otherThreadsPolicy), run by the player account, its output thread (where
+// it has one) above every other thread of it.
 // A player that runs as root, on a machine without the account, differs, as
 // does an entry for the account that a start cannot use, and an account in a
 // group that is a way to the whole machine (root, shadow, disk, sudo, adm,
@@ -32,9 +33,11 @@ std::string roleName(ThreadRole role);
 
 // Whether `thread` stands where the order puts it: an output thread above
 // every other thread of the player, any other thread below every output
-// thread. A thread of the normal policy stands below every real-time one;
-// where the player has no output thread, no thread stands in place.
-bool threadOrderInPlace(const PlayerThread& thread, const TuningState& state);
+// thread. A thread of the normal policy stands below every real-time one.
+// Nothing where the player has no output thread (it could not make one
+// real-time: without the privilege, or with too low an RLIMIT_RTPRIO, which a
+// start logs): the order cannot be told then, and is no departure.
+std::optional<bool> threadOrderInPlace(const PlayerThread& thread, const TuningState& state);
 
 // A thread's user as --check shows it: the account's name, root, or the
 // number; "real/effective" when the two differ; "?" when unknown.

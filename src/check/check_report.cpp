@@ -68,27 +68,34 @@ std::vector<std::string> threadRow(const PlayerThread& thread, const TuningState
 
 // Where the thread stands in the order, as the order judge has it.
 std::string orderCell(const PlayerThread& thread, const TuningState& state) {
-  if (!threadOrderInPlace(thread, state))
+  const std::optional<bool> inPlace = threadOrderInPlace(thread, state);
+  if (!inPlace)
+    return kNone;
+  if (!*inPlace)
     return "differs";
   return threadRole(thread, state) == ThreadRole::output ? "above" : "below";
 }
 
 // The player's threads by role: where each stands in the order, and how long
-// it has waited for its CPU; then a line for each count the kernel did not
-// keep. Empty without threads.
+// it has waited for its CPU; then a line where the player has no output
+// thread, and one for each count the kernel did not keep. Empty without
+// threads.
 std::string orderReport(const TuningState& state) {
   if (state.playerThreads.empty())
     return "";
   std::vector<std::vector<std::string>> rows = {{"THREAD", "ROLE", "ORDER", "LONGEST", "WAITED"}};
-  bool longestUnkept = false, totalUnkept = false;
+  bool longestUnkept = false, totalUnkept = false, noOutput = true;
   for (const PlayerThread& thread : state.playerThreads) {
     rows.push_back({std::to_string(thread.id), roleName(threadRole(thread, state)),
                     orderCell(thread, state), waitText(thread.longestWaitNs),
                     waitText(thread.waitedNs)});
     longestUnkept = longestUnkept || !thread.longestWaitNs;
     totalUnkept = totalUnkept || !thread.waitedNs;
+    noOutput = noOutput && threadRole(thread, state) != ThreadRole::output;
   }
   std::string report = alignedTable(rows);
+  if (noOutput)
+    report += std::string(kNoOutputThreadLine) + "\n";
   if (longestUnkept)
     report += std::string(kLongestWaitUnkeptLine) + "\n";
   if (totalUnkept)

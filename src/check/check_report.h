@@ -11,8 +11,10 @@
 // Each cell is shown as printableText gives it.
 std::string alignedTable(const std::vector<std::vector<std::string>>& rows);
 
-// Said below the player's threads where the kernel kept no longest or no
-// total wait for one of them.
+// Said below the player's threads where none is the output thread, and where
+// the kernel kept no longest or no total wait for one of them.
+inline constexpr const char* kNoOutputThreadLine =
+    "ORDER -: no player thread is FIFO; the player did not make its output thread real-time.";
 inline constexpr const char* kLongestWaitUnkeptLine =
     "LONGEST unkept: the kernel keeps it only while kernel.sched_schedstats is 1, from then on.";
 inline constexpr const char* kTotalWaitUnkeptLine =
@@ -23,7 +25,7 @@ inline constexpr const char* kTotalWaitUnkeptLine =
 // is absent) and each settings file; then, where the player runs, a table of
 // its threads (THREAD, ROLE: output, main or other; ORDER: above for an
 // output thread above every other, below for another thread below every
-// output thread, or differs; LONGEST and WAITED, its longest and its total
+// output thread, differs, or - where no thread is the output thread; LONGEST and WAITED, its longest and its total
 // wait for a CPU since it started) and a line for each wait the kernel did
 // not keep; then the summary line. Nothing in it is a control character
 // (printableText).

@@ -92,13 +92,33 @@ TEST(JudgeTest, EachThreadHasItsRoleAndItsPlaceInTheOrder) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.thread);
     EXPECT_EQ(threadRole(state.playerThreads[c.thread], state), c.role);
-    EXPECT_TRUE(threadOrderInPlace(state.playerThreads[c.thread], state));
+    EXPECT_EQ(threadOrderInPlace(state.playerThreads[c.thread], state), true);
   }
   TuningState tied = state;
   tied.playerThreads[0].priority = 45;
-  EXPECT_FALSE(threadOrderInPlace(tied.playerThreads[0], tied));
-  EXPECT_FALSE(threadOrderInPlace(tied.playerThreads[1], tied));
-  EXPECT_TRUE(threadOrderInPlace(tied.playerThreads[2], tied));
+  EXPECT_EQ(threadOrderInPlace(tied.playerThreads[0], tied), false);
+  EXPECT_EQ(threadOrderInPlace(tied.playerThreads[1], tied), false);
+  EXPECT_EQ(threadOrderInPlace(tied.playerThreads[2], tied), true);
+}
+
+// A player that could not make its output thread real-time (no privilege, or
+// an RLIMIT_RTPRIO too low) has no order to judge: said, not a departure.
+TEST(ReportTest, APlayerWithoutAnOutputThreadHasNoOrderJudged) {
+  TuningState state = tunedMachine();
+  state.playerThreads[1].policy = SCHED_RR;
+  state.playerThreads[1].priority = 44;
+  EXPECT_EQ(threadRole(state.playerThreads[1], state), ThreadRole::other);
+  EXPECT_EQ(threadOrderInPlace(state.playerThreads[0], state), std::nullopt);
+  EXPECT_EQ(tuningDifferences(state), std::vector<std::string>{});
+  const std::string report = tuningReport(state);
+  EXPECT_EQ(report.substr(report.find("THREAD")),
+            "THREAD  ROLE   ORDER  LONGEST  WAITED\n"
+            "812     main   -      1.204ms  73.905ms\n"
+            "813     other  -      0.000ms  3.000ms\n"
+            "814     other  -      0.000ms  0.000ms\n" +
+                std::string(kNoOutputThreadLine) +
+                "\nTuning in place: 2 USB interrupts on CPU 2 only, 3 player threads on CPU 3 "
+                "only and real-time.\n");
 }
 
 TEST(JudgeTest, EachDepartureIsNamed) {
@@ -178,8 +198,7 @@ TEST(JudgeTest, EachDepartureIsNamed) {
          s.playerThreads[1].cpus = Cpus{0, 1};
          s.playerThreads[1].policy = SCHED_BATCH;
        },
-       {"player thread 813 on CPUs 0-1, not 3 only", "player thread 813 not real-time (BATCH)",
-        "no output thread among the player's (none is FIFO)"}},
+       {"player thread 813 on CPUs 0-1, not 3 only", "player thread 813 not real-time (BATCH)"}},
       {"the output thread at the others' priority",
        [](TuningState& s) { s.playerThreads[1].priority = 44; },
        {"player thread 812 (RR 44) not below the output thread",
@@ -187,12 +206,6 @@ TEST(JudgeTest, EachDepartureIsNamed) {
       {"a thread raised above the output thread",
        [](TuningState& s) { s.playerThreads[2].priority = 60; },
        {"player thread 814 (RR 60) not below the output thread"}},
-      {"the output thread never made real-time by the player",
-       [](TuningState& s) {
-         s.playerThreads[1].policy = SCHED_RR;
-         s.playerThreads[1].priority = 44;
-       },
-       {"no output thread among the player's (none is FIFO)"}},
       {"the others under the normal policy below an output thread above the lowest",
        [](TuningState& s) {
          s.playerThreads[0].policy = s.playerThreads[2].policy = SCHED_OTHER;
