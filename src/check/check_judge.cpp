@@ -89,7 +89,8 @@ std::string fixedByTheBoard(const UsbInterrupt& interrupt) {
 // not above the others is so for one of them).
 void orderDifferences(const TuningState& state, std::vector<std::string>& differences) {
   for (const PlayerThread& thread : state.playerThreads)
-    if (threadRole(thread, state) != ThreadRole::output && threadOrderInPlace(thread, state) == false)
+    if (threadRole(thread, state) != ThreadRole::output &&
+        threadOrderInPlace(thread, state) == false)
       differences.push_back("player thread " + std::to_string(thread.id) + " (" + placeOf(thread) +
                             ") not below the output thread");
 }

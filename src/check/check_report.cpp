@@ -78,18 +78,22 @@ std::string orderCell(const PlayerThread& thread, const TuningState& state) {
 
 // The player's threads by role: where each stands in the order, and how long
 // it has waited for its CPU; then a line where the player has no output
-// thread, and one for each count the kernel did not keep. Empty without
+// thread, and one for each count the kernel did not keep or got wrong. Empty without
 // threads.
 std::string orderReport(const TuningState& state) {
   if (state.playerThreads.empty())
     return "";
   std::vector<std::vector<std::string>> rows = {{"THREAD", "ROLE", "ORDER", "LONGEST", "WAITED"}};
-  bool longestUnkept = false, totalUnkept = false, noOutput = true;
+  bool longestUnkept = false, longestUnsure = false, totalUnkept = false, noOutput = true;
   for (const PlayerThread& thread : state.playerThreads) {
+    // One wait cannot be longer than all of them together.
+    const bool unsure =
+        thread.longestWaitNs && thread.waitedNs && *thread.longestWaitNs > *thread.waitedNs;
     rows.push_back({std::to_string(thread.id), roleName(threadRole(thread, state)),
-                    orderCell(thread, state), waitText(thread.longestWaitNs),
+                    orderCell(thread, state), unsure ? "unsure" : waitText(thread.longestWaitNs),
                     waitText(thread.waitedNs)});
     longestUnkept = longestUnkept || !thread.longestWaitNs;
+    longestUnsure = longestUnsure || unsure;
     totalUnkept = totalUnkept || !thread.waitedNs;
     noOutput = noOutput && threadRole(thread, state) != ThreadRole::output;
   }
@@ -98,6 +102,8 @@ std::string orderReport(const TuningState& state) {
     report += std::string(kNoOutputThreadLine) + "\n";
   if (longestUnkept)
     report += std::string(kLongestWaitUnkeptLine) + "\n";
+  if (longestUnsure)
+    report += std::string(kLongestWaitUnsureLine) + "\n";
   if (totalUnkept)
     report += std::string(kTotalWaitUnkeptLine) + "\n";
   return report;

@@ -17,6 +17,9 @@ inline constexpr const char* kNoOutputThreadLine =
     "ORDER -: no player thread is FIFO; the player did not make its output thread real-time.";
 inline constexpr const char* kLongestWaitUnkeptLine =
     "LONGEST unkept: the kernel keeps it only while kernel.sched_schedstats is 1, from then on.";
+inline constexpr const char* kLongestWaitUnsureLine =
+    "LONGEST unsure: the kernel's wait_max is more than the thread's whole wait (WAITED), so it "
+    "cannot be so (a real-time thread's first wait may be counted from boot).";
 inline constexpr const char* kTotalWaitUnkeptLine =
     "WAITED unkept: this kernel keeps no scheduler statistics (schedstat).";
 
@@ -25,8 +28,9 @@ inline constexpr const char* kTotalWaitUnkeptLine =
 // is absent) and each settings file; then, where the player runs, a table of
 // its threads (THREAD, ROLE: output, main or other; ORDER: above for an
 // output thread above every other, below for another thread below every
-// output thread, differs, or - where no thread is the output thread; LONGEST and WAITED, its longest and its total
-// wait for a CPU since it started) and a line for each wait the kernel did
-// not keep; then the summary line. Nothing in it is a control character
-// (printableText).
+// output thread, differs, or - where no thread is the output thread;
+// LONGEST and WAITED, its longest and its total wait for a CPU since it
+// started; LONGEST unsure where it is more than WAITED) with a line for the missing output thread
+// and for each wait the kernel did not keep; then the summary line. Nothing in it is a control
+// character (printableText).
 std::string tuningReport(const TuningState& state);

@@ -101,6 +101,24 @@ TEST(JudgeTest, EachThreadHasItsRoleAndItsPlaceInTheOrder) {
   EXPECT_EQ(threadOrderInPlace(tied.playerThreads[2], tied), true);
 }
 
+// The kernel's wait_max of a thread made real-time can count its first wait
+// from boot (as the fixture, captured on Debian's 6.1 kernel, shows): a
+// longest wait beyond the whole is shown as unsure, not as a figure.
+TEST(ReportTest, ALongestWaitBeyondTheWholeIsUnsure) {
+  TuningState state = tunedMachine();
+  state.playerThreads[1].longestWaitNs = 11653681805ULL;
+  state.playerThreads[1].waitedNs = 1091111ULL;
+  const std::string report = tuningReport(state);
+  EXPECT_EQ(report.substr(report.find("THREAD")),
+            "THREAD  ROLE    ORDER  LONGEST  WAITED\n"
+            "812     main    below  1.204ms  73.905ms\n"
+            "813     output  above  unsure   1.091ms\n"
+            "814     other   below  0.000ms  0.000ms\n" +
+                std::string(kLongestWaitUnsureLine) +
+                "\nTuning in place: 2 USB interrupts on CPU 2 only, 3 player threads on CPU 3 "
+                "only and real-time.\n");
+}
+
 // A player that could not make its output thread real-time (no privilege, or
 // an RLIMIT_RTPRIO too low) has no order to judge: said, not a departure.
 TEST(ReportTest, APlayerWithoutAnOutputThreadHasNoOrderJudged) {

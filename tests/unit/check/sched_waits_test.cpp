@@ -19,6 +19,7 @@ TEST(SchedWaitsTest, TheTotalIsTheSecondFieldOfAThreadThatHasRun) {
     std::optional<unsigned long long> waited;
   } cases[] = {
       {fixture("proc-task-schedstat.txt"), 64576},
+      {fixture("proc-task-schedstat-fifo-output-thread.txt"), 1091111},
       {"565764 0 1\n", 0},
       {"18446744073709551615 18446744073709551615 3", 18446744073709551615ULL},
       {"0 0 0\n", std::nullopt},  // a kernel that keeps no statistics
@@ -43,6 +44,7 @@ TEST(SchedWaitsTest, TheLongestIsWaitMaxInMillisecondsWhereTheKernelWritesIt) {
     std::optional<unsigned long long> longest;
   } cases[] = {
       {"schedstats off", withoutSchedstats, std::nullopt},
+      {"Linux 6.1, schedstats on", fixture("proc-task-sched-fifo-output-thread.txt"), 11653681805},
       {"Linux 5.19 on",
        withoutSchedstats + "wait_max                                     :         3.214590\n",
        3214590},
