@@ -78,8 +78,8 @@ std::string orderCell(const PlayerThread& thread, const TuningState& state) {
 
 // The player's threads by role: where each stands in the order, and how long
 // it has waited for its CPU; then a line where the player has no output
-// thread, and one for each count the kernel did not keep or got wrong. Empty without
-// threads.
+// thread, and one for each count the kernel did not keep or got wrong.
+// Empty without threads.
 std::string orderReport(const TuningState& state) {
   if (state.playerThreads.empty())
     return "";

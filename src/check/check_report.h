@@ -12,7 +12,8 @@
 std::string alignedTable(const std::vector<std::vector<std::string>>& rows);
 
 // Said below the player's threads where none is the output thread, and where
-// the kernel kept no longest or no total wait for one of them.
+// the kernel kept no longest or no total wait for one of them, or a longest
+// that cannot be.
 inline constexpr const char* kNoOutputThreadLine =
     "ORDER -: no player thread is FIFO; the player did not make its output thread real-time.";
 inline constexpr const char* kLongestWaitUnkeptLine =
@@ -30,7 +31,8 @@ inline constexpr const char* kTotalWaitUnkeptLine =
 // output thread above every other, below for another thread below every
 // output thread, differs, or - where no thread is the output thread;
 // LONGEST and WAITED, its longest and its total wait for a CPU since it
-// started; LONGEST unsure where it is more than WAITED) with a line for the missing output thread
-// and for each wait the kernel did not keep; then the summary line. Nothing in it is a control
-// character (printableText).
+// started, LONGEST unsure where it is more than WAITED) with a line for a
+// missing output thread and for each wait the kernel did not keep or got
+// wrong; then the summary line. Nothing in it is a control character
+// (printableText).
 std::string tuningReport(const TuningState& state);

@@ -11,13 +11,6 @@ namespace {
 constexpr unsigned long long kMax = std::numeric_limits<unsigned long long>::max();
 constexpr unsigned long long kNsPerMs = 1000000;
 
-std::string trimmed(const std::string& text) {
-  const size_t first = text.find_first_not_of(" \t");
-  if (first == std::string::npos)
-    return "";
-  return text.substr(first, text.find_last_not_of(" \t\r") - first + 1);
-}
-
 // "<ms>.<six digits>" as ns.
 std::optional<unsigned long long> millisecondsAsNs(const std::string& text) {
   const size_t point = text.find('.');
@@ -54,9 +47,14 @@ std::optional<unsigned long long> parseLongestWait(const std::string& sched) {
     const size_t colon = line.find(':');
     if (colon == std::string::npos)
       continue;
-    const std::string key = trimmed(line.substr(0, colon));
-    if (key == "wait_max" || key == "se.statistics.wait_max")
-      return millisecondsAsNs(trimmed(line.substr(colon + 1)));
+    std::istringstream keyWords(line.substr(0, colon)), valueWords(line.substr(colon + 1));
+    std::string key, value, more;
+    if (!(keyWords >> key) || keyWords >> more ||
+        (key != "wait_max" && key != "se.statistics.wait_max"))
+      continue;
+    if (!(valueWords >> value) || valueWords >> more)
+      return std::nullopt;
+    return millisecondsAsNs(value);
   }
   return std::nullopt;
 }

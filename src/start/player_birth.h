@@ -32,10 +32,11 @@ PlayerBirth playerBirth(const PlayerAccount& account, const PlayerTuning& tuning
 // Runs in the child, between the fork and the shell: sets the two limits
 // (not for root, whose privileges override them), the umask 022, an empty
 // signal mask and default actions for every signal, the player CPU set and,
-// once pinned, the policy one step below the output thread's; then no_new_privs, empty inheritable
-// and ambient capability sets and, for an account, an empty bounding set, so
-// that no set-user-id program or file capability gives the player anything;
-// then the account's groups, group and user ids (real, effective and saved),
-// and makes sure root cannot be regained. Fills in `report` and returns
+// once pinned, the policy one step below the output thread's; then
+// no_new_privs, empty inheritable and ambient capability sets and, for an
+// account, an empty bounding set, so that no set-user-id program or file
+// capability gives the player anything; then the account's groups, group and
+// user ids (real, effective and saved), and makes sure root cannot be
+// regained. Fills in `report` and returns
 // whether the shell may run (report.accountTaken).
 bool bearPlayer(const PlayerBirth& birth, BirthReport& report);

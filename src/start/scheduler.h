@@ -3,6 +3,8 @@
 
 #include <sys/types.h>
 
+#include <string>
+
 #include "common/debug_log.h"
 #include "common/thread_order.h"
 #include "start/player_tuning.h"
