@@ -101,42 +101,16 @@ TEST(JudgeTest, EachThreadHasItsRoleAndItsPlaceInTheOrder) {
   EXPECT_EQ(threadOrderInPlace(tied.playerThreads[2], tied), true);
 }
 
-// The kernel's wait_max of a thread made real-time can count its first wait
-// from boot (as the fixture, captured on Debian's 6.1 kernel, shows): a
-// longest wait beyond the whole is shown as unsure, not as a figure.
-TEST(ReportTest, ALongestWaitBeyondTheWholeIsUnsure) {
-  TuningState state = tunedMachine();
-  state.playerThreads[1].longestWaitNs = 11653681805ULL;
-  state.playerThreads[1].waitedNs = 1091111ULL;
-  const std::string report = tuningReport(state);
-  EXPECT_EQ(report.substr(report.find("THREAD")),
-            "THREAD  ROLE    ORDER  LONGEST  WAITED\n"
-            "812     main    below  1.204ms  73.905ms\n"
-            "813     output  above  unsure   1.091ms\n"
-            "814     other   below  0.000ms  0.000ms\n" +
-                std::string(kLongestWaitUnsureLine) +
-                "\nTuning in place: 2 USB interrupts on CPU 2 only, 3 player threads on CPU 3 "
-                "only and real-time.\n");
-}
-
 // A player that could not make its output thread real-time (no privilege, or
 // an RLIMIT_RTPRIO too low) has no order to judge: said, not a departure.
-TEST(ReportTest, APlayerWithoutAnOutputThreadHasNoOrderJudged) {
+TEST(JudgeTest, APlayerWithoutAnOutputThreadHasNoOrderJudged) {
   TuningState state = tunedMachine();
   state.playerThreads[1].policy = SCHED_RR;
   state.playerThreads[1].priority = 44;
   EXPECT_EQ(threadRole(state.playerThreads[1], state), ThreadRole::other);
-  EXPECT_EQ(threadOrderInPlace(state.playerThreads[0], state), std::nullopt);
+  for (const PlayerThread& thread : state.playerThreads)
+    EXPECT_EQ(threadOrderInPlace(thread, state), std::nullopt);
   EXPECT_EQ(tuningDifferences(state), std::vector<std::string>{});
-  const std::string report = tuningReport(state);
-  EXPECT_EQ(report.substr(report.find("THREAD")),
-            "THREAD  ROLE   ORDER  LONGEST  WAITED\n"
-            "812     main   -      1.204ms  73.905ms\n"
-            "813     other  -      0.000ms  3.000ms\n"
-            "814     other  -      0.000ms  0.000ms\n" +
-                std::string(kNoOutputThreadLine) +
-                "\nTuning in place: 2 USB interrupts on CPU 2 only, 3 player threads on CPU 3 "
-                "only and real-time.\n");
 }
 
 TEST(JudgeTest, EachDepartureIsNamed) {
@@ -307,23 +281,63 @@ TEST(ReportTest, TunedMachineGivesAnAlignedTableAndTheSummary) {
             "and real-time.\n");
 }
 
-// Where the kernel keeps no count the cell says so, and a line says why.
-TEST(ReportTest, WaitsTheKernelDoesNotKeepAreSaidToBeUnkept) {
-  TuningState state = tunedMachine();
-  for (PlayerThread& thread : state.playerThreads)
-    thread.longestWaitNs.reset();
-  state.playerThreads[2].waitedNs.reset();
-  state.playerThreads[1].priority = 44;
-  const std::string report = tuningReport(state);
-  const std::string threads = report.substr(report.find("THREAD"));
-  EXPECT_EQ(threads,
-            "THREAD  ROLE    ORDER    LONGEST  WAITED\n"
-            "812     main    differs  unkept   73.905ms\n"
-            "813     output  differs  unkept   3.000ms\n"
-            "814     other   differs  unkept   unkept\n" +
-                std::string(kLongestWaitUnkeptLine) + "\n" + kTotalWaitUnkeptLine +
-                "\nTuning differs: player thread 812 (RR 44) not below the output thread; player "
-                "thread 814 (RR 44) not below the output thread.\n");
+// The table of the player's threads says where the order cannot be told,
+// where the kernel keeps no count, and where its count cannot be so: the
+// kernel's wait_max of a thread made real-time can count its first wait from
+// boot (as the fixture captured on Debian's 6.1 kernel shows), beyond the
+// thread's whole wait.
+TEST(ReportTest, TheThreadsTableSaysWhatCannotBeToldOrWasNotKept) {
+  const struct {
+    const char* what;
+    void (*change)(TuningState&);
+    std::string threads;
+  } cases[] = {
+      {"no output thread",
+       [](TuningState& s) {
+         s.playerThreads[1].policy = SCHED_RR;
+         s.playerThreads[1].priority = 44;
+       },
+       "THREAD  ROLE   ORDER  LONGEST  WAITED\n"
+       "812     main   -      1.204ms  73.905ms\n"
+       "813     other  -      0.000ms  3.000ms\n"
+       "814     other  -      0.000ms  0.000ms\n" +
+           std::string(kNoOutputThreadLine) +
+           "\nTuning in place: 2 USB interrupts on CPU 2 only, 3 player threads on CPU 3 only "
+           "and real-time.\n"},
+      {"waits not kept, and the output thread at the others' priority",
+       [](TuningState& s) {
+         for (PlayerThread& thread : s.playerThreads)
+           thread.longestWaitNs.reset();
+         s.playerThreads[2].waitedNs.reset();
+         s.playerThreads[1].priority = 44;
+       },
+       "THREAD  ROLE    ORDER    LONGEST  WAITED\n"
+       "812     main    differs  unkept   73.905ms\n"
+       "813     output  differs  unkept   3.000ms\n"
+       "814     other   differs  unkept   unkept\n" +
+           std::string(kLongestWaitUnkeptLine) + "\n" + kTotalWaitUnkeptLine +
+           "\nTuning differs: player thread 812 (RR 44) not below the output thread; player "
+           "thread 814 (RR 44) not below the output thread.\n"},
+      {"a longest wait beyond the whole",
+       [](TuningState& s) {
+         s.playerThreads[1].longestWaitNs = 11653681805ULL;
+         s.playerThreads[1].waitedNs = 1091111ULL;
+       },
+       "THREAD  ROLE    ORDER  LONGEST  WAITED\n"
+       "812     main    below  1.204ms  73.905ms\n"
+       "813     output  above  unsure   1.091ms\n"
+       "814     other   below  0.000ms  0.000ms\n" +
+           std::string(kLongestWaitUnsureLine) +
+           "\nTuning in place: 2 USB interrupts on CPU 2 only, 3 player threads on CPU 3 only "
+           "and real-time.\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TuningState state = tunedMachine();
+    c.change(state);
+    const std::string report = tuningReport(state);
+    EXPECT_EQ(report.substr(report.find("THREAD")), c.threads);
+  }
 }
 
 TEST(ReportTest, DeparturesShowInTheirRows) {
