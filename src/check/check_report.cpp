@@ -8,6 +8,7 @@
 #include "check/irq_thread_judge.h"
 #include "check/proc_text.h"
 #include "check/read_irq.h"
+#include "check/sched_waits.h"
 #include "common/text.h"
 #include "interrupts/cpu_mask.h"
 #include "interrupts/usb_host_lines.h"
@@ -79,10 +80,53 @@ std::string deliveryLines(const TuningState& state) {
   return lines;
 }
 
-std::vector<std::string> threadRow(const PlayerThread& thread, const PlayerAccount& account) {
+std::vector<std::string> threadRow(const PlayerThread& thread, const TuningState& state) {
   return taskRow("thread", thread.id, thread.cpus, thread.policy, thread.priority,
-                 threadUser(thread, account), verdict(playerThreadInPlace(thread, account)),
+                 threadUser(thread, state.account), verdict(playerThreadInPlace(thread, state)),
                  thread.name);
+}
+
+// Where the thread stands in the order, as the order judge has it.
+std::string orderCell(const PlayerThread& thread, const TuningState& state) {
+  const std::optional<bool> inPlace = threadOrderInPlace(thread, state);
+  if (!inPlace)
+    return kNone;
+  if (!*inPlace)
+    return "differs";
+  return threadRole(thread, state) == ThreadRole::output ? "above" : "below";
+}
+
+// The player's threads by role: where each stands in the order, and how long
+// it has waited for its CPU; then a line where the player has no output
+// thread, and one for each count the kernel did not keep or got wrong.
+// Empty without threads.
+std::string orderReport(const TuningState& state) {
+  if (state.playerThreads.empty())
+    return "";
+  std::vector<std::vector<std::string>> rows = {{"THREAD", "ROLE", "ORDER", "LONGEST", "WAITED"}};
+  bool longestUnkept = false, longestUnsure = false, totalUnkept = false, noOutput = true;
+  for (const PlayerThread& thread : state.playerThreads) {
+    // One wait cannot be longer than all of them together.
+    const bool unsure =
+        thread.longestWaitNs && thread.waitedNs && *thread.longestWaitNs > *thread.waitedNs;
+    rows.push_back({std::to_string(thread.id), roleName(threadRole(thread, state)),
+                    orderCell(thread, state), unsure ? "unsure" : waitText(thread.longestWaitNs),
+                    waitText(thread.waitedNs)});
+    longestUnkept = longestUnkept || !thread.longestWaitNs;
+    longestUnsure = longestUnsure || unsure;
+    totalUnkept = totalUnkept || !thread.waitedNs;
+    noOutput = noOutput && threadRole(thread, state) != ThreadRole::output;
+  }
+  std::string report = alignedTable(rows);
+  if (noOutput)
+    report += std::string(kNoOutputThreadLine) + "\n";
+  if (longestUnkept)
+    report += std::string(kLongestWaitUnkeptLine) + "\n";
+  if (longestUnsure)
+    report += std::string(kLongestWaitUnsureLine) + "\n";
+  if (totalUnkept)
+    report += std::string(kTotalWaitUnkeptLine) + "\n";
+  return report;
 }
 
 }  // namespace
@@ -128,10 +172,10 @@ std::string tuningReport(const TuningState& state) {
     rows.push_back(
         {"player", kNone, kNone, kNone, kNone, kNone, state.account.name, "absent", "squeezelite"});
   for (const PlayerThread& thread : state.playerThreads)
-    rows.push_back(threadRow(thread, state.account));
+    rows.push_back(threadRow(thread, state));
   for (const SettingsFile& file : state.settingsFiles)
     rows.push_back({"settings", kNone, kNone, kNone, kNone, kNone, kNone,
                     file.exists ? "present" : "absent", file.path});
-  return alignedTable(rows) + deliveryLines(state) +
+  return alignedTable(rows) + deliveryLines(state) + orderReport(state) +
          printableText(summaryLine(state, tuningDifferences(state))) + "\n";
 }

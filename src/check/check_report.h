@@ -11,8 +11,28 @@
 // Each cell is shown as printableText gives it.
 std::string alignedTable(const std::vector<std::vector<std::string>>& rows);
 
+// Said below the player's threads where none is the output thread, and where
+// the kernel kept no longest or no total wait for one of them, or a longest
+// that cannot be.
+inline constexpr const char* kNoOutputThreadLine =
+    "ORDER -: no player thread is FIFO; the player did not make its output thread real-time.";
+inline constexpr const char* kLongestWaitUnkeptLine =
+    "LONGEST unkept: the kernel keeps it only while kernel.sched_schedstats is 1, from then on.";
+inline constexpr const char* kLongestWaitUnsureLine =
+    "LONGEST unsure: the kernel's wait_max is more than the thread's whole wait (WAITED), so it "
+    "cannot be so (a real-time thread's first wait may be counted from boot).";
+inline constexpr const char* kTotalWaitUnkeptLine =
+    "WAITED unkept: this kernel keeps no scheduler statistics (schedstat).";
+
 // What --check prints: a table with a header line and one row for each USB
 // host-controller interrupt, each thread of the player (or one row saying it
-// is absent) and each settings file, then the summary line; nothing in it is
-// a control character (printableText).
+// is absent) and each settings file; then, where the player runs, a table of
+// its threads (THREAD, ROLE: output, main or other; ORDER: above for an
+// output thread above every other, below for another thread below every
+// output thread, differs, or - where no thread is the output thread;
+// LONGEST and WAITED, its longest and its total wait for a CPU since it
+// started, LONGEST unsure where it is more than WAITED) with a line for a
+// missing output thread and for each wait the kernel did not keep or got
+// wrong; then the summary line. Nothing in it is a control character
+// (printableText).
 std::string tuningReport(const TuningState& state);

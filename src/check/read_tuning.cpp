@@ -8,6 +8,7 @@
 
 #include "check/proc_text.h"
 #include "check/read_irq.h"
+#include "check/sched_waits.h"
 #include "common/config.h"
 #include "common/earlier_settings.h"
 #include "common/player_lookup.h"
@@ -39,7 +40,9 @@ std::vector<PlayerThread> readThreads(pid_t pid) {
     const std::optional<TaskStat> stat = parseTaskStat(firstLineOf(task + "/stat"));
     if (stat)  // a thread that ended meanwhile is no longer the player's
       threads.push_back({id, stat->name, threadCpus(id), stat->policy, stat->priority,
-                         parseStatusUsers(readText(task + "/status").value_or(""))});
+                         parseStatusUsers(readText(task + "/status").value_or("")),
+                         parseTotalWait(firstLineOf(task + "/schedstat")),
+                         parseLongestWait(readText(task + "/sched").value_or(""))});
   }
   return threads;
 }

@@ -46,6 +46,11 @@ struct PlayerThread {
   int policy = 0;                        // SCHED_OTHER, SCHED_FIFO, SCHED_RR, ...
   int priority = 0;                      // the real-time priority, 0 for others
   std::optional<TaskUsers> users;        // nothing when they cannot be read
+  // How long it has waited for a CPU since it started, in ns, all told and
+  // at the longest; nothing where the kernel keeps no count (see
+  // sched_waits.h).
+  std::optional<unsigned long long> waitedNs;
+  std::optional<unsigned long long> longestWaitNs;
 };
 
 struct SettingsFile {

@@ -15,6 +15,7 @@
 #include "common/cpu_layout.h"
 #include "common/decimal.h"
 #include "common/read_text.h"
+#include "common/thread_order.h"
 
 namespace {
 
@@ -103,8 +104,7 @@ bool takeAccount(const PlayerAccount& account) {
 
 PlayerBirth playerBirth(const PlayerAccount& account, const PlayerTuning& tuning) {
   PlayerBirth birth{account, tuning.priority, tuning.memlockBytes};
-  if (birth.priority && (*birth.priority < sched_get_priority_min(SCHED_RR) ||
-                         *birth.priority > sched_get_priority_max(SCHED_RR)))
+  if (birth.priority && !otherThreadsPolicy(*birth.priority))
     birth.priority.reset();
   return birth;
 }
@@ -123,12 +123,14 @@ bool bearPlayer(const PlayerBirth& birth, BirthReport& report) {
   // Where the machine lacks the player CPU the child goes on unpinned and
   // under the ordinary policy, as real-time work must not compete with
   // everything else on every CPU; the pinning after the start then ends the
-  // start with status 1. A refused policy shows in the scheduling pass.
+  // start with status 1. A refused policy shows in the scheduling pass. Every
+  // thread the player makes inherits this policy, below the output thread's.
   const cpu_set_t cpus = playerCpuSet();
   if (sched_setaffinity(0, sizeof cpus, &cpus) == 0 && birth.priority) {
+    const ThreadPolicy others = *otherThreadsPolicy(*birth.priority);
     sched_param param{};
-    param.sched_priority = *birth.priority;
-    (void)sched_setscheduler(0, SCHED_RR, &param);
+    param.sched_priority = others.priority;
+    (void)sched_setscheduler(0, others.policy, &param);
   }
 
   // Root's own player (a machine without the account) keeps its bounding set:

@@ -13,22 +13,40 @@
 
 namespace {
 
-bool isRealTime(int policy) {
-  // The kernel reports SCHED_RESET_ON_FORK in the same word as the policy.
-  policy &= ~SCHED_RESET_ON_FORK;
-  return policy == SCHED_FIFO || policy == SCHED_RR || policy == SCHED_DEADLINE;
+// The kernel reports SCHED_RESET_ON_FORK in the same word as the policy.
+int policyOf(pid_t thread) {
+  const int policy = sched_getscheduler(thread);
+  return policy == -1 ? -1 : policy & ~SCHED_RESET_ON_FORK;
+}
+
+bool madeRealTimeByThePlayer(int policy) {
+  return policy == SCHED_FIFO || policy == SCHED_DEADLINE;
+}
+
+int applyPolicy(pid_t thread, const ThreadPolicy& wanted) {
+  sched_param param{};
+  param.sched_priority = wanted.priority;
+  return sched_setscheduler(thread, wanted.policy, &param);
 }
 
 }  // namespace
 
-void scheduleOtherThreads(pid_t pid, int priority) {
-  forEachOtherThread(pid, [priority](pid_t thread) {
-    const int policy = sched_getscheduler(thread);
-    if (policy == -1 || isRealTime(policy))
+std::string schedulerApplyingLine(const ThreadPolicy& others, const PlayerTuning& tuning) {
+  if (others.policy == SCHED_OTHER)
+    return kSchedulerNormalLine + tuning.priorityText;
+  return kSchedulerApplyingLine + std::to_string(others.priority) + kSchedulerBelowOutputPart +
+         tuning.priorityText;
+}
+
+void scheduleOtherThreads(pid_t pid, const ThreadPolicy& others) {
+  forEachOtherThread(pid, [&others](pid_t thread) {
+    const int policy = policyOf(thread);
+    if (policy == -1 || madeRealTimeByThePlayer(policy))
       return;
     sched_param param{};
-    param.sched_priority = priority;
-    (void)sched_setscheduler(thread, SCHED_RR, &param);
+    if (sched_getparam(thread, &param) == 0 && ThreadPolicy{policy, param.sched_priority} == others)
+      return;
+    (void)applyPolicy(thread, others);
   });
 }
 
@@ -38,19 +56,19 @@ void setScheduler(pid_t pid, const PlayerTuning& tuning, const DebugLog& log) {
     debugLog(log, kSchedulerErrorLine);
     return;
   }
+  const ThreadPolicy others =
+      otherThreadsPolicy(*priority).value_or(ThreadPolicy{SCHED_RR, *priority});
   for (int attempt = 1; attempt <= kSchedulerAttempts; ++attempt) {
-    sched_param param{};
-    param.sched_priority = *priority;
-    if (sched_setscheduler(pid, SCHED_RR, &param) == -1) {
+    if (applyPolicy(pid, others) == -1) {
       const Outcome refused = failedWith(errno);
       debugLog(log, kSchedulerErrorLine);
       debugLog(log, kSchedulerRefusedLine + refused.reason);
     } else {
-      debugLog(log, kSchedulerApplyingLine + tuning.priorityText);
+      debugLog(log, schedulerApplyingLine(others, tuning));
     }
 
-    if (sched_getscheduler(pid) == SCHED_RR) {
-      scheduleOtherThreads(pid, *priority);
+    if (policyOf(pid) == others.policy) {
+      scheduleOtherThreads(pid, others);
       return;
     }
     debugLog(log, kSchedulerRetryLine);

@@ -142,9 +142,73 @@ def check_tuned_player(results, scenario, facts, priority="45", command=None):
     other = [t for t in tasks if t[2] != "SCHED_FIFO"]
     results.check(scenario, f"the player's output thread keeps SCHED_FIFO {priority} and runs on CPU 3",
                   len(fifo) == 1 and fifo[0][3] == priority and fifo[0][4] == "3", f"SCHED_FIFO threads: {fifo}")
-    bad_rr = [t for t in other if t[2] != "SCHED_RR" or t[3] != priority]
-    results.check(scenario, f"every other player thread is SCHED_RR {priority}", other and not bad_rr,
-                  f"threads not SCHED_RR {priority}: {bad_rr}")
+    policy, below = others_policy(priority)
+    bad = [t for t in other if t[2] != policy or t[3] != below]
+    results.check(scenario, f"every other player thread is {policy} {below}, below the output thread",
+                  other and not bad, f"threads not {policy} {below}: {bad}")
+
+
+def others_policy(priority):
+    """The policy and priority of the player's threads but its output thread:
+    round-robin one step below the output thread's, the normal policy below
+    priority 1."""
+    return ("SCHED_OTHER", "0") if priority == "1" else ("SCHED_RR", str(int(priority) - 1))
+
+
+def thread_order_lines(facts):
+    """--check's table of the player's threads and the lines below it, from
+    its header line THREAD to the summary."""
+    lines = facts["check-line"][:-1]
+    heads = [i for i, line in enumerate(lines) if line.split()[:1] == ["THREAD"]]
+    return lines[heads[0]:] if heads else []
+
+
+def check_thread_order(results, scenario, facts, longest_kept=False):
+    """--check's table of the player's threads, against the guest's /proc:
+    the one FIFO thread the output thread above, the main thread and the
+    others below; every thread's total wait kept (Debian's kernels keep
+    schedstat), the longest only where schedstats were enabled. Shows the
+    table's lines."""
+    rows = {}
+    for line in thread_order_lines(facts):
+        print(f"NOTE {scenario}: --check: {line}", flush=True)
+        words = line.split()
+        if len(words) == 5 and words[0].isdigit():
+            rows[words[0]] = words[1:]
+    pid = (facts.get("player-pids") or "").split()[:1]
+    expected = {t[0]: ["output", "above"] if t[2] == "SCHED_FIFO" else ["main" if [t[0]] == pid else "other", "below"]
+                for t in facts["task"]}
+    got = {tid: row[:2] for tid, row in rows.items()}
+    results.check(scenario, "--check's table of the player's threads: the output thread above, the others below",
+                  got == expected, f"--check {got}, /proc {expected}")
+    ms = re.compile(r"^[0-9]+\.[0-9]{3}ms$")
+    unkept = [tid for tid, row in rows.items() if not ms.match(row[3])]
+    results.check(scenario, "it shows each thread's total wait for a CPU", rows and not unkept, f"{rows}")
+    if longest_kept:
+        bad = [tid for tid, row in rows.items() if not ms.match(row[2]) and row[2] != "unsure"]
+    else:
+        bad = [tid for tid, row in rows.items() if row[2] != "unkept"]
+    results.check(scenario, "and its longest wait" if longest_kept else "and says its longest wait is unkept",
+                  rows and not bad, f"{rows}")
+
+
+def check_longest_wait(results, scenario, facts):
+    """With schedstats on: the kernel's wait_max for the output thread, read
+    after --check, is at least the longest wait --check showed for it, or,
+    where --check says unsure, more than the thread's whole wait
+    (schedstat's second field, in ns)."""
+    tid = facts.get("sched-tid")
+    kept = [float(line.split(":", 1)[1]) for line in facts["sched-line"]
+            if line.split(":", 1)[0].strip() in ("wait_max", "se.statistics.wait_max")]
+    whole = (facts.get("schedstat") or "").split()
+    shown = [line.split()[3] for line in thread_order_lines(facts) if line.split()[:1] == [tid]]
+    if shown == ["unsure"]:
+        ok = bool(kept and len(whole) == 3 and kept[0] > int(whole[1]) / 1e6)
+    else:
+        ok = bool(kept and shown and shown[0].endswith("ms") and float(shown[0][:-2]) <= kept[0] + 0.0005)
+    results.check(scenario, f"the kernel keeps the output thread's wait_max ({kept[:1]} ms, its whole wait "
+                  f"{whole[1:2]} ns), and --check's longest ({shown[:1]}) agrees", ok,
+                  f"thread {tid}, sched {facts['sched-line']}")
 
 
 def check_machine(results, scenario, facts, cpus="4", kernel="standard"):
@@ -385,10 +449,11 @@ def check_setuid_probe(results, scenario, facts):
                   repr(player_lines))
 
 
-def check_tuning_report(results, scenario, facts, status, user=PLAYER_ACCOUNT, board=(), settings="/tonewell/config"):
-    """tonewell --check: its status, and its table as the guest's own /proc
+def check_tuning_report(results, scenario, facts, status, user=PLAYER_ACCOUNT, board=(), settings="/tonewell/config",
+                        longest_kept=False):
+    """tonewell --check: its status, and its tables as the guest's own /proc
     has it; the lines in `board` are shown as the board's, whatever their
-    masks."""
+    masks; each thread's longest wait shown where `longest_kept`."""
     if not results.check(scenario, "tonewell --check ran", "check-exit" in facts):
         return
     results.check(scenario, f"tonewell --check exit status {status}", facts["check-exit"] == status,
@@ -411,6 +476,8 @@ def check_tuning_report(results, scenario, facts, status, user=PLAYER_ACCOUNT, b
     expected = sorted((t[0], t[1], POLICIES.get(t[2], t[2]), t[3]) for t in facts["task"])
     results.check(scenario, "its player thread rows are /proc's threads, masks, policies and priorities",
                   threads == expected, f"--check {threads}, /proc {expected}")
+    if facts["task"]:
+        check_thread_order(results, scenario, facts, longest_kept)
     users = {r[6] for r in rows if r[0] == "thread"}
     results.check(scenario, f"its player thread rows name the player's user {user}", users <= {user},
                   f"{users}")
@@ -463,11 +530,13 @@ def expected_debug_log(facts, pid, priority, options="", waited=False, applied="
     lines += ["#buildCommand (Config &config)# " + player_command(priority, options, **player)]
     lines += [RANDOM_WAIT_LINE] if waited else []
     lines += [f"#setProcessAffinity# debug squeezelite pid-->{pid}",
-              f"#setScheduler# --> applying RR scheduler to squeezelite with priority {priority}"]
+              f"#setScheduler# --> applying RR scheduler to squeezelite with priority {int(priority) - 1} "
+              f"below its output thread's {priority}"]
     return lines
 
 
-def check_static_start(results, s, facts, disk, arch, kernel="standard", options="", priority="45", **player):
+def check_static_start(results, s, facts, disk, arch, kernel="standard", options="", priority="45",
+                       longest_kept=False, **player):
     """What every start with the static settings must show, first or later."""
     check_machine(results, s, facts, kernel=kernel)
     results.check(s, "tonewell exit status 0", facts.get("tonewell-exit") == "0", repr(facts.get("tonewell-exit")))
@@ -477,7 +546,7 @@ def check_static_start(results, s, facts, disk, arch, kernel="standard", options
     check_audio_interrupt(results, s, facts, arch)
     if kernel == "real-time":
         check_irq_thread(results, s, facts, priority)
-    check_tuning_report(results, s, facts, "0")
+    check_tuning_report(results, s, facts, "0", longest_kept=longest_kept)
     check_static_network(results, s, facts)
     check_settings_files(results, s, disk, STATIC_NETWORK_FILE, player_file(priority, options, **player))
     check_no_leftovers(results, s, facts)

@@ -11,7 +11,8 @@ what the owner's machine does:
                             `systemctl stop tonewell` ends the player and
                             `systemctl start tonewell` tunes a new one
   systemd later start       a later start at boot: the unit active, the player
-                            in its control group on CPU 3 under SCHED_RR, the
+                            in its control group on CPU 3 under SCHED_RR below
+                            its output thread's SCHED_FIFO, the
                             DAC's xHCI line on CPU 2, `tonewell --check` 0, no
                             error in the unit's journal, tty1's login prompt
                             only after Tonewell ended

@@ -188,7 +188,7 @@ def parse_facts(text):
     """The facts of the report port's text: whole lines only (a line still
     being written is left out), each "@@ KEY VALUE..."."""
     lists = ("irq", "task", "udhcpc", "irq-count", "irq-thread", "irq-other", "pcm-state")
-    kept = ("resolv", "tmp-file", "listed-device", "check-line", "setuid-by-su", "setuid-by-player")
+    kept = ("resolv", "tmp-file", "listed-device", "check-line", "setuid-by-su", "setuid-by-player", "sched-line")
     facts = {key: [] for key in lists + kept}
     for line in whole_lines(text):
         if not line.startswith("@@ "):

@@ -29,9 +29,9 @@ import time
 from checks import (BOOT_ANSWERS, DEFAULTS_COMMAND, DEVICE, DEVICE_PROMPT, boot_answers_lines,
                     DHCP_NETWORK_FILE, FIRST_KEY_SECONDS, NETWORK_ANSWERS, NO_KEY_LINE, NOT_RUNNING_LINE, PLAYER_FILE,
                     PLAYER_PROMPTS, STATIC_NETWORK_FILE, USB11_BUSY, Results, check_audio_interrupt, check_dac_row,
-                    check_debug_log, check_machine, check_no_leftovers, check_player, check_player_account,
-                    check_second_start, check_settings_files, check_setuid_probe, check_static_network,
-                    check_static_start, check_thread_follows,
+                    check_debug_log, check_longest_wait, check_machine, check_no_leftovers, check_player,
+                    check_player_account, check_second_start, check_settings_files, check_setuid_probe,
+                    check_static_network, check_static_start, check_thread_follows,
                     check_tuned_player, check_tuning_report, check_untuned_interrupt, check_usb_irqs, dac_choice, no_prompt,
                     player_file, report_end)
 from machine import RUN_TIMEOUT, Machine, boot_disk_names, make_boot_disk, make_disk, read_disk_file
@@ -161,11 +161,15 @@ def scenario_first_and_later(run):
     s = "b later start"
     # The later start also shows where the DAC's interrupt lands before
     # Tonewell has run; once it has, a second tonewell is started on the
-    # running appliance and must change nothing.
+    # running appliance and must change nothing. The kernel keeps its
+    # scheduler statistics from boot, so that --check shows each player
+    # thread's longest wait for its CPU.
     facts, text = run.machine(s, disk, "later-start.log",
-                              options=("--append", "appliance.before=dac", "--append", "appliance.again=yes"))
+                              options=("--append", "appliance.before=dac", "--append", "appliance.again=yes",
+                                       "--append", "schedstats=enable"))
     no_prompt(results, s, text)
-    check_static_start(results, s, facts, disk, run.arch, **played)
+    check_static_start(results, s, facts, disk, run.arch, longest_kept=True, **played)
+    check_longest_wait(results, s, facts)
     check_untuned_interrupt(results, s, facts)
     check_second_start(results, s, facts, text)
     # The log is the first start's: the second one did not touch it.

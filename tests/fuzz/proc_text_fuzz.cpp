@@ -1,12 +1,14 @@
 // SPDX-License-Identifier: MIT
 // The texts --check reads from /proc: CPU masks, thread stat lines (whose
-// name part a thread sets itself) and /proc/interrupts.
+// name part a thread sets itself), a thread's waits for a CPU (sched and
+// schedstat) and /proc/interrupts.
 #include <cstdint>
 #include <cstdlib>
 #include <sstream>
 #include <string>
 
 #include "check/proc_text.h"
+#include "check/sched_waits.h"
 #include "interrupts/cpu_mask.h"
 #include "interrupts/usb_host_lines.h"
 
@@ -27,6 +29,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (stat->policy < 0 || stat->priority < 0 || text.find(stat->name) == std::string::npos)
       std::abort();
   }
+  // A wait shown is a number of milliseconds or the word for none.
+  for (const auto wait : {parseTotalWait(text), parseLongestWait(text)})
+    if (waitText(wait).back() != (wait ? 's' : 't'))
+      std::abort();
   std::istringstream interrupts(text);
   for (const UsbInterruptLine& line : parseUsbInterruptLines(interrupts)) {
     if (line.number.empty() || line.number.find_first_not_of("0123456789") != std::string::npos)

@@ -114,7 +114,7 @@ void expectNothingGained(const Sandbox& box, const RunResult& result) {
   const std::vector<std::string> player = box.lines("stub/player");
   ASSERT_EQ(player.size(), 1u);
   EXPECT_EQ(box.lines("stub/affinity.calls"), player);
-  EXPECT_EQ(box.read("stub/player.policy"), " SCHED_RR\n 45\n");
+  EXPECT_EQ(box.read("stub/player.policy"), " SCHED_RR\n 44\n");  // below its output thread
 }
 
 }  // namespace

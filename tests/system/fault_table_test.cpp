@@ -38,7 +38,9 @@ const double kBoundSeconds = 10;
 
 const char kStaticApplied[] =
     "eth0 192.168.1.20 netmask 255.255.255.0 broadcast 192.168.1.255 up\n";
-const char kRoundRobin45[] = " SCHED_RR\n 45\n";
+// The player's main thread at the default priority 45: one step below its
+// output thread.
+const char kBelowAnOutputThreadAt45[] = " SCHED_RR\n 44\n";
 const char kNotRealTime[] = " SCHED_OTHER\n 0\n";
 
 // After tonewell has ended: how the first player is scheduled, as chrt's two
@@ -178,7 +180,7 @@ struct LaterStartRow {
   // What ifconfig was given; nothing: no network command ran.
   std::optional<std::string> networkApplied;
   // The player's scheduling; nothing: not looked at.
-  std::optional<std::string> policy = kRoundRobin45;
+  std::optional<std::string> policy = kBelowAnOutputThreadAt45;
   std::vector<Expected> files;
 };
 
@@ -426,7 +428,7 @@ TEST(FaultTableTest, FirstStartWithASettingsFolderThatCannotBeWritten) {
     expectNothingLeftInTmp(box);
     EXPECT_EQ(box.read("stub/squeezelite.args"),
               playerArgs({.output = "hw:CARD=Dummy,DEV=0", .priority = "60"}));
-    EXPECT_EQ(box.read("stub/policy"), " SCHED_RR\n 60\n");
+    EXPECT_EQ(box.read("stub/policy"), " SCHED_RR\n 59\n");
     const std::vector<std::string> log = box.lines("tmp/d.log");
     for (const std::string& line : {"#networkSetup# settings not stored in " +
                                         std::string(kNetworkSettingsPath) + ": " + row.reason,

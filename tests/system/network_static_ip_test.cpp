@@ -83,7 +83,8 @@ TEST(NetworkStaticIpTest, DebugLogOfALaterStartWithAStaticFile) {
   expected.insert(expected.end(),
                   {
                       "#setProcessAffinity# debug squeezelite pid-->" + box.lines("stub/pid").at(0),
-                      "#setScheduler# --> applying RR scheduler to squeezelite with priority 45",
+                      "#setScheduler# --> applying RR scheduler to squeezelite with priority 44 "
+                      "below its output thread's 45",
                   });
   EXPECT_EQ(box.lines("tmp/d.log"), expected);
 }

@@ -2,12 +2,14 @@
 // Stands in for the real player where its threads matter. Like the player
 // started with -z it detaches and goes on in the background, but only once
 // its threads exist, so that they are there when its process id is looked
-// up: two plain ones and an output thread that makes itself SCHED_FIFO at
-// priority 10, as the real player does for its output. Bound over the
-// stand-in script, so that its process bears the player's name.
+// up: two plain ones, born under its own policy, and an output thread that
+// it makes SCHED_FIFO at its -p priority, as the real player does for its
+// output (where it may: the account's RLIMIT_RTPRIO must allow it). Bound
+// over the stand-in script, so that its process bears the player's name.
 
 #include <fcntl.h>
 #include <pthread.h>
+#include <stdlib.h>
 #include <string.h>
 #include <unistd.h>
 
@@ -19,7 +21,13 @@
 
 namespace {
 
-const int kOutputThreadPriority = 10;
+// The value of -p, as the player reads it; 0 without one.
+int outputPriority(int argc, char** argv) {
+  for (int i = 1; i + 1 < argc; ++i)
+    if (strcmp(argv[i], "-p") == 0)
+      return atoi(argv[i + 1]);
+  return 0;
+}
 
 }  // namespace
 
@@ -41,7 +49,7 @@ int main(int argc, char** argv) {
   for (int fd : {0, 1, 2})
     dup2(null, fd);
   std::thread(idleThread, ready[1], 0).detach();
-  std::thread(idleThread, ready[1], kOutputThreadPriority).detach();
+  std::thread(idleThread, ready[1], outputPriority(argc, argv)).detach();
   // The last thread takes the name a test left in /stub/thread.name, if any,
   // before it says it is there: text from outside as --check shows it.
   std::thread([fd = ready[1]] {

@@ -55,8 +55,9 @@ UsbInterrupt delivered(const std::string& number, const std::string& device,
 }
 
 // A machine as a start leaves it: two USB interrupts on CPU 2, a player of
-// three threads on CPU 3, one of which made itself FIFO, run by the player
-// account.
+// three threads on CPU 3, one of which made itself FIFO at the configured 45
+// (its output thread), the others one step below, run by the player account;
+// the kernel keeps their waits.
 TuningState tunedMachine() {
   TuningState state;
   state.interruptsReadable = true;
@@ -64,9 +65,10 @@ TuningState tunedMachine() {
                          delivered("24", "xhci_hcd", "00000000,00000004")};
   state.account = {"squeezelite", kPlayerUid, 29, {29}};
   state.player = 812;
-  state.playerThreads = {{812, "squeezelite", Cpus{3}, SCHED_RR, 45, kPlayerUsers},
-                         {813, "output", Cpus{3}, SCHED_FIFO, 10, kPlayerUsers},
-                         {814, "stream", Cpus{3}, SCHED_RR, 45, kPlayerUsers}};
+  state.playerThreads = {{812, "squeezelite", Cpus{3}, SCHED_RR, 44, kPlayerUsers, 73905000ULL,
+                          1204000ULL},
+                         {813, "output", Cpus{3}, SCHED_FIFO, 45, kPlayerUsers, 2999500ULL, 499ULL},
+                         {814, "stream", Cpus{3}, SCHED_RR, 44, kPlayerUsers, 0ULL, 0ULL}};
   state.settingsFiles = {{"/tonewell/config/network.conf", true},
                          {"/tonewell/config/tone.conf", false}};
   return state;
@@ -80,6 +82,56 @@ TEST(JudgeTest, TunedMachineIsInPlaceWhateverTheSettingsFiles) {
   EXPECT_EQ(summaryLine(state, {}),
             "Tuning in place: 2 USB interrupts on CPU 2 only, 3 player threads on CPU 3 only "
             "and real-time.");
+}
+
+// At priority 1 nothing real-time is below the output thread: the others run
+// under the normal policy, and that is in place.
+TEST(JudgeTest, AtTheLowestPriorityTheOthersUnderTheNormalPolicyAreInPlace) {
+  TuningState state = tunedMachine();
+  state.playerThreads[1].priority = 1;
+  for (size_t i : {0u, 2u}) {
+    state.playerThreads[i].policy = SCHED_OTHER;
+    state.playerThreads[i].priority = 0;
+  }
+  EXPECT_EQ(tuningDifferences(state), std::vector<std::string>{});
+  EXPECT_EQ(summaryLine(state, {}),
+            "Tuning in place: 2 USB interrupts on CPU 2 only, 3 player threads on CPU 3 only, "
+            "the output thread alone real-time.");
+  // Round-robin at 1 beside it is no step below.
+  state.playerThreads[2].policy = SCHED_RR;
+  state.playerThreads[2].priority = 1;
+  EXPECT_EQ(tuningDifferences(state),
+            std::vector<std::string>{"player thread 814 (RR 1) not below the output thread"});
+}
+
+TEST(JudgeTest, EachThreadHasItsRoleAndItsPlaceInTheOrder) {
+  const TuningState state = tunedMachine();
+  const struct {
+    size_t thread;
+    ThreadRole role;
+  } cases[] = {{0, ThreadRole::main}, {1, ThreadRole::output}, {2, ThreadRole::other}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.thread);
+    EXPECT_EQ(threadRole(state.playerThreads[c.thread], state), c.role);
+    EXPECT_EQ(threadOrderInPlace(state.playerThreads[c.thread], state), true);
+  }
+  TuningState tied = state;
+  tied.playerThreads[0].priority = 45;
+  EXPECT_EQ(threadOrderInPlace(tied.playerThreads[0], tied), false);
+  EXPECT_EQ(threadOrderInPlace(tied.playerThreads[1], tied), false);
+  EXPECT_EQ(threadOrderInPlace(tied.playerThreads[2], tied), true);
+}
+
+// A player that could not make its output thread real-time (no privilege, or
+// an RLIMIT_RTPRIO too low) has no order to judge: said, not a departure.
+TEST(JudgeTest, APlayerWithoutAnOutputThreadHasNoOrderJudged) {
+  TuningState state = tunedMachine();
+  state.playerThreads[1].policy = SCHED_RR;
+  state.playerThreads[1].priority = 44;
+  EXPECT_EQ(threadRole(state.playerThreads[1], state), ThreadRole::other);
+  for (const PlayerThread& thread : state.playerThreads)
+    EXPECT_EQ(threadOrderInPlace(thread, state), std::nullopt);
+  EXPECT_EQ(tuningDifferences(state), std::vector<std::string>{});
 }
 
 TEST(JudgeTest, EachDepartureIsNamed) {
@@ -160,6 +212,19 @@ TEST(JudgeTest, EachDepartureIsNamed) {
          s.playerThreads[1].policy = SCHED_BATCH;
        },
        {"player thread 813 on CPUs 0-1, not 3 only", "player thread 813 not real-time (BATCH)"}},
+      {"the output thread at the others' priority",
+       [](TuningState& s) { s.playerThreads[1].priority = 44; },
+       {"player thread 812 (RR 44) not below the output thread",
+        "player thread 814 (RR 44) not below the output thread"}},
+      {"a thread raised above the output thread",
+       [](TuningState& s) { s.playerThreads[2].priority = 60; },
+       {"player thread 814 (RR 60) not below the output thread"}},
+      {"the others under the normal policy below an output thread above the lowest",
+       [](TuningState& s) {
+         s.playerThreads[0].policy = s.playerThreads[2].policy = SCHED_OTHER;
+         s.playerThreads[0].priority = s.playerThreads[2].priority = 0;
+       },
+       {"player thread 812 not real-time (OTHER)", "player thread 814 not real-time (OTHER)"}},
       {"a line the board keeps on the player CPU",
        [](TuningState& s) { s.usbInterrupts.push_back(fixedByBoard("51", Cpus{3})); },
        {"IRQ 51 kept by the board on CPU 3, the player's CPU 3 among them"}},
@@ -219,11 +284,11 @@ TEST(ReportTest, TunedMachineGivesAnAlignedTableAndTheSummary) {
             "ehci_hcd:usb3\n"
             "irq       24   2     00000000,00000004  -       -         -            ok       "
             "xhci_hcd\n"
-            "thread    812  3     8                  RR      45        squeezelite  ok       "
+            "thread    812  3     8                  RR      44        squeezelite  ok       "
             "squeezelite\n"
-            "thread    813  3     8                  FIFO    10        squeezelite  ok       "
+            "thread    813  3     8                  FIFO    45        squeezelite  ok       "
             "output\n"
-            "thread    814  3     8                  RR      45        squeezelite  ok       "
+            "thread    814  3     8                  RR      44        squeezelite  ok       "
             "stream\n"
             "settings  -    -     -                  -       -         -            present  "
             "/tonewell/config/network.conf\n"
@@ -232,8 +297,71 @@ TEST(ReportTest, TunedMachineGivesAnAlignedTableAndTheSummary) {
             "IRQ 11 on CPU 2; mask 4, effective affinity 2, counted in 1 s on CPU 2 +250\n"
             "IRQ 24 on CPU 2; mask 00000000,00000004, effective affinity 2, counted in 1 s on CPU "
             "2 +250\n"
+            "THREAD  ROLE    ORDER  LONGEST  WAITED\n"
+            "812     main    below  1.204ms  73.905ms\n"
+            "813     output  above  0.000ms  3.000ms\n"
+            "814     other   below  0.000ms  0.000ms\n"
             "Tuning in place: 2 USB interrupts on CPU 2 only, 3 player threads on CPU 3 only "
             "and real-time.\n");
+}
+
+// The table of the player's threads says where the order cannot be told,
+// where the kernel keeps no count, and where its count cannot be so: the
+// kernel's wait_max of a thread made real-time can count its first wait from
+// boot (as the fixture captured on Debian's 6.1 kernel shows), beyond the
+// thread's whole wait.
+TEST(ReportTest, TheThreadsTableSaysWhatCannotBeToldOrWasNotKept) {
+  const struct {
+    const char* what;
+    void (*change)(TuningState&);
+    std::string threads;
+  } cases[] = {
+      {"no output thread",
+       [](TuningState& s) {
+         s.playerThreads[1].policy = SCHED_RR;
+         s.playerThreads[1].priority = 44;
+       },
+       "THREAD  ROLE   ORDER  LONGEST  WAITED\n"
+       "812     main   -      1.204ms  73.905ms\n"
+       "813     other  -      0.000ms  3.000ms\n"
+       "814     other  -      0.000ms  0.000ms\n" +
+           std::string(kNoOutputThreadLine) +
+           "\nTuning in place: 2 USB interrupts on CPU 2 only, 3 player threads on CPU 3 only "
+           "and real-time.\n"},
+      {"waits not kept, and the output thread at the others' priority",
+       [](TuningState& s) {
+         for (PlayerThread& thread : s.playerThreads)
+           thread.longestWaitNs.reset();
+         s.playerThreads[2].waitedNs.reset();
+         s.playerThreads[1].priority = 44;
+       },
+       "THREAD  ROLE    ORDER    LONGEST  WAITED\n"
+       "812     main    differs  unkept   73.905ms\n"
+       "813     output  differs  unkept   3.000ms\n"
+       "814     other   differs  unkept   unkept\n" +
+           std::string(kLongestWaitUnkeptLine) + "\n" + kTotalWaitUnkeptLine +
+           "\nTuning differs: player thread 812 (RR 44) not below the output thread; player "
+           "thread 814 (RR 44) not below the output thread.\n"},
+      {"a longest wait beyond the whole",
+       [](TuningState& s) {
+         s.playerThreads[1].longestWaitNs = 11653681805ULL;
+         s.playerThreads[1].waitedNs = 1091111ULL;
+       },
+       "THREAD  ROLE    ORDER  LONGEST  WAITED\n"
+       "812     main    below  1.204ms  73.905ms\n"
+       "813     output  above  unsure   1.091ms\n"
+       "814     other   below  0.000ms  0.000ms\n" +
+           std::string(kLongestWaitUnsureLine) +
+           "\nTuning in place: 2 USB interrupts on CPU 2 only, 3 player threads on CPU 3 only "
+           "and real-time.\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TuningState state = tunedMachine();
+    c.change(state);
+    const std::string report = tuningReport(state);
+    EXPECT_EQ(report.substr(report.find("THREAD")), c.threads);
+  }
 }
 
 TEST(ReportTest, DeparturesShowInTheirRows) {
@@ -260,13 +388,18 @@ TEST(ReportTest, DeparturesShowInTheirRows) {
 TEST(ReportTest, ARootPlayerShowsItsUserAndDiffers) {
   TuningState state = tunedMachine();
   state.account = rootAccount();
-  state.playerThreads.resize(1);
-  state.playerThreads[0].users = TaskUsers{0, 0};
+  state.playerThreads.resize(2);
+  for (PlayerThread& thread : state.playerThreads)
+    thread.users = TaskUsers{0, 0};
   state.settingsFiles.clear();
   state.usbInterrupts.clear();
   EXPECT_EQ(tuningReport(state),
             "WHAT    ID   CPUS  MASK  POLICY  PRIORITY  USER  STATE  NAME\n"
-            "thread  812  3     8     RR      45        root  ok     squeezelite\n"
+            "thread  812  3     8     RR      44        root  ok     squeezelite\n"
+            "thread  813  3     8     FIFO    45        root  ok     output\n"
+            "THREAD  ROLE    ORDER  LONGEST  WAITED\n"
+            "812     main    below  1.204ms  73.905ms\n"
+            "813     output  above  0.000ms  3.000ms\n"
             "Tuning differs: player runs as root.\n");
 }
 
@@ -278,7 +411,7 @@ TEST(ReportTest, TheDacsLineAndTheBoardsLinesAreShownAsSuch) {
   state.usbInterrupts.back().dacCards = {"DAC", "Headset"};
   state.usbInterrupts.push_back(fixedByBoard("52", Cpus{2, 3}));
   state.usbInterrupts.push_back(nothingTells("53"));
-  state.playerThreads.resize(1);
+  state.playerThreads.resize(2);
   state.settingsFiles.clear();
   EXPECT_EQ(tuningReport(state),
             "WHAT    ID   CPUS  MASK               POLICY  PRIORITY  USER         STATE    NAME\n"
@@ -292,8 +425,10 @@ TEST(ReportTest, TheDacsLineAndTheBoardsLinesAreShownAsSuch) {
             "3f980000.usb, dwc2_hsotg:usb1\n"
             "irq     53   ?     ?                  -       -         -            differs  "
             "3f980000.usb, dwc2_hsotg:usb1\n"
-            "thread  812  3     8                  RR      45        squeezelite  ok       "
+            "thread  812  3     8                  RR      44        squeezelite  ok       "
             "squeezelite\n"
+            "thread  813  3     8                  FIFO    45        squeezelite  ok       "
+            "output\n"
             "IRQ 11 on CPU 2; mask 4, effective affinity 2, counted in 1 s on CPU 2 +250\n"
             "IRQ 24 on CPU 2; mask 00000000,00000004, effective affinity 2, counted in 1 s on CPU "
             "2 +250\n"
@@ -303,6 +438,9 @@ TEST(ReportTest, TheDacsLineAndTheBoardsLinesAreShownAsSuch) {
             "effective affinity not reported, counted in 1 s on no CPU\n"
             "IRQ 53 kept by the board on CPUs unknown; mask unreadable, effective affinity not "
             "reported, counted in 1 s on no CPU\n"
+            "THREAD  ROLE    ORDER  LONGEST  WAITED\n"
+            "812     main    below  1.204ms  73.905ms\n"
+            "813     output  above  0.000ms  3.000ms\n"
             "Tuning differs: IRQ 52 kept by the board on CPUs 2-3, the player's CPU 3 among "
             "them; IRQ 53 kept by the board on CPUs unknown.\n");
 }

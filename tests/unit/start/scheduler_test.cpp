@@ -15,6 +15,8 @@ namespace fs = std::filesystem;
 namespace {
 
 const std::string kApplying = kSchedulerApplyingLine;
+const std::string kBelow = kSchedulerBelowOutputPart;
+const std::string kNormal = kSchedulerNormalLine;
 const std::string kError = kSchedulerErrorLine;
 const std::string kRefused = kSchedulerRefusedLine;
 const std::string kRetry = kSchedulerRetryLine;
@@ -75,10 +77,11 @@ TEST_F(SchedulerTest, AttemptsAndTheirDebugLinesFollowThePriorityText) {
     std::vector<std::string> lines;
     Policy result;
   } cases[] = {
-      {"45", {kApplying + "45"}, {SCHED_RR, 45}},
-      {" 45", {kApplying + " 45"}, {SCHED_RR, 45}},
-      {"99 trailing", {kApplying + "99 trailing"}, {SCHED_RR, 99}},
-      {"1", {kApplying + "1"}, {SCHED_RR, 1}},
+      {"45", {kApplying + "44" + kBelow + "45"}, {SCHED_RR, 44}},
+      {" 45", {kApplying + "44" + kBelow + " 45"}, {SCHED_RR, 44}},
+      {"99 trailing", {kApplying + "98" + kBelow + "99 trailing"}, {SCHED_RR, 98}},
+      {"2", {kApplying + "1" + kBelow + "2"}, {SCHED_RR, 1}},
+      {"1", {kNormal + "1"}, {SCHED_OTHER, 0}},
       {"0", failedAttempts("Invalid argument"), {SCHED_OTHER, 0}},
       {"100", failedAttempts("Invalid argument"), {SCHED_OTHER, 0}},
       {"-3", failedAttempts("Invalid argument"), {SCHED_OTHER, 0}},
@@ -118,28 +121,54 @@ TEST_F(SchedulerTest, WithoutDebuggingNothingIsWrittenOnSuccessOrFailure) {
   }
 }
 
-TEST_F(SchedulerTest, OtherThreadsFollowUnlessTheyAreRealTimeAlready) {
-  ThreadedChild player(3, 10);  // its first extra thread is SCHED_FIFO 10
-  PlayerConfig config = debugging("45");
-  setScheduler(player.pid(), playerTuning(config), log_);
-  EXPECT_EQ(log(), std::vector<std::string>{kApplying + "45"});
+// The player's own output thread keeps its first-in first-out priority; every
+// other thread ends one step below it (at priority 1: under the normal
+// policy), whether it was left plain or had been raised to the output
+// thread's priority.
+TEST_F(SchedulerTest, TheOutputThreadKeepsItsPlaceAndEveryOtherThreadEndsBelowIt) {
+  const struct {
+    const char* priority;
+    std::string line;
+    Policy others;
+  } cases[] = {
+      {"45", kApplying + "44" + kBelow + "45", {SCHED_RR, 44}},
+      {"1", kNormal + "1", {SCHED_OTHER, 0}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.priority);
+    const int output = std::stoi(c.priority);
+    ThreadedChild player(3, output);  // its first extra thread is SCHED_FIFO
+    std::vector<pid_t> threads = listThreads(player.pid());
+    ASSERT_EQ(threads.size(), 4u);
+    // One plain thread raised to the output thread's place by someone else.
+    pid_t raised = 0;
+    for (pid_t thread : threads)
+      if (thread != player.pid() && policyOf(thread).policy != SCHED_FIFO)
+        raised = thread;
+    sched_param param{};
+    param.sched_priority = output;
+    ASSERT_EQ(sched_setscheduler(raised, SCHED_RR, &param), 0);
 
-  int roundRobin = 0, fifo = 0;
-  const std::vector<pid_t> threads = listThreads(player.pid());
-  ASSERT_EQ(threads.size(), 4u);
-  for (pid_t thread : threads) {
-    const Policy now = policyOf(thread);
-    if (now == Policy{SCHED_RR, 45})
-      ++roundRobin;
-    else if (now == Policy{SCHED_FIFO, 10})
-      ++fifo;
-    else
-      ADD_FAILURE() << "thread " << thread << " has policy " << now.policy << " priority "
-                    << now.priority;
+    PlayerConfig config = debugging(c.priority);
+    setScheduler(player.pid(), playerTuning(config), log_);
+    EXPECT_EQ(log(), std::vector<std::string>{c.line});
+
+    int below = 0, fifo = 0;
+    for (pid_t thread : threads) {
+      const Policy now = policyOf(thread);
+      if (now == c.others)
+        ++below;
+      else if (now == Policy{SCHED_FIFO, output})
+        ++fifo;
+      else
+        ADD_FAILURE() << "thread " << thread << " has policy " << now.policy << " priority "
+                      << now.priority;
+    }
+    EXPECT_EQ(below, 3);
+    EXPECT_EQ(fifo, 1);
+    EXPECT_EQ(policyOf(player.pid()), c.others);
+    EXPECT_EQ(policyOf(raised), c.others);
   }
-  EXPECT_EQ(roundRobin, 3);
-  EXPECT_EQ(fifo, 1);
-  EXPECT_EQ(policyOf(player.pid()), (Policy{SCHED_RR, 45}));
 }
 
 TEST_F(SchedulerTest, OtherThreadsAreLeftAloneWhenTheProcessCouldNotBeScheduled) {
