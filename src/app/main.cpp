@@ -14,6 +14,7 @@
 #include "app/configure.h"
 #include "app/console.h"
 #include "app/first_key.h"
+#include "app/player_run.h"
 #include "app/usage.h"
 #include "check/check.h"
 #include "common/config.h"
@@ -38,13 +39,16 @@ int main(int argc, char** argv) {
   std::vector<std::string> debugLogs;
   // Help, version and check answer without touching the machine; configure
   // touches only the two settings files.
-  switch (readCommandLine(argc, argv, log, debugLogs)) {
+  const RunMode mode = readCommandLine(argc, argv, log, debugLogs);
+  switch (mode) {
     case RunMode::help: std::cout << usageText(); return 0;
     case RunMode::version: std::cout << versionText(); return 0;
     case RunMode::check: return checkTuning(std::cout);
     case RunMode::configure: return configureOnTerminal();
     case RunMode::refused: std::cerr << refusedText(); return 2;
-    case RunMode::start: break;
+    case RunMode::player: return runSupervisedPlayer(log);
+    case RunMode::start:
+    case RunMode::supervisedStart: break;
   }
   // One start at a time: a first start may wait on tty1 for hours while the
   // owner types another over SSH. The second leaves everything as it is.
@@ -107,6 +111,10 @@ int main(int argc, char** argv) {
   if (prepared && prepared->answers.faults.empty() && fileExists(network.configFile) &&
       fileExists(player.configFile))
     retireBootAnswers(prepared->path, log);
+  // Under the init system's supervision the player is started next, by
+  // tonewell --player, and started again whenever it ends.
+  if (mode == RunMode::supervisedStart)
+    return leavePlayerToSupervisor(log);
   // A player that is not running, or not on its CPU, fails the start.
   return startPlayer(buildCommand(player, log), player, log) ? 0 : 1;
 }

@@ -1,0 +1,161 @@
+// SPDX-License-Identifier: MIT
+#include "app/player_run.h"
+
+#include <poll.h>
+#include <signal.h>
+#include <sys/inotify.h>
+#include <sys/prctl.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <iostream>
+#include <optional>
+#include <sstream>
+
+#include "common/config.h"
+#include "common/player_account.h"
+#include "common/player_lookup.h"
+#include "common/player_record.h"
+#include "common/read_text.h"
+#include "common/whole_file.h"
+#include "player/first_setup.h"
+#include "player/player_command.h"
+#include "player/player_settings.h"
+#include "start/launch.h"
+#include "start/supervise.h"
+
+namespace {
+
+// The record's folder, made when missing; used only when it is a folder of
+// this program's own account that no other account may write to, so that
+// nobody else can feed it a record or a link.
+bool recordFolderIsOurs() {
+  (void)mkdir(kPlayerRecordFolder, 0755);
+  struct stat folder {};
+  return lstat(kPlayerRecordFolder, &folder) == 0 && S_ISDIR(folder.st_mode) &&
+         folder.st_uid == geteuid() && (folder.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
+void keepRecord(bool kept, const PlayerRecord& record) {
+  if (kept)
+    (void)writeWholeFile(kPlayerRecordPath, playerRecordText(record));
+}
+
+// Waits `seconds`, or less when something is created in /dev/snd (or, on a
+// machine with no sound device yet, in /dev): a DAC that arrives is played at
+// once. Returns whether a device cut the pause short.
+bool pauseUntilSoundDevice(long seconds) {
+  const int watch = inotify_init1(IN_CLOEXEC);
+  if (watch >= 0 && inotify_add_watch(watch, "/dev/snd", IN_CREATE) < 0)
+    (void)inotify_add_watch(watch, "/dev", IN_CREATE);
+  pollfd event{watch, POLLIN, 0};
+  const int ready = poll(&event, watch >= 0 ? 1 : 0, static_cast<int>(seconds * 1000));
+  if (watch >= 0)
+    close(watch);
+  return ready > 0;
+}
+
+// Waits until process `pid`, which is not this program's child, has gone.
+void watchUntilGone(pid_t pid) {
+  const int handle = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+  if (handle >= 0) {
+    pollfd gone{handle, POLLIN, 0};
+    while (poll(&gone, 1, -1) < 0 && errno == EINTR) {
+    }
+    close(handle);
+    return;
+  }
+  // A kernel older than 5.3 has no process handles: ask once a second.
+  while (kill(pid, 0) == 0 || errno == EPERM)
+    sleep(1);
+}
+
+// The player settings as a start reads them; with no file, the defaults that
+// a first start nobody answers plays with.
+PlayerConfig storedPlayerSettings(const DebugLog& log) {
+  PlayerConfig player;
+  if (fileExists(player.configFile)) {
+    loadPlayerSettings(player, log);
+  } else {
+    std::istringstream none;
+    std::ostringstream unseen;
+    (void)askPlayerSettings({}, none, unseen, player);
+  }
+  return player;
+}
+
+// Waits for the player that `start` left to end: `pid` when the lookup found
+// it (as a child: the player detaches from its shell and this program is its
+// subreaper), else the first child that ends; with no child left, the
+// shell's own end. Returns how it ended.
+PlayerEnd awaitPlayerEnd(const std::optional<pid_t>& pid, const PlayerStart& start) {
+  int status;
+  pid_t ended;
+  while ((ended = waitpid(-1, &status, 0)) >= 0 || errno == EINTR) {
+    if (ended > 0 && (!pid || ended == *pid))
+      return playerEnd(status);
+  }
+  if (pid) {
+    watchUntilGone(*pid);
+    return unknownPlayerEnd();
+  }
+  return playerEnd(start.shellStatus);
+}
+
+void sayEnd(const DebugLog& log, pid_t pid, long seconds, const PlayerEnd& end) {
+  std::cerr << playerEndedLine(pid, seconds, end) << std::endl;
+  debugLog(log, kSupervisedEndLine + std::to_string(pid) + ", " + std::to_string(seconds) + " s, " +
+                    end.text);
+}
+
+}  // namespace
+
+int runSupervisedPlayer(const DebugLog& log) {
+  // The player detaches from the shell that starts it; as the subreaper this
+  // program stays its parent and learns how it ended.
+  (void)prctl(PR_SET_CHILD_SUBREAPER, 1);
+  const bool kept = recordFolderIsOurs();
+  PlayerRecord record = kept ? readPlayerRecord() : PlayerRecord{};
+  const PlayerAccount& account = playerAccount();
+
+  if (const std::optional<pid_t> running = findPlayer(account)) {
+    debugLog(log, kSupervisedAdoptLine + std::to_string(*running));
+    watchUntilGone(*running);
+    const PlayerEnd end = unknownPlayerEnd();
+    sayEnd(log, *running, -1, end);
+    record = recordEnd(record, end, bootSeconds());
+    keepRecord(kept, record);
+  }
+
+  if (const long pause = pauseBeforeBirth(record); pause > 0) {
+    debugLog(log, kSupervisedPauseLine + std::to_string(pause) + " s");
+    if (pauseUntilSoundDevice(pause))
+      debugLog(log, kSupervisedPauseCutLine);
+  }
+  const PlayerConfig player = storedPlayerSettings(log);
+  record = recordBirth(record, bootSeconds());
+  keepRecord(kept, record);
+  debugLog(log, kSupervisedStartLine + std::to_string(record.births));
+  const PlayerStart start = bearTunedPlayer(buildCommand(player, log), player, log);
+  const std::optional<pid_t> pid = findPlayer(account);
+
+  const PlayerEnd end = awaitPlayerEnd(pid, start);
+  const long now = bootSeconds();
+  sayEnd(log, pid.value_or(0), now - record.bornAt, end);
+  record = recordEnd(record, end, now);
+  if (quickEndsAreDue(record)) {
+    std::cout << quickEndsLine(record, player.configFile) << std::endl;
+    record.said = true;
+  }
+  keepRecord(kept, record);
+  return 0;
+}
+
+int leavePlayerToSupervisor(const DebugLog& log) {
+  std::cout << kPlayerSupervisedLine << std::endl;
+  debugLog(log, kPlayerSupervisedDebugLine);
+  return 0;
+}
