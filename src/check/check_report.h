@@ -11,8 +11,17 @@
 // Each cell is shown as printableText gives it.
 std::string alignedTable(const std::vector<std::vector<std::string>>& rows);
 
+// A span of seconds as an owner reads it: "45 s", "3 min 20 s", "2 h 05 min".
+std::string durationText(long seconds);
+
+// The line on the player's supervision: how many players it started since
+// boot and so how many restarts, how long the present one has run (or that
+// none runs, since when), and how the last one ended, at `now`.
+std::string supervisionLine(const PlayerRecord& record, long now);
+
 // What --check prints: a table with a header line and one row for each USB
 // host-controller interrupt, each thread of the player (or one row saying it
-// is absent) and each settings file, then the summary line; nothing in it is
-// a control character (printableText).
+// is absent) and each settings file, then the supervision's line when it has
+// run, then the summary line; nothing in it is a control character
+// (printableText).
 std::string tuningReport(const TuningState& state);

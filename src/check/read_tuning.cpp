@@ -87,5 +87,8 @@ TuningState readTuningState() {
     state.playerThreads = readThreads(*state.player);
   for (const char* path : {kNetworkSettingsPath, kPlayerSettingsPath})
     state.settingsFiles.push_back({path, fileExists(path)});
+  if (fileExists(kPlayerRecordPath))
+    state.supervision = readPlayerRecord();
+  state.now = bootSeconds();
   return state;
 }

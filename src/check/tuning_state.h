@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/player_account.h"
+#include "common/player_record.h"
 
 // What --check finds on the machine, read from /proc and the file system. CPU
 // sets are lists of CPU numbers, counted from 0, in ascending order.
@@ -55,4 +56,8 @@ struct TuningState {
   std::optional<pid_t> player;                       // the account's player's process id
   std::vector<PlayerThread> playerThreads;
   std::vector<SettingsFile> settingsFiles;
+  // What the player's supervision (tonewell --player) recorded since boot;
+  // nothing when it has not run. `now` in the record's seconds since boot.
+  std::optional<PlayerRecord> supervision;
+  long now = 0;
 };

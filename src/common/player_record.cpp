@@ -13,7 +13,8 @@ namespace {
 
 constexpr const char* kBirthsKey = "births=";
 constexpr const char* kBornAtKey = "born=";
-constexpr const char* kEndedKey = "ended=";
+constexpr const char* kRunningKey = "running=";
+constexpr const char* kLastEndKey = "last=";
 constexpr const char* kQuickEndsKey = "quick=";
 constexpr const char* kSaidKey = "said=";
 
@@ -30,8 +31,8 @@ std::optional<long> recordNumber(const std::string& text) {
 std::string playerRecordText(const PlayerRecord& record) {
   std::string text = kBirthsKey + std::to_string(record.births) + "\n";
   text += kBornAtKey + std::to_string(record.bornAt) + "\n";
-  if (record.ended)
-    text += kEndedKey + record.lastEnd + "\n";
+  text += kRunningKey + std::string(record.running ? "1" : "0") + "\n";
+  text += kLastEndKey + record.lastEnd + "\n";
   text += kQuickEndsKey + std::to_string(record.quickEnds) + "\n";
   text += kSaidKey + std::string(record.said ? "1" : "0") + "\n";
   return text;
@@ -52,10 +53,11 @@ PlayerRecord parsePlayerRecord(const std::string& text) {
       record.births = recordNumber(*v).value_or(0);
     else if (const auto v = value(kBornAtKey))
       record.bornAt = recordNumber(*v).value_or(0);
-    else if (const auto v = value(kEndedKey)) {
-      record.ended = true;
+    else if (const auto v = value(kRunningKey))
+      record.running = *v == "1";
+    else if (const auto v = value(kLastEndKey))
       record.lastEnd = *v;
-    } else if (const auto v = value(kQuickEndsKey))
+    else if (const auto v = value(kQuickEndsKey))
       record.quickEnds = recordNumber(*v).value_or(0);
     else if (const auto v = value(kSaidKey))
       record.said = *v == "1";

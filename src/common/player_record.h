@@ -15,8 +15,9 @@ struct PlayerRecord {
   long births = 0;
   // When the last of them was started, in seconds of CLOCK_BOOTTIME.
   long bornAt = 0;
-  // Whether that player has ended; how, in playerEndText's words.
-  bool ended = false;
+  // Whether that player is still running, as far as the supervision knows.
+  bool running = false;
+  // How the last player that ended ended (see PlayerEnd); empty before any.
   std::string lastEnd;
   // Players in a row that ended on their own soon after their start.
   long quickEnds = 0;

@@ -26,7 +26,7 @@ PlayerEnd unknownPlayerEnd() {
 }
 
 PlayerRecord recordEnd(PlayerRecord record, const PlayerEnd& end, long now) {
-  record.ended = true;
+  record.running = false;
   record.lastEnd = end.text;
   if (!end.onItsOwn)
     return record;
@@ -42,8 +42,7 @@ PlayerRecord recordEnd(PlayerRecord record, const PlayerEnd& end, long now) {
 PlayerRecord recordBirth(PlayerRecord record, long now) {
   ++record.births;
   record.bornAt = now;
-  record.ended = false;
-  record.lastEnd.clear();
+  record.running = true;
   return record;
 }
 
