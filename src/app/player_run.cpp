@@ -147,7 +147,9 @@ int runSupervisedPlayer(const DebugLog& log) {
   sayEnd(log, pid.value_or(0), now - record.bornAt, end);
   record = recordEnd(record, end, now);
   if (quickEndsAreDue(record)) {
-    std::cout << quickEndsLine(record, player.configFile) << std::endl;
+    const std::string told = quickEndsLine(record, player.configFile);
+    std::cout << told << std::endl;
+    debugLog(log, kSupervisedToldLine + told);
     record.said = true;
   }
   keepRecord(kept, record);

@@ -12,7 +12,8 @@
 
 // Debug lines of the supervised player. The end line is followed by the
 // process id, the seconds it ran and how it ended; the pause line by the
-// seconds; the adopted line by the process id.
+// seconds; the told line by quickEndsLine; the adopted line by the process
+// id.
 inline constexpr const char* kSupervisedStartLine =
     "#supervisePlayer# starting squeezelite, start ";
 inline constexpr const char* kSupervisedEndLine = "#supervisePlayer# squeezelite ended: process ";
@@ -20,6 +21,7 @@ inline constexpr const char* kSupervisedPauseLine =
     "#supervisePlayer# pausing before the next start: ";
 inline constexpr const char* kSupervisedPauseCutLine =
     "#supervisePlayer# a sound device appeared, starting at once";
+inline constexpr const char* kSupervisedToldLine = "#supervisePlayer# told the owner: ";
 inline constexpr const char* kSupervisedAdoptLine =
     "#supervisePlayer# squeezelite already running, watched until it ends: process ";
 

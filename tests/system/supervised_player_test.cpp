@@ -114,7 +114,9 @@ TEST(SupervisedPlayerTest, QuickEndsPauseLongerAndAreToldOnce) {
   ASSERT_GE(log.size(), 2u);
   EXPECT_EQ(log[0], kSupervisedPauseLine + std::string("1 s"));
   EXPECT_EQ(log[1], kSupervisedStartLine + std::string("3"));
-  EXPECT_EQ(log.back(), kSupervisedEndLine + std::string("0, 0 s, exit status 1"));
+  ASSERT_GE(log.size(), 4u);
+  EXPECT_EQ(log[log.size() - 2], kSupervisedEndLine + std::string("0, 0 s, exit status 1"));
+  EXPECT_EQ(log.back(), kSupervisedToldLine + told.substr(0, told.size() - 1));
   PlayerRecord record = parsePlayerRecord(box.read(kRecord));
   EXPECT_EQ(record.births, 3);
   EXPECT_EQ(record.quickEnds, 3);

@@ -1,0 +1,116 @@
+# SPDX-License-Identifier: MIT
+"""The supervised player on the appliance image (BusyBox init): the start as
+the package's inittab example runs it (`tonewell --supervised`), then init's
+respawn entry running `tonewell --player` (the guest's supervised-player and
+supervision scripts). One boot without the DAC, in this order: the DAC
+plugged in 60 s after the start; the player killed with SIGKILL ten times,
+then SIGSEGV, then SIGTERM (on which it ends with status 0); the DAC removed
+for 20 s and plugged in again; two minutes of a player that refuses its
+settings; the respawn entry stopped. The guest times every step by its own
+clock; the host only plugs and unplugs."""
+
+import re
+import time
+
+from checks import PLAYER_FILE, STATIC_NETWORK_FILE
+from machine import Machine
+
+DAC = "usb-audio,id=dac,bus=xhci.0,audiodev=snd0"
+LATE_DAC_SECONDS = 60   # from the start's end to the DAC's arrival
+RESTART_BOUND = 5.0     # a killed player's successor holds the DAC within it
+DAC_BOUND = 10.0        # a player holds an arriving DAC within it
+CRASH_LOOP_TICKS = 200  # 2 s of CPU at USER_HZ 100
+SUPERVISION_LIMIT = 720  # hard limit of the boot
+TOLD = "Squeezelite keeps ending at once"
+
+
+def supervision_facts(lines):
+    """The report's "@@ KEY ..." lines as a list of (KEY, words) pairs, and
+    a map of the whole text after each key (the last one)."""
+    pairs = []
+    for line in lines:
+        if line.startswith("@@ "):
+            key, _, rest = line[3:].rstrip("\n").partition(" ")
+            pairs.append((key, rest))
+    return pairs, dict(pairs)
+
+
+def check_restart(r, s, label, words, bound):
+    """One "restart" or "late-dac" report: a new player, soon enough, tuned."""
+    ok = len(words) == 5 and words[2] != "none"
+    r.check(s, f"{label}: a new player holds the DAC RUNNING within {bound:g} s",
+            ok and float(words[3]) <= bound, f"{words}")
+    r.check(s, f"{label}: every thread of it on CPU 3, real-time, as its account",
+            ok and words[4] == "yes", f"{words}")
+
+
+def scenario_supervision(run):
+    s = "q supervised player"
+    r = run.results
+    # The settings of a later start, the DAC named as the first start stores it.
+    disk = run.disk("settings-supervised.img", {"network.conf": STATIC_NETWORK_FILE, "tone.conf": PLAYER_FILE})
+    m = Machine(run.image, disk, f"{run.work}/supervision.log", 4,
+                ("--no-dac", "--append", "appliance.supervise=yes"), limit=SUPERVISION_LIMIT)
+    start = m.pos
+    booted = m.expect_fact("boot-ready", 150)
+    r.check(s, "machine boots to the console job", booted, f"see {m.log.name}")
+    if booted and m.expect_fact("supervised-ready", 120):
+        time.sleep(LATE_DAC_SECONDS)
+        m.monitor_command(f"device_add {DAC}")
+        if m.expect_fact("unplug-dac", 300):
+            m.monitor_command("device_del dac")
+            if m.expect_fact("plug-dac", 120):
+                m.monitor_command(f"device_add {DAC}")
+    ended = m.expect_fact("supervision-end", SUPERVISION_LIMIT)
+    r.check(s, "the guest's steps ran to their end", ended, f"see {m.log.name}")
+    seconds = m.finish(30)
+    with run.lock:
+        run.timings.append((s, seconds))
+    pairs, last = supervision_facts(m.report_lines())
+    console = m.since(start)
+
+    r.check(s, "tonewell --supervised exit status 0", last.get("tonewell-exit") == "0", repr(last.get("tonewell-exit")))
+    late = last.get("late-dac", "").split()
+    check_restart(r, s, f"DAC plugged in {LATE_DAC_SECONDS} s after the start",
+                  ["", "", "player", *late] if len(late) == 2 else late, DAC_BOUND)
+    restarts = [w.split() for k, w in pairs if k == "restart"]
+    labels = [f"kill-9-{n}" for n in range(1, 11)] + ["segv", "term"]
+    r.check(s, "ten kill -9, a SIGSEGV and a SIGTERM reported", [w[0] for w in restarts] == labels,
+            f"{[w[0] for w in restarts]}")
+    for words in restarts:
+        check_restart(r, s, words[0], words, RESTART_BOUND)
+    ends = [w for k, w in pairs if k == "end-line"]
+    for how, count in (("killed by signal 9 (SIGKILL)", 10), ("killed by signal 11 (SIGSEGV)", 1),
+                       ("exit status 0", 1)):
+        got = sum(1 for e in ends if e.endswith(f" s, {how}"))
+        r.check(s, f"the debug log names {count} end(s) '{how}'", got >= count, f"{ends}")
+
+    away = last.get("dac-away", "").split()
+    if len(away) == 3:
+        own = away[0] == away[1]
+        print(f"NOTE {s}: DAC removed for 20 s: the player {'kept running (process ' + away[0] + ')' if own else 'ended'}"
+              f"; {away[2]} ends in the debug log so far", flush=True)
+    back = last.get("dac-back", "").split()
+    check_restart(r, s, "DAC back after 20 s away",
+                  ["", back[1], back[2], back[0], back[3]] if len(back) == 4 else back, DAC_BOUND)
+    checked = [w for k, w in pairs if k == "check-line"]
+    r.check(s, "tonewell --check shows the starts, restarts, running time and last end",
+            len(checked) == 1 and re.fullmatch(
+                r"Supervised player: started (\d+) times since boot \((\d+) restarts\); running for [0-9hmins ]+; "
+                r"last end: .+\.", checked[0]) is not None, f"{checked}")
+
+    loop = last.get("crash-loop", "").split()
+    if r.check(s, "the crash loop reported", len(loop) == 4, repr(loop)):
+        starts, ticks, hz, told = (int(x) for x in loop)
+        print(f"NOTE {s}: a player refusing its settings for 120 s: {starts} starts, "
+              f"{ticks * 1000 // hz} ms of CPU", flush=True)
+        r.check(s, f"the crash loop is bounded: {starts} starts in 120 s (growing pauses)", 3 <= starts <= 14,
+                repr(starts))
+        r.check(s, f"the crash loop's CPU time {ticks / hz:.2f} s is under 2 s", ticks < CRASH_LOOP_TICKS,
+                repr(ticks))
+        r.check(s, "the owner is told once why it keeps ending (debug log)", told == 1, repr(told))
+    r.check(s, "the owner's line reaches the console once", console.count(TOLD) == 1,
+            f"{console.count(TOLD)} times")
+    stopped = last.get("after-stop")
+    r.check(s, "30 s after the respawn entry is stopped and what it ran killed: no player, no supervisor",
+            stopped is not None and stopped.strip() == "", repr(stopped))
