@@ -5,12 +5,17 @@
 #include <signal.h>
 #include <sys/inotify.h>
 #include <sys/prctl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstddef>
+#include <cstdlib>
+#include <cstring>
 #include <iostream>
 #include <optional>
 #include <sstream>
@@ -105,6 +110,30 @@ PlayerEnd awaitPlayerEnd(const std::optional<pid_t>& pid, const PlayerStart& sta
   return playerEnd(start.shellStatus);
 }
 
+// Tells systemd, when it runs this program with a notification socket (a
+// unit of Type=notify), that the player's start is done: the unit counts as
+// started only then. One datagram, as sd_notify(3) sends it; an address
+// beginning with "@" is in the abstract namespace.
+void notifyStarted() {
+  const char* path = std::getenv("NOTIFY_SOCKET");
+  sockaddr_un address{};
+  if (path == nullptr || (path[0] != '/' && path[0] != '@') ||
+      std::strlen(path) >= sizeof address.sun_path)
+    return;
+  const size_t length = std::strlen(path);
+  address.sun_family = AF_UNIX;
+  std::memcpy(address.sun_path, path, length);
+  if (path[0] == '@')
+    address.sun_path[0] = '\0';
+  const int socket = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  if (socket < 0)
+    return;
+  static const char kReady[] = "READY=1";
+  (void)sendto(socket, kReady, sizeof kReady - 1, 0, reinterpret_cast<const sockaddr*>(&address),
+               static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + length));
+  close(socket);
+}
+
 void sayEnd(const DebugLog& log, pid_t pid, long seconds, const PlayerEnd& end) {
   std::cerr << playerEndedLine(pid, seconds, end) << std::endl;
   debugLog(log, kSupervisedEndLine + std::to_string(pid) + ", " + std::to_string(seconds) + " s, " +
@@ -141,6 +170,7 @@ int runSupervisedPlayer(const DebugLog& log) {
   debugLog(log, kSupervisedStartLine + std::to_string(record.births));
   const PlayerStart start = bearTunedPlayer(buildCommand(player, log), player, log);
   const std::optional<pid_t> pid = findPlayer(account);
+  notifyStarted();
 
   const PlayerEnd end = awaitPlayerEnd(pid, start);
   const long now = bootSeconds();

@@ -10,7 +10,8 @@
 // (pauseBeforeBirth; a sound device that appears cuts it short), reads the
 // stored player settings (the defaults when there are none) and starts and
 // tunes the player exactly as a start does, without the start's other
-// stages; then waits for the player to end and says how (playerEndedLine on
+// stages, and tells systemd so when it runs as a unit of Type=notify; then
+// waits for the player to end and says how (playerEndedLine on
 // stderr, the journal's; the debug line in `log`), and once in a run of quick
 // ends quickEndsLine on stdout. Keeps the record (kPlayerRecordPath) up to
 // date. Returns 0 once the player has ended.

@@ -28,9 +28,7 @@ PlayerEnd unknownPlayerEnd() {
 PlayerRecord recordEnd(PlayerRecord record, const PlayerEnd& end, long now) {
   record.running = false;
   record.lastEnd = end.text;
-  if (!end.onItsOwn)
-    return record;
-  if (now - record.bornAt < kQuickEndSeconds) {
+  if (end.onItsOwn && now - record.bornAt < kQuickEndSeconds) {
     ++record.quickEnds;
   } else {
     record.quickEnds = 0;

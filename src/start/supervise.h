@@ -50,7 +50,10 @@ PlayerEnd playerEnd(int status);
 // The end of a player that was not this program's child.
 PlayerEnd unknownPlayerEnd();
 
-// `record` once its last player has ended as `end`, `now` seconds after boot.
+// `record` once its last player has ended as `end`, `now` seconds after boot:
+// a player that ended on its own within kQuickEndSeconds of its start
+// lengthens the run of quick ends; any other end (one that ran, one killed
+// from outside) ends the run.
 PlayerRecord recordEnd(PlayerRecord record, const PlayerEnd& end, long now);
 
 // `record` as a new player is started at `now`.

@@ -73,6 +73,15 @@ def scenario_supervision(run):
     late = last.get("late-dac", "").split()
     check_restart(r, s, f"DAC plugged in {LATE_DAC_SECONDS} s after the start",
                   ["", "", "player", *late] if len(late) == 2 else late, DAC_BOUND)
+    check_supervision(r, s, pairs)
+    r.check(s, "the owner's line reaches the console once", console.count(TOLD) == 1,
+            f"{console.count(TOLD)} times")
+
+
+def check_supervision(r, s, pairs):
+    """What both inits' supervision must show, from the guest's supervision
+    steps (`pairs` as supervision_facts gives them)."""
+    last = dict(pairs)
     restarts = [w.split() for k, w in pairs if k == "restart"]
     labels = [f"kill-9-{n}" for n in range(1, 11)] + ["segv", "term"]
     r.check(s, "ten kill -9, a SIGSEGV and a SIGTERM reported", [w[0] for w in restarts] == labels,
@@ -82,14 +91,14 @@ def scenario_supervision(run):
     ends = [w for k, w in pairs if k == "end-line"]
     for how, count in (("killed by signal 9 (SIGKILL)", 10), ("killed by signal 11 (SIGSEGV)", 1),
                        ("exit status 0", 1)):
-        got = sum(1 for e in ends if e.endswith(f" s, {how}"))
+        got = sum(1 for e in ends if how in e)
         r.check(s, f"the debug log names {count} end(s) '{how}'", got >= count, f"{ends}")
 
     away = last.get("dac-away", "").split()
-    if len(away) == 3:
-        own = away[0] == away[1]
-        print(f"NOTE {s}: DAC removed for 20 s: the player {'kept running (process ' + away[0] + ')' if own else 'ended'}"
-              f"; {away[2]} ends in the debug log so far", flush=True)
+    if away:
+        kept = len(away) == 2 and away[0] == away[1]
+        print(f"NOTE {s}: DAC removed for 20 s: the player {'kept running' if kept else 'was replaced'}: {away}",
+              flush=True)
     back = last.get("dac-back", "").split()
     check_restart(r, s, "DAC back after 20 s away",
                   ["", back[1], back[2], back[0], back[3]] if len(back) == 4 else back, DAC_BOUND)
@@ -108,9 +117,7 @@ def scenario_supervision(run):
                 repr(starts))
         r.check(s, f"the crash loop's CPU time {ticks / hz:.2f} s is under 2 s", ticks < CRASH_LOOP_TICKS,
                 repr(ticks))
-        r.check(s, "the owner is told once why it keeps ending (debug log)", told == 1, repr(told))
-    r.check(s, "the owner's line reaches the console once", console.count(TOLD) == 1,
-            f"{console.count(TOLD)} times")
+        r.check(s, "the owner is told once why it keeps ending", told == 1, repr(told))
     stopped = last.get("after-stop")
-    r.check(s, "30 s after the respawn entry is stopped and what it ran killed: no player, no supervisor",
+    r.check(s, "30 s after the supervision is stopped and what it ran killed: no player, no supervisor",
             stopped is not None and stopped.strip() == "", repr(stopped))

@@ -68,13 +68,15 @@ TEST(SupervisionPauseTest, QuickEndsInARowGrowThePauseUpToAMinuteAndARunEndsThem
   }
   EXPECT_EQ(record.lastEnd, "exit status 1");
 
-  // Ten kills from outside in a row, each soon after its start: no pause.
-  PlayerRecord killed;
+  // Ten kills from outside in a row, each soon after its start: no pause;
+  // the first of them ends the run of quick ends before it.
+  PlayerRecord killed = record;
   for (int n = 0; n < 10; ++n) {
     killed = recordEnd(recordBirth(killed, now), playerEnd(killedBy(SIGKILL)), now + 2);
     EXPECT_EQ(pauseBeforeBirth(killed), 0);
   }
-  EXPECT_EQ(killed.births, 10);
+  EXPECT_EQ(killed.births, record.births + 10);
+  EXPECT_EQ(killed.quickEnds, 0);
   EXPECT_EQ(killed.lastEnd, "killed by signal 9 (SIGKILL)");
 
   // A player that ran for kQuickEndSeconds and more ends the run of quick
