@@ -73,6 +73,7 @@ from checks import (BOOT_ANSWERS, DEFAULTS_COMMAND, DEVICE, DEVICE_PROMPT, FIRST
 from debian_net import chains, run_jobs
 from machine import Machine, boot_disk_names, make_boot_disk, parse_facts, read_disk_file
 from scenarios import answer_dialogues, player_answers
+from supervision import check_supervision, plug_and_unplug
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 BOOT = os.path.join(HERE, "boot-debian.sh")
@@ -87,7 +88,7 @@ FIRST_REPORT_TIMEOUT = 420
 BOOT_TIMEOUT = 900      # qemu start to the agent's first report, booted again
 PROMPT_TIMEOUT = 300    # between two questions on tty1
 RUN_LIMIT = 1800        # hard limit of one boot
-UNIT_CGROUP = "/system.slice/tonewell.service"
+PLAYER_CGROUP = "/system.slice/tonewell-player.service"
 # What a first start nobody answers may take beyond its wait for the first
 # key: steering, the player's device listing and its start on a loaded host.
 SILENT_SLACK = 120
@@ -264,8 +265,10 @@ class Tier:
                 f"{facts.get('unit-active')!r}; the unit's journal ends: {values(pairs, 'unit-journal')}")
         r.check(s, "tonewell exit status 0", facts.get("tonewell-exit") == "0", repr(facts.get("tonewell-exit")))
         players = [v.split() for v in values(pairs, "player-cgroup")]
-        r.check(s, f"one player, in {UNIT_CGROUP}'s control group",
-                len(players) == 1 and players[0][-1] == UNIT_CGROUP, f"{players}")
+        r.check(s, f"one player, in {PLAYER_CGROUP}'s control group",
+                len(players) == 1 and players[0][-1] == PLAYER_CGROUP, f"{players}")
+        r.check(s, "systemctl is-active tonewell-player says active", facts.get("player-unit-active") == "active",
+                repr(facts.get("player-unit-active")))
         check_machine(r, s, facts, kernel=kernel)
         check_usb_irqs(r, s, facts)
         check_tuned_player(r, s, facts, priority, player_command(priority))
@@ -314,9 +317,12 @@ def first_boot(tier):
 def later_start(tier, s, log_name, step, kernel="standard"):
     """A boot whose start reads the settings files, checked; returns the
     boot's report for the checks of the step's own work after the start."""
-    found, _ = tier.boot(s, log_name, step, kernel=kernel)
+    supervised = step in ("later", "later-purge")
+    found, _ = tier.boot(s, log_name, step, kernel=kernel, during=plug_and_unplug if supervised else None)
     if tier.results.check(s, "the agent reported the start", "later" in found, f"sections {list(found)}"):
         tier.check_start(s, found["later"], kernel=kernel)
+    if supervised:
+        check_supervision(tier.results, "systemd supervised player", found.get("supervision", []))
     return found
 
 

@@ -35,6 +35,15 @@ def supervision_facts(lines):
     return pairs, dict(pairs)
 
 
+def plug_and_unplug(m):
+    """The host's part of the DAC's 20 s away: removed and plugged in again
+    when the guest asks."""
+    if m.expect_fact("unplug-dac", 900):
+        m.monitor_command("device_del dac")
+        if m.expect_fact("plug-dac", 120):
+            m.monitor_command(f"device_add {DAC}")
+
+
 def check_restart(r, s, label, words, bound):
     """One "restart" or "late-dac" report: a new player, soon enough, tuned."""
     ok = len(words) == 5 and words[2] != "none"
@@ -57,10 +66,7 @@ def scenario_supervision(run):
     if booted and m.expect_fact("supervised-ready", 120):
         time.sleep(LATE_DAC_SECONDS)
         m.monitor_command(f"device_add {DAC}")
-        if m.expect_fact("unplug-dac", 300):
-            m.monitor_command("device_del dac")
-            if m.expect_fact("plug-dac", 120):
-                m.monitor_command(f"device_add {DAC}")
+        plug_and_unplug(m)
     ended = m.expect_fact("supervision-end", SUPERVISION_LIMIT)
     r.check(s, "the guest's steps ran to their end", ended, f"see {m.log.name}")
     seconds = m.finish(30)
@@ -80,7 +86,9 @@ def scenario_supervision(run):
 
 def check_supervision(r, s, pairs):
     """What both inits' supervision must show, from the guest's supervision
-    steps (`pairs` as supervision_facts gives them)."""
+    steps (`pairs` as supervision_facts or the systemd tier's sections give
+    them)."""
+    pairs = [(k, v.rstrip("\n")) for k, v in pairs]
     last = dict(pairs)
     restarts = [w.split() for k, w in pairs if k == "restart"]
     labels = [f"kill-9-{n}" for n in range(1, 11)] + ["segv", "term"]
