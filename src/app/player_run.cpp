@@ -92,22 +92,31 @@ PlayerConfig storedPlayerSettings(const DebugLog& log) {
   return player;
 }
 
-// Waits for the player that `start` left to end: `pid` when the lookup found
-// it (as a child: the player detaches from its shell and this program is its
-// subreaper), else the first child that ends; with no child left, the
-// shell's own end. Returns how it ended.
-PlayerEnd awaitPlayerEnd(const std::optional<pid_t>& pid, const PlayerStart& start) {
+// How the player that `start` left ended, and its process id (0 when it
+// never ran detached). The player detaches from its shell, and as the
+// subreaper this program is its parent: the first child that ends is the
+// player. With no child at all, the player ended before it detached and the
+// shell's end is its own; but should the detached player, for whatever
+// reason, not be this program's child, it is looked up and watched.
+struct EndedPlayer {
+  pid_t pid = 0;
+  PlayerEnd end;
+};
+EndedPlayer awaitPlayerEnd(const PlayerStart& start, const PlayerAccount& account) {
   int status;
   pid_t ended;
   while ((ended = waitpid(-1, &status, 0)) >= 0 || errno == EINTR) {
-    if (ended > 0 && (!pid || ended == *pid))
-      return playerEnd(status);
+    if (ended > 0)
+      return {ended, playerEnd(status)};
   }
-  if (pid) {
-    watchUntilGone(*pid);
-    return unknownPlayerEnd();
+  const bool detached = WIFEXITED(start.shellStatus) && WEXITSTATUS(start.shellStatus) == 0;
+  if (detached) {
+    if (const std::optional<pid_t> pid = findPlayer(account)) {
+      watchUntilGone(*pid);
+      return {*pid, unknownPlayerEnd()};
+    }
   }
-  return playerEnd(start.shellStatus);
+  return {0, playerEnd(start.shellStatus)};
 }
 
 // Tells systemd, when it runs this program with a notification socket (a
@@ -150,7 +159,10 @@ int runSupervisedPlayer(const DebugLog& log) {
   PlayerRecord record = kept ? readPlayerRecord() : PlayerRecord{};
   const PlayerAccount& account = playerAccount();
 
-  if (const std::optional<pid_t> running = findPlayer(account)) {
+  // A player may already run: a start's own, or one whose supervisor alone
+  // was killed. In a run of quick ends the record knows that none does.
+  const std::optional<pid_t> running = record.quickEnds == 0 ? findPlayer(account) : std::nullopt;
+  if (running) {
     debugLog(log, kSupervisedAdoptLine + std::to_string(*running));
     watchUntilGone(*running);
     const PlayerEnd end = unknownPlayerEnd();
@@ -169,13 +181,12 @@ int runSupervisedPlayer(const DebugLog& log) {
   keepRecord(kept, record);
   debugLog(log, kSupervisedStartLine + std::to_string(record.births));
   const PlayerStart start = bearTunedPlayer(buildCommand(player, log), player, log);
-  const std::optional<pid_t> pid = findPlayer(account);
   notifyStarted();
 
-  const PlayerEnd end = awaitPlayerEnd(pid, start);
+  const EndedPlayer ended = awaitPlayerEnd(start, account);
   const long now = bootSeconds();
-  sayEnd(log, pid.value_or(0), now - record.bornAt, end);
-  record = recordEnd(record, end, now);
+  sayEnd(log, ended.pid, now - record.bornAt, ended.end);
+  record = recordEnd(record, ended.end, now);
   if (quickEndsAreDue(record)) {
     const std::string told = quickEndsLine(record, player.configFile);
     std::cout << told << std::endl;

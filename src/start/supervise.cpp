@@ -49,7 +49,7 @@ long pauseBeforeBirth(const PlayerRecord& record) {
     return 0;
   long pause = 1;
   for (long n = 2; n < record.quickEnds && pause < kLongestPauseSeconds; ++n)
-    pause *= 2;
+    pause *= kPauseGrowth;
   return pause < kLongestPauseSeconds ? pause : kLongestPauseSeconds;
 }
 

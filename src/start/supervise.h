@@ -29,7 +29,10 @@ inline constexpr const char* kSupervisedAdoptLine =
 // "ended at once": a setting it refuses, a device that is not there.
 inline constexpr long kQuickEndSeconds = 10;
 // From the second quick end in a row on, the next start waits 1 s, then
-// twice as long each time, up to this.
+// kPauseGrowth times as long each time, up to kLongestPauseSeconds: 1, 4,
+// 16, 60 s, so that a player that cannot start is tried about six times in
+// its first two minutes, and once a minute after that.
+inline constexpr long kPauseGrowth = 4;
 inline constexpr long kLongestPauseSeconds = 60;
 // After this many quick ends in a row the owner is told why, once.
 inline constexpr long kQuickEndsToSay = 3;
@@ -60,7 +63,8 @@ PlayerRecord recordEnd(PlayerRecord record, const PlayerEnd& end, long now);
 PlayerRecord recordBirth(PlayerRecord record, long now);
 
 // The seconds the next start waits: none after a player that ran, 1 s after
-// the second quick end in a row, doubling up to kLongestPauseSeconds.
+// the second quick end in a row, growing by kPauseGrowth up to
+// kLongestPauseSeconds.
 long pauseBeforeBirth(const PlayerRecord& record);
 
 // Whether the owner is to be told now that the player keeps ending at once

@@ -80,8 +80,10 @@ def scenario_supervision(run):
     check_restart(r, s, f"DAC plugged in {LATE_DAC_SECONDS} s after the start",
                   ["", "", "player", *late] if len(late) == 2 else late, DAC_BOUND)
     check_supervision(r, s, pairs)
-    r.check(s, "the owner's line reaches the console once", console.count(TOLD) == 1,
-            f"{console.count(TOLD)} times")
+    # Once in each run of quick ends: the late DAC's and the crash loop's.
+    told = [w for k, w in pairs if k == "told-line"]
+    r.check(s, "the owner's line reaches the console once for each time the debug log tells it",
+            told and console.count(TOLD) == len(told), f"{console.count(TOLD)} times, {len(told)} in the debug log")
 
 
 def check_supervision(r, s, pairs):
@@ -117,11 +119,11 @@ def check_supervision(r, s, pairs):
                 r"last end: .+\.", checked[0]) is not None, f"{checked}")
 
     loop = last.get("crash-loop", "").split()
-    if r.check(s, "the crash loop reported", len(loop) == 4, repr(loop)):
-        starts, ticks, hz, told = (int(x) for x in loop)
+    if r.check(s, "the crash loop reported", len(loop) == 5, repr(loop)):
+        starts, ticks, hz, told, _ = (int(x) for x in loop)
         print(f"NOTE {s}: a player refusing its settings for 120 s: {starts} starts, "
               f"{ticks * 1000 // hz} ms of CPU", flush=True)
-        r.check(s, f"the crash loop is bounded: {starts} starts in 120 s (growing pauses)", 3 <= starts <= 14,
+        r.check(s, f"the crash loop is bounded: {starts} starts in 120 s (growing pauses)", 3 <= starts <= 10,
                 repr(starts))
         r.check(s, f"the crash loop's CPU time {ticks / hz:.2f} s is under 2 s", ticks < CRASH_LOOP_TICKS,
                 repr(ticks))

@@ -125,9 +125,9 @@ TEST(SupervisedPlayerTest, QuickEndsPauseLongerAndAreToldOnce) {
   box.write("tmp/d.log", "");
   result = box.run(options);
   ASSERT_FALSE(result.timedOut);
-  EXPECT_GE(result.seconds, 2.0);
+  EXPECT_GE(result.seconds, 4.0);
   EXPECT_EQ(result.out, ran);
-  EXPECT_EQ(box.lines("tmp/d.log").at(0), kSupervisedPauseLine + std::string("2 s"));
+  EXPECT_EQ(box.lines("tmp/d.log").at(0), kSupervisedPauseLine + std::string("4 s"));
   record = parsePlayerRecord(box.read(kRecord));
   EXPECT_EQ(record.births, 4);
   EXPECT_EQ(record.quickEnds, 4);

@@ -46,14 +46,14 @@ TEST(PlayerEndTest, EachEndIsWordedAndOnlyAKillFromOutsideIsNoFaultOfItsOwn) {
   EXPECT_FALSE(unknownPlayerEnd().onItsOwn);
 }
 
-// A player that keeps ending at once waits 0, 0, 1, 2, 4 ... 60 s before its
+// A player that keeps ending at once waits 0, 0, 1, 4, 16, 60 s before its
 // next start; one that ran for a while, or that was killed from outside,
 // makes no pause grow.
 TEST(SupervisionPauseTest, QuickEndsInARowGrowThePauseUpToAMinuteAndARunEndsThem) {
   const PlayerEnd refused = playerEnd(exitedWith(1));
   PlayerRecord record;
   long now = 100;
-  const long expected[] = {0, 0, 1, 2, 4, 8, 16, 32, 60, 60, 60};
+  const long expected[] = {0, 0, 1, 4, 16, 60, 60, 60};
   for (size_t n = 0; n < std::size(expected); ++n) {
     SCOPED_TRACE("start " + std::to_string(n + 1));
     EXPECT_EQ(pauseBeforeBirth(record), expected[n]);
