@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 
 #include "app/player_run.h"
 #include "common/player_record.h"
@@ -18,6 +19,9 @@
 namespace {
 
 const std::string kRecord = "run/tonewell/player";
+// The starts of a player that cannot start within its first two minutes:
+// at 0, 0, 1, 5, 21 and 81 s (SupervisionPauseTest).
+constexpr int kCrashLoopStartsIn2Minutes = 6;
 
 // Background text that waits for the stand-in player's resident process,
 // records its id and policy in /stub, and then sends it `signal`.
@@ -216,4 +220,30 @@ TEST(SupervisedPlayerTest, CheckShowsTheRestartsAndTheLastEnd) {
                             "running; last end: exit status 1.\nTuning differs"),
             std::string::npos)
       << result.out;
+}
+
+// A player that cannot start is tried again at most a handful of times in
+// two minutes (SupervisionPauseTest); each try, the supervisor with the
+// player and every command they run, costs a small part of the two seconds
+// of CPU time the whole two minutes may take.
+TEST(SupervisedPlayerTest, ATryOfAPlayerThatCannotStartCostsLittleCpu) {
+  Sandbox box;
+  box.prepareLaterStart();
+  RunOptions options = playerRun();
+  options.env.push_back({"STUB_PLAYER", "exit"});
+  // The shell's `times`: its own and its ended children's user and system
+  // time, tonewell's with everything it waited for.
+  options.after = "times > /stub/times";
+  const RunResult result = box.run(options);
+  ASSERT_FALSE(result.timedOut);
+  const std::vector<std::string> times = box.lines("stub/times");
+  ASSERT_EQ(times.size(), 2u);
+  double user = 0, system = 0;
+  int userMinutes = 0, systemMinutes = 0;
+  ASSERT_EQ(std::sscanf(times[1].c_str(), "%dm%lfs %dm%lfs", &userMinutes, &user, &systemMinutes,
+                        &system),
+            4)
+      << times[1];
+  const double seconds = 60 * (userMinutes + systemMinutes) + user + system;
+  EXPECT_LT(seconds, 2.0 / kCrashLoopStartsIn2Minutes) << times[1];
 }

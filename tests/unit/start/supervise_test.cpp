@@ -68,6 +68,16 @@ TEST(SupervisionPauseTest, QuickEndsInARowGrowThePauseUpToAMinuteAndARunEndsThem
   }
   EXPECT_EQ(record.lastEnd, "exit status 1");
 
+  // A player that cannot start at all, each try ending at once: six starts
+  // in its first two minutes, at 0, 0, 1, 5, 21 and 81 s.
+  PlayerRecord looping;
+  std::vector<long> startedAt;
+  for (long at = 0; at <= 120; at += pauseBeforeBirth(looping)) {
+    startedAt.push_back(at);
+    looping = recordEnd(recordBirth(looping, at), refused, at);
+  }
+  EXPECT_EQ(startedAt, (std::vector<long>{0, 0, 1, 5, 21, 81}));
+
   // Ten kills from outside in a row, each soon after its start: no pause;
   // the first of them ends the run of quick ends before it.
   PlayerRecord killed = record;
