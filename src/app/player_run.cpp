@@ -155,6 +155,9 @@ int runSupervisedPlayer(const DebugLog& log) {
   // The player detaches from the shell that starts it; as the subreaper this
   // program stays its parent and learns how it ended.
   (void)prctl(PR_SET_CHILD_SUBREAPER, 1);
+  // A SIGCHLD ignored by whoever started this program would leave no child
+  // to wait for.
+  (void)signal(SIGCHLD, SIG_DFL);
   const bool kept = recordFolderIsOurs();
   PlayerRecord record = kept ? readPlayerRecord() : PlayerRecord{};
   const PlayerAccount& account = playerAccount();

@@ -109,13 +109,13 @@ std::string durationText(long seconds) {
   return std::to_string(rest) + " s";
 }
 
-std::string supervisionLine(const PlayerRecord& record, long now) {
+std::string supervisionLine(const PlayerRecord& record, long now, bool playerFound) {
   const long restarts = record.births > 0 ? record.births - 1 : 0;
   std::string line = "Supervised player: started " + std::to_string(record.births) +
                      (record.births == 1 ? " time" : " times") + " since boot (" +
                      std::to_string(restarts) + (restarts == 1 ? " restart" : " restarts") + "); ";
-  line += record.running ? "running for " + durationText(now - record.bornAt)
-                         : std::string("not running");
+  line += record.running && playerFound ? "running for " + durationText(now - record.bornAt)
+                                        : std::string("not running");
   line += "; last end: " + (record.lastEnd.empty() ? std::string("none") : record.lastEnd) + ".";
   return line;
 }
@@ -135,6 +135,8 @@ std::string tuningReport(const TuningState& state) {
                     file.exists ? "present" : "absent", file.path});
   std::string report = alignedTable(rows);
   if (state.supervision)
-    report += printableText(supervisionLine(*state.supervision, state.now)) + "\n";
+    report +=
+        printableText(supervisionLine(*state.supervision, state.now, state.player.has_value())) +
+        "\n";
   return report + printableText(summaryLine(state, tuningDifferences(state))) + "\n";
 }

@@ -15,9 +15,11 @@ std::string alignedTable(const std::vector<std::vector<std::string>>& rows);
 std::string durationText(long seconds);
 
 // The line on the player's supervision: how many players it started since
-// boot and so how many restarts, how long the present one has run (or that
-// none runs, since when), and how the last one ended, at `now`.
-std::string supervisionLine(const PlayerRecord& record, long now);
+// boot and so how many restarts, how long the present one has run (when the
+// record says it runs and `playerFound`: a supervisor stopped with its
+// player leaves a record that says it runs), or that none runs, and how the
+// last one ended, at `now`.
+std::string supervisionLine(const PlayerRecord& record, long now, bool playerFound);
 
 // What --check prints: a table with a header line and one row for each USB
 // host-controller interrupt, each thread of the player (or one row saying it

@@ -320,6 +320,16 @@ TEST(ReportTest, TheSupervisionsLineShowsRestartsRunningTimeAndTheLastEnd) {
        "Supervised player: started 9 times since boot (8 restarts); not running; last end: exit "
        "status 1."},
   };
+  // A record that says the player runs, with no player found: the
+  // supervisor was stopped with it.
+  TuningState stopped = tunedMachine();
+  stopped.player.reset();
+  stopped.playerThreads.clear();
+  stopped.supervision = PlayerRecord{3, 30, true, "exit status 0", 0, false};
+  stopped.now = 90;
+  EXPECT_NE(tuningReport(stopped).find("(2 restarts); not running; last end: exit status 0.\n"),
+            std::string::npos)
+      << tuningReport(stopped);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
     TuningState state = tunedMachine();
