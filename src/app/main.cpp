@@ -114,7 +114,7 @@ int main(int argc, char** argv) {
   // Under the init system's supervision the player is started next, by
   // tonewell --player, and started again whenever it ends.
   if (mode == RunMode::supervisedStart)
-    return leavePlayerToSupervisor(log);
+    return leavePlayerToSupervisor(log, console.silent());
   // A player that is not running, or not on its CPU, fails the start.
   return startPlayer(buildCommand(player, log), player, log) ? 0 : 1;
 }

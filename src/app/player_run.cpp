@@ -200,8 +200,10 @@ int runSupervisedPlayer(const DebugLog& log) {
   return 0;
 }
 
-int leavePlayerToSupervisor(const DebugLog& log) {
+int leavePlayerToSupervisor(const DebugLog& log, bool silent) {
   std::cout << kPlayerSupervisedLine << std::endl;
   debugLog(log, kPlayerSupervisedDebugLine);
+  if (silent)
+    sleep(kSilentLineSeconds);
   return 0;
 }

@@ -24,6 +24,12 @@ inline constexpr const char* kPlayerSupervisedLine =
 inline constexpr const char* kPlayerSupervisedDebugLine =
     "#startPlayer# squeezelite left to its supervisor (tonewell --player)";
 
+// How long a supervised start that found nobody at the console keeps its
+// line on it (sayWhenSilent) before it ends and the login prompt clears the
+// screen: the player's start used to give the owner those seconds.
+inline constexpr unsigned kSilentLineSeconds = 5;
+
 // The end of a supervised start: says that the player is left to its
-// supervisor and returns the start's exit status, 0.
-int leavePlayerToSupervisor(const DebugLog& log);
+// supervisor, waits kSilentLineSeconds when the console was `silent`, and
+// returns the start's exit status, 0.
+int leavePlayerToSupervisor(const DebugLog& log, bool silent);
