@@ -11,10 +11,14 @@ what the owner's machine does:
                             `systemctl stop tonewell` ends the player and
                             `systemctl start tonewell` tunes a new one
   systemd later start       a later start at boot: the unit active, the player
-                            in its control group on CPU 3 under SCHED_RR, the
-                            DAC's xHCI line on CPU 2, `tonewell --check` 0, no
-                            error in the unit's journal, tty1's login prompt
-                            only after Tonewell ended
+                            in tonewell-player.service's control group on CPU 3
+                            under SCHED_RR, the DAC's xHCI line on CPU 2,
+                            `tonewell --check` 0, no error in the units'
+                            journal, tty1's login prompt only after Tonewell
+                            ended; then the supervised player's steps
+                            (supervision.py): ten `kill -9`, SIGSEGV, SIGTERM,
+                            the DAC away 20 s, two minutes of refused settings,
+                            `systemctl stop tonewell`
   systemd rt later start    the same on Debian's real-time kernel; afterwards
                             Debian's player service is unmasked
   systemd player unmasked   what a boot with Debian's player service unmasked
