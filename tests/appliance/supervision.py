@@ -19,13 +19,13 @@ DAC = "usb-audio,id=dac,bus=xhci.0,audiodev=snd0"
 LATE_DAC_SECONDS = 60   # from the start's end to the DAC's arrival
 RESTART_BOUND = 5.0     # a killed player's successor holds the DAC within it
 DAC_BOUND = 10.0        # a player holds an arriving DAC within it
-# The crash loop's CPU time, at USER_HZ 100: a tenth of one CPU over its 120 s
-# at most. A loop without pauses would take all of it. The two seconds that
-# the whole two minutes may take on the appliance are the sandbox's figure
+# The crash loop's CPU time is at most a quarter of one CPU over its seconds
+# (the first starts come close together): a loop without pauses would take
+# all of it. The two seconds that the whole two
+# minutes may take on the appliance are the sandbox's figure
 # (SupervisedPlayerTest.ATryOfAPlayerThatCannotStartCostsLittleCpu: about
 # 10 ms a try, six tries): qemu's emulation makes each try some fifty times
 # dearer here (about 0.5 s), and more on a loaded host.
-CRASH_LOOP_TICKS = 1200
 SUPERVISION_LIMIT = 720  # hard limit of the boot
 TOLD = "Squeezelite keeps ending at once"
 
@@ -125,14 +125,14 @@ def check_supervision(r, s, pairs):
                 r"last end: .+\.", checked[0]) is not None, f"{checked}")
 
     loop = last.get("crash-loop", "").split()
-    if r.check(s, "the crash loop reported", len(loop) == 5, repr(loop)):
-        starts, ticks, hz, told, _ = (int(x) for x in loop)
-        print(f"NOTE {s}: a player refusing its settings for 120 s: {starts} starts, "
+    if r.check(s, "the crash loop reported", len(loop) == 6, repr(loop)):
+        starts, ticks, hz, told, _, seconds = (int(x) for x in loop)
+        print(f"NOTE {s}: a player refusing its settings for {seconds} s: {starts} starts, "
               f"{ticks * 1000 // hz} ms of CPU", flush=True)
-        r.check(s, f"the crash loop is bounded: {starts} starts in 120 s (growing pauses)", 3 <= starts <= 10,
-                repr(starts))
-        r.check(s, f"the crash loop burns no CPU: {ticks / hz:.2f} s in 120 s, under a tenth of one CPU",
-                ticks < CRASH_LOOP_TICKS, repr(ticks))
+        r.check(s, f"the crash loop is bounded: {starts} starts in {seconds} s (growing pauses)",
+                3 <= starts <= 10, repr(starts))
+        r.check(s, f"the crash loop burns no CPU: {ticks / hz:.2f} s in {seconds} s, under a quarter of one CPU",
+                ticks < seconds * hz // 4, repr(ticks))
         r.check(s, "the owner is told once why it keeps ending", told == 1, repr(told))
     stopped = last.get("after-stop")
     r.check(s, "30 s after the supervision is stopped and what it ran killed: no player, no supervisor",
