@@ -54,6 +54,7 @@ endfunction()
 install(TARGETS tonewell RUNTIME DESTINATION ${CMAKE_INSTALL_SBINDIR})
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/tonewell.8.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man8)
 install_naming_the_program(tonewell.service lib/systemd/system tonewell.service)
+install_naming_the_program(tonewell-player.service lib/systemd/system tonewell-player.service)
 if(NOT TONEWELL_DEBHELPER)
   install(FILES ${PACKAGING_DIR}/copyright ${CMAKE_CURRENT_BINARY_DIR}/changelog.gz
           DESTINATION ${CMAKE_INSTALL_DOCDIR})

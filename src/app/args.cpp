@@ -29,14 +29,17 @@ RunMode readCommandLine(int argc, char** argv, DebugLog& log, std::vector<std::s
       {"help", no_argument, nullptr, 'h'},
       {"version", no_argument, nullptr, 'V'},
       {"check", no_argument, nullptr, 'c'},
-      {"configure", no_argument, nullptr, 'C'},  // asks and stores the settings only
+      {"configure", no_argument, nullptr, 'C'},   // asks and stores the settings only
+      {"supervised", no_argument, nullptr, 'S'},  // the start leaves the player to --player
+      {"player", no_argument, nullptr, 'P'},      // the supervised player
       {nullptr, 0, nullptr, 0},
   };
   bool help = false, version = false, check = false, configure = false, understood = true;
+  bool supervised = false, player = false;
   std::vector<std::string> paths;
   int letter;
-  // --check and --configure have no short form: 'c' and 'C' are only the
-  // codes the table gives them.
+  // --check, --configure, --supervised and --player have no short form: 'c',
+  // 'C', 'S' and 'P' are only the codes the table gives them.
   while ((letter = getopt_long(argc, argv, "d:hV", kOptions, nullptr)) != -1) {
     switch (letter) {
       case 'd':
@@ -53,6 +56,8 @@ RunMode readCommandLine(int argc, char** argv, DebugLog& log, std::vector<std::s
       case 'V': version = true; break;
       case 'c': check = true; break;
       case 'C': configure = true; break;
+      case 'S': supervised = true; break;
+      case 'P': player = true; break;
       default: understood = false; break;  // getopt_long has printed its diagnostic
     }
   }
@@ -64,17 +69,21 @@ RunMode readCommandLine(int argc, char** argv, DebugLog& log, std::vector<std::s
     return RunMode::check;
   // A start changes the machine: a line that says anything else than a start
   // (a mistyped --check, a word meant for another program) starts nothing.
-  if (!understood || optind < argc || (configure && !paths.empty()))
+  const int modes = int(configure) + int(supervised) + int(player);
+  if (!understood || optind < argc || modes > 1 || (configure && !paths.empty()))
     return RunMode::refused;
   if (configure)
     return RunMode::configure;
 
-  debugLogs = paths;
+  if (!player)
+    debugLogs = paths;
   if (!paths.empty()) {
     log.on = true;
     log.path = paths.back();
   }
-  return RunMode::start;
+  if (player)
+    return RunMode::player;
+  return supervised ? RunMode::supervisedStart : RunMode::start;
 }
 
 void emptyDebugLogs(const std::vector<std::string>& debugLogs) {

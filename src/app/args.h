@@ -15,6 +15,10 @@ enum class RunMode {
   refused,  // a command line that is not understood: change nothing
   // ask the settings on this terminal and store them, change nothing else
   configure,
+  // the start-up sequence up to the player, whose start is left to `player`
+  supervisedStart,
+  // start the player as a start does, wait for it to end and say how
+  player,
 };
 
 // Parses the command line into `log` and tells what the run does. --help
@@ -30,7 +34,10 @@ enum class RunMode {
 // joined to the option (--debug=PATH, -dPATH) any path is taken. A start
 // takes --debug PATH (-d PATH): the debug log is switched on and the last
 // PATH becomes its file. Every PATH given is added to `debugLogs`, in order,
-// for emptyDebugLogs. Touches no file.
+// for emptyDebugLogs. --supervised makes the start a supervisedStart;
+// --player (which --supervised beside it refuses) takes --debug too, but its
+// PATH is not added to `debugLogs`: a supervised player adds its lines to the
+// start's log. Touches no file.
 RunMode readCommandLine(int argc, char** argv, DebugLog& log, std::vector<std::string>& debugLogs);
 
 // The diagnostic for a debug option whose next word, `word`, begins with "-",

@@ -14,6 +14,7 @@
 #include "app/configure.h"
 #include "app/console.h"
 #include "app/first_key.h"
+#include "app/player_run.h"
 #include "app/usage.h"
 #include "check/check.h"
 #include "common/config.h"
@@ -41,13 +42,16 @@ int main(int argc, char** argv) {
   std::vector<std::string> debugLogs;
   // Help, version and check answer without touching the machine; configure
   // touches only the two settings files.
-  switch (readCommandLine(argc, argv, log, debugLogs)) {
+  const RunMode mode = readCommandLine(argc, argv, log, debugLogs);
+  switch (mode) {
     case RunMode::help: std::cout << usageText(); return 0;
     case RunMode::version: std::cout << versionText(); return 0;
     case RunMode::check: return checkTuning(std::cout);
     case RunMode::configure: return configureOnTerminal();
     case RunMode::refused: std::cerr << refusedText(); return 2;
-    case RunMode::start: break;
+    case RunMode::player: return runSupervisedPlayer(log);
+    case RunMode::start:
+    case RunMode::supervisedStart: break;
   }
   // One start at a time: a first start may wait on tty1 for hours while the
   // owner types another over SSH. The second leaves everything as it is.
@@ -116,6 +120,10 @@ int main(int argc, char** argv) {
   // Where the interrupts are threads, the USB host controllers' come before
   // the others on their CPU and before the player.
   raiseUsbIrqThreads(log, parseLeadingInt(player.priority).value_or(0));
+  // Under the init system's supervision the player is started next, by
+  // tonewell --player, and started again whenever it ends.
+  if (mode == RunMode::supervisedStart)
+    return leavePlayerToSupervisor(log, console.silent());
   // A player that is not running, or not on its CPU, fails the start.
   return startPlayer(buildCommand(player, log), player, log) ? 0 : 1;
 }

@@ -7,7 +7,8 @@
 namespace {
 
 const char kSynopsis[] =
-    "Usage: tonewell [--debug PATH]\n"
+    "Usage: tonewell [--supervised] [--debug PATH]\n"
+    "       tonewell --player [--debug PATH]\n"
     "       tonewell --configure\n"
     "       tonewell --check\n"
     "       tonewell --help | --version\n";
@@ -40,6 +41,13 @@ std::string usageText() {
          "Options:\n"
          "  -d, --debug PATH  write a debug log of the start to PATH, emptied first\n"
          "                    (for example /run/tonewell.log)\n"
+         "      --supervised  the start as the init system runs it when it supervises\n"
+         "                    the player: everything but the player, whose start is\n"
+         "                    left to tonewell --player\n"
+         "      --player      start the player with the stored settings, tuned as a\n"
+         "                    start tunes it, wait for it to end and say how; the\n"
+         "                    init system runs it again each time (debug lines are\n"
+         "                    added to PATH, which is not emptied)\n"
          "      --configure   ask the first start's questions on this terminal and\n"
          "                    store the answers in the two settings files only;\n"
          "                    then: sudo systemctl restart tonewell\n"

@@ -161,6 +161,29 @@ std::string alignedTable(const std::vector<std::vector<std::string>>& rows) {
   return table;
 }
 
+std::string durationText(long seconds) {
+  if (seconds < 0)
+    seconds = 0;
+  const long hours = seconds / 3600, minutes = seconds / 60 % 60, rest = seconds % 60;
+  const auto two = [](long n) { return (n < 10 ? "0" : "") + std::to_string(n); };
+  if (hours > 0)
+    return std::to_string(hours) + " h " + two(minutes) + " min";
+  if (minutes > 0)
+    return std::to_string(minutes) + " min " + two(rest) + " s";
+  return std::to_string(rest) + " s";
+}
+
+std::string supervisionLine(const PlayerRecord& record, long now, bool playerFound) {
+  const long restarts = record.births > 0 ? record.births - 1 : 0;
+  std::string line = "Supervised player: started " + std::to_string(record.births) +
+                     (record.births == 1 ? " time" : " times") + " since boot (" +
+                     std::to_string(restarts) + (restarts == 1 ? " restart" : " restarts") + "); ";
+  line += record.running && playerFound ? "running for " + durationText(now - record.bornAt)
+                                        : std::string("not running");
+  line += "; last end: " + (record.lastEnd.empty() ? std::string("none") : record.lastEnd) + ".";
+  return line;
+}
+
 std::string tuningReport(const TuningState& state) {
   std::vector<std::vector<std::string>> rows = {
       {"WHAT", "ID", "CPUS", "MASK", "POLICY", "PRIORITY", "USER", "STATE", "NAME"}};
@@ -176,6 +199,10 @@ std::string tuningReport(const TuningState& state) {
   for (const SettingsFile& file : state.settingsFiles)
     rows.push_back({"settings", kNone, kNone, kNone, kNone, kNone, kNone,
                     file.exists ? "present" : "absent", file.path});
-  return alignedTable(rows) + deliveryLines(state) + orderReport(state) +
-         printableText(summaryLine(state, tuningDifferences(state))) + "\n";
+  std::string report = alignedTable(rows) + deliveryLines(state) + orderReport(state);
+  if (state.supervision)
+    report +=
+        printableText(supervisionLine(*state.supervision, state.now, state.player.has_value())) +
+        "\n";
+  return report + printableText(summaryLine(state, tuningDifferences(state))) + "\n";
 }

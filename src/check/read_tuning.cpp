@@ -67,5 +67,8 @@ TuningState readTuningState() {
     const std::string read = settingsFileToRead(path);  // as the start reads it
     state.settingsFiles.push_back({read, fileExists(read)});
   }
+  if (fileExists(kPlayerRecordPath))
+    state.supervision = readPlayerRecord();
+  state.now = bootSeconds();
   return state;
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/player_account.h"
+#include "common/player_record.h"
 #include "interrupts/irq_threads.h"
 
 // What --check finds on the machine, read from /proc and the file system. CPU
@@ -72,4 +73,8 @@ struct TuningState {
   std::optional<pid_t> player;                       // the account's player's process id
   std::vector<PlayerThread> playerThreads;
   std::vector<SettingsFile> settingsFiles;
+  // What the player's supervision (tonewell --player) recorded since boot;
+  // nothing when it has not run. `now` in the record's seconds since boot.
+  std::optional<PlayerRecord> supervision;
+  long now = 0;
 };

@@ -79,8 +79,9 @@ std::string shellOutput(const std::string& command) {
 }
 
 Outcome runReportingShell(const std::string& command, const std::function<bool()>& prepare,
-                          void* report, size_t size, bool& reported) {
+                          void* report, size_t size, bool& reported, int& shellStatus) {
   reported = false;
+  shellStatus = 0;
   flushConsole();
   // The report pipe's writing end closes at the exec, so the parent reads
   // either the child's report or, when the child died first, the end.
@@ -112,8 +113,7 @@ Outcome runReportingShell(const std::string& command, const std::function<bool()
     while ((n = read(pipeEnds[0], report, size)) < 0 && errno == EINTR) {
     }
     reported = n == static_cast<ssize_t>(size);
-    int status;
-    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    while (waitpid(child, &shellStatus, 0) < 0 && errno == EINTR) {
     }
   }
   close(pipeEnds[0]);

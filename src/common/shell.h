@@ -44,14 +44,17 @@ struct PreparedRun {
   // What the child's preparation reported; nothing when the child ended
   // before it reported.
   std::optional<Report> report;
+  // How the shell ended, as wait(2) gives it (shellStatusOutcome words it);
+  // only when `made` is done.
+  int shellStatus = 0;
 };
 
 // The untyped core of runPreparedShell: the child runs `prepare`, then writes
 // the `size` bytes at `report` (its own copy, which `prepare` filled) to the
 // parent, which reads them into the same place; `reported` says whether they
-// all arrived.
+// all arrived; `shellStatus` is how the shell ended, as wait(2) gives it.
 Outcome runReportingShell(const std::string& command, const std::function<bool()>& prepare,
-                          void* report, size_t size, bool& reported);
+                          void* report, size_t size, bool& reported, int& shellStatus);
 
 // Runs `command` through the system shell in a child process, as runShell
 // does, but gives the child a clean start first: every descriptor above 2 is
@@ -67,7 +70,8 @@ PreparedRun<Report> runPreparedShell(const std::string& command,
   bool reported = false;
   PreparedRun<Report> run;
   run.made = runReportingShell(
-      command, [&prepare, &report] { return prepare(report); }, &report, sizeof report, reported);
+      command, [&prepare, &report] { return prepare(report); }, &report, sizeof report, reported,
+      run.shellStatus);
   if (reported)
     run.report = report;
   return run;

@@ -66,12 +66,17 @@ bool setProcessAffinity(const std::string& settingsFile, const PlayerTuning& tun
 }
 
 bool startPlayer(const std::string& command, const PlayerConfig& config, const DebugLog& log) {
+  return bearTunedPlayer(command, config, log).tuned;
+}
+
+PlayerStart bearTunedPlayer(const std::string& command, const PlayerConfig& config,
+                            const DebugLog& log) {
   const AccountLookup& lookup = playerAccountLookup();
   if (!lookup.unusable.empty()) {
     // Never root's player in place of an account the owner meant.
     std::cout << accountUnusableLine(lookup.unusable) << std::endl;
     debugLog(log, kAccountUnusableLine + lookup.unusable + kAccountUnusableEnd);
-    return false;
+    return {};
   }
   // Before the player is born real-time on its CPU: see waitForRandomPool.
   waitForRandomPool(log);
@@ -89,5 +94,5 @@ bool startPlayer(const std::string& command, const PlayerConfig& config, const D
       });
   for (const std::string& line : birthReportLines(run))
     debugLog(log, line);
-  return setProcessAffinity(config.configFile, tuning, account, log);
+  return {setProcessAffinity(config.configFile, tuning, account, log), run.shellStatus};
 }

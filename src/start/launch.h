@@ -59,6 +59,19 @@ std::string accountUnusableLine(const std::string& reason);
 // console). What the birth could not do goes to `log` (birthReportLines).
 bool startPlayer(const std::string& command, const PlayerConfig& config, const DebugLog& log);
 
+// What bearTunedPlayer reports: whether a player runs pinned to its CPU, as
+// startPlayer returns it, and how the shell that started it ended (as wait(2)
+// gives it; a player that refused its settings ends there, before it could
+// detach).
+struct PlayerStart {
+  bool tuned = false;
+  int shellStatus = 0;
+};
+
+// startPlayer's whole work, with the shell's end as well.
+PlayerStart bearTunedPlayer(const std::string& command, const PlayerConfig& config,
+                            const DebugLog& log);
+
 // Tunes `account`'s running player (findPlayer): pins it and its other
 // threads to the player CPU and hands it to setScheduler with `tuning`.
 // Returns whether the player was found and pinned; the player, if any, keeps

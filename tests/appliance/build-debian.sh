@@ -242,6 +242,7 @@ echo tonewell > "$ROOT/etc/hostname"
 cp -a "$HERE/debian-guest/." "$ROOT/"
 install -m 644 "$HERE/guest/usr/libexec/appliance/common.sh" "$ROOT/usr/libexec/appliance/common.sh"
 install -m 755 "$HERE/guest/usr/libexec/appliance/facts" "$ROOT/usr/libexec/appliance/facts"
+install -m 755 "$HERE/guest/usr/libexec/appliance/supervision" "$ROOT/usr/libexec/appliance/supervision"
 in_root systemctl enable tier-agent.service >&2
 # The arm64 machine has NetworkManager alone: it has no roads to choose.
 [ "$ARCH" = amd64 ] || rm -f "$ROOT/usr/lib/systemd/system-generators/tier-net" \

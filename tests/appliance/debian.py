@@ -11,11 +11,16 @@ what the owner's machine does:
                             `systemctl stop tonewell` ends the player and
                             `systemctl start tonewell` tunes a new one
   systemd later start       a later start at boot: the unit active, the player
-                            in its control group on CPU 3 under SCHED_RR below
-                            its output thread's SCHED_FIFO, the
-                            DAC's xHCI line on CPU 2, `tonewell --check` 0, no
-                            error in the unit's journal, tty1's login prompt
-                            only after Tonewell ended
+                            in tonewell-player.service's control group on CPU 3
+                            under SCHED_RR below its output
+                            thread's SCHED_FIFO, the DAC's xHCI line on CPU 2,
+                            `tonewell --check` 0, no error in the units'
+                            journal, tty1's login prompt only after Tonewell
+                            ended; then the supervised player's steps
+                            (supervision.py): ten `kill -9`, SIGSEGV, SIGTERM,
+                            the DAC away 20 s, 25 s of refused settings,
+                            `systemctl stop tonewell` (on arm64, in the
+                            headless first start's boot)
   systemd rt later start    the same on Debian's real-time kernel; afterwards
                             Debian's player service is unmasked
   systemd player unmasked   what a boot with Debian's player service unmasked
@@ -74,6 +79,7 @@ from checks import (BOOT_ANSWERS, DEFAULTS_COMMAND, DEVICE, DEVICE_PROMPT, FIRST
 from debian_net import chains, run_jobs
 from machine import Machine, boot_disk_names, make_boot_disk, parse_facts, read_disk_file
 from scenarios import answer_dialogues, player_answers
+from supervision import check_supervision, plug_and_unplug
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 BOOT = os.path.join(HERE, "boot-debian.sh")
@@ -88,7 +94,7 @@ FIRST_REPORT_TIMEOUT = 420
 BOOT_TIMEOUT = 900      # qemu start to the agent's first report, booted again
 PROMPT_TIMEOUT = 300    # between two questions on tty1
 RUN_LIMIT = 1800        # hard limit of one boot
-UNIT_CGROUP = "/system.slice/tonewell.service"
+PLAYER_CGROUP = "/system.slice/tonewell-player.service"
 # The installed package's settings folder (run-debian.sh says which package).
 SETTINGS = os.environ.get("TONEWELL_TIER_SETTINGS", "/tonewell/config")
 # What a first start nobody answers may take beyond its wait for the first
@@ -267,8 +273,10 @@ class Tier:
                 f"{facts.get('unit-active')!r}; the unit's journal ends: {values(pairs, 'unit-journal')}")
         r.check(s, "tonewell exit status 0", facts.get("tonewell-exit") == "0", repr(facts.get("tonewell-exit")))
         players = [v.split() for v in values(pairs, "player-cgroup")]
-        r.check(s, f"one player, in {UNIT_CGROUP}'s control group",
-                len(players) == 1 and players[0][-1] == UNIT_CGROUP, f"{players}")
+        r.check(s, f"one player, in {PLAYER_CGROUP}'s control group",
+                len(players) == 1 and players[0][-1] == PLAYER_CGROUP, f"{players}")
+        r.check(s, "systemctl is-active tonewell-player says active", facts.get("player-unit-active") == "active",
+                repr(facts.get("player-unit-active")))
         check_machine(r, s, facts, kernel=kernel)
         check_usb_irqs(r, s, facts)
         check_tuned_player(r, s, facts, priority, player_command(priority))
@@ -314,19 +322,30 @@ def first_boot(tier):
         tier.check_start(s, found["restarted"], at_boot=False)
 
 
-def later_start(tier, s, log_name, step, kernel="standard"):
+def later_start(tier, s, log_name, step, kernel="standard", supervise=False):
     """A boot whose start reads the settings files, checked; returns the
-    boot's report for the checks of the step's own work after the start."""
-    found, _ = tier.boot(s, log_name, step, kernel=kernel)
+    boot's report for the checks of the step's own work after the start.
+    With `supervise`, the supervised player's steps follow the start."""
+    found, _ = tier.boot(s, log_name, step, kernel=kernel, **supervision_options(supervise))
     if tier.results.check(s, "the agent reported the start", "later" in found, f"sections {list(found)}"):
         tier.check_start(s, found["later"], kernel=kernel)
+    if supervise:
+        check_supervision(tier.results, "systemd supervised player", found.get("supervision", []))
     return found
+
+
+def supervision_options(supervise):
+    """tier.boot's arguments for a boot that runs the supervised player's
+    steps after its own (the agent's tier.supervise=yes), or none."""
+    if not supervise:
+        return {}
+    return {"options": ("--append", "tier.supervise=yes"), "during": plug_and_unplug}
 
 
 def run(tier):
     r = tier.results
     first_boot(tier)
-    later_start(tier, "systemd later start", "systemd-later.log", "later")
+    later_start(tier, "systemd later start", "systemd-later.log", "later", supervise=True)
     s = "systemd rt later start"
     found = later_start(tier, s, "systemd-rt-later.log", "unmask", kernel="real-time")
     if "later" in found:
@@ -463,10 +482,10 @@ def run_first_starts(tier):
     headless_first_start(tier, "/boot")
 
 
-def headless_first_start(tier, folder):
+def headless_first_start(tier, folder, supervise=False):
     """A first start answered by tonewell.txt on the boot partition, a FAT
     disk the root's fstab mounts at `folder`, nobody at tty1; on a fresh
-    disk."""
+    disk. With `supervise`, the supervised player's steps follow."""
     r = tier.results
     s = "systemd headless first start"
     disk = tier.fresh_disk("disk-headless.img")
@@ -474,7 +493,9 @@ def headless_first_start(tier, folder):
     make_boot_disk(boot, {"tonewell.txt": BOOT_ANSWERS.encode()})
     # The boot partition, as an owner's machine names it in its fstab.
     write_root_file(disk, "/etc/fstab", f"/dev/vdb {folder} vfat defaults 0 0\n")
-    found, _ = tier.boot(s, "systemd-headless.log", "headless", disk=disk, options=("--boot-disk", boot))
+    extra = supervision_options(supervise)
+    found, _ = tier.boot(s, "systemd-headless.log", "headless", disk=disk,
+                         options=("--boot-disk", boot, *extra.get("options", ())), during=extra.get("during"))
     shown = tier.screens.get("systemd-headless.log", [])
     if r.check(s, "the agent reported the start", "headless" in found, f"sections {list(found)}"):
         r.check(s, "tty1 shows no question", not shows(shown, NETWORK_ANSWERS[0][0]) and
@@ -486,6 +507,8 @@ def headless_first_start(tier, folder):
     names = boot_disk_names(boot)
     r.check(s, "the boot partition holds tonewell.txt.done and no tonewell.txt", names == ["tonewell.txt.done"],
             f"{names}")
+    if supervise:
+        check_supervision(r, "systemd supervised player", found.get("supervision", []))
     os.remove(disk)
 
 
@@ -528,7 +551,8 @@ def main():
     def arm64_headless():
         lane = Tier(image, os.path.join(work, "headless"), tier.results)
         # As on Raspberry Pi OS, the boot partition is at /boot/firmware.
-        headless_first_start(lane, "/boot/firmware")
+        # The supervised player's steps in this shorter lane's boot.
+        headless_first_start(lane, "/boot/firmware", supervise=True)
         return lane.timings
 
     if tier.arch == "arm64":

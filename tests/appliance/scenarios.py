@@ -35,6 +35,7 @@ from checks import (BOOT_ANSWERS, DEFAULTS_COMMAND, DEVICE, DEVICE_PROMPT, boot_
                     check_tuned_player, check_tuning_report, check_untuned_interrupt, check_usb_irqs, dac_choice, no_prompt,
                     player_file, report_end)
 from machine import RUN_TIMEOUT, Machine, boot_disk_names, make_boot_disk, make_disk, read_disk_file
+from supervision import scenario_supervision
 
 # The reason lines of the player questions, in the order of PLAYER_PROMPTS:
 # each says what is wanted before its question comes again, in lines that
@@ -459,8 +460,11 @@ def guarded(scenario, run):
 # start: its machine mostly waits, idle.
 SCENARIOS = (scenario_first_and_later, scenario_real_time, scenario_raspi3b,
              scenario_late_dac_waiting, scenario_headless, scenario_dhcp, scenario_late_dac, scenario_two_cpus, scenario_no_account_files,
-             scenario_priority_out_of_range, scenario_ohci, scenario_q35_uhci, scenario_silent_first_start)
-WAITING = (scenario_silent_first_start,)
+             scenario_priority_out_of_range, scenario_ohci, scenario_q35_uhci, scenario_silent_first_start,
+             scenario_supervision)
+# The supervised player's boot mostly waits too (the late DAC, the pauses of
+# its crash loop, the stop).
+WAITING = (scenario_silent_first_start, scenario_supervision)
 # The boards that only one architecture's image boots; the others boot both.
 # The silent first start waits 300 s whatever the machine: it runs on arm64,
 # the headless boards' architecture; the x86 systemd tier boots the same

@@ -44,6 +44,7 @@ if dpkg-deb --ctrl-tarfile "$deb" | tar -t | grep -q '^./preinst$'; then sysuser
 
 for entry in "-rwxr-xr-x root/root ./usr/sbin/tonewell" \
              "-rw-r--r-- root/root ./usr/lib/systemd/system/tonewell.service" \
+             "-rw-r--r-- root/root ./usr/lib/systemd/system/tonewell-player.service" \
              "-rw-r--r-- root/root ./usr/share/man/man8/tonewell.8.gz" \
              "-rw-r--r-- root/root ./usr/share/doc/tonewell/examples/inittab" \
              "drwxr-xr-x root/root .$settings/"; do
@@ -65,16 +66,18 @@ check "the unit may write its settings folder, $settings" \
   sh -c "case '$settings' in /tonewell/config|/etc/tonewell) ;; *) exit 1 ;; esac"
 check "the manual page names the settings folder $settings" \
   sh -c "zcat '$work/root/usr/share/man/man8/tonewell.8.gz' | grep -qF '$settings/network.conf'"
-check "the unit starts the packaged program" \
-  grep -qx 'ExecStart=/usr/sbin/tonewell' "$work/root/usr/lib/systemd/system/tonewell.service"
+check "the units start the packaged program, the player's unit as the supervised player" \
+  sh -c "grep -qx 'ExecStart=/usr/sbin/tonewell --supervised' '$work/root/usr/lib/systemd/system/tonewell.service' &&
+         grep -qx 'ExecStart=/usr/sbin/tonewell --player' '$work/root/usr/lib/systemd/system/tonewell-player.service'"
 check "the unit waits for no deprecated unit" \
   sh -c "! grep -q 'udev-settle' '$work/root/usr/lib/systemd/system/tonewell.service'"
 # An image builder's install with a prefix of its own names the program there.
 [ -z "$short" ] ||
   check "an install with --prefix names the program under that prefix" \
     sh -c "DESTDIR='$work/opt' cmake --install '$short' --prefix /opt/tonewell >/dev/null &&
-           grep -qx 'ExecStart=/opt/tonewell/sbin/tonewell' '$work/opt/opt/tonewell/lib/systemd/system/tonewell.service' &&
-           grep -qx 'tty1::wait:/opt/tonewell/sbin/tonewell' '$work/opt/opt/tonewell/share/doc/tonewell/examples/inittab'"
+           grep -qx 'ExecStart=/opt/tonewell/sbin/tonewell --supervised' '$work/opt/opt/tonewell/lib/systemd/system/tonewell.service' &&
+           grep -qx 'ExecStart=/opt/tonewell/sbin/tonewell --player' '$work/opt/opt/tonewell/lib/systemd/system/tonewell-player.service' &&
+           grep -qx 'tty1::wait:/opt/tonewell/sbin/tonewell --supervised' '$work/opt/opt/tonewell/share/doc/tonewell/examples/inittab'"
 check "manual page renders without warnings" \
   sh -c "zcat '$work/root/usr/share/man/man8/tonewell.8.gz' | groff -ww -man -Tutf8 -z 2>&1 | tee /dev/stderr | [ \$(wc -c) -eq 0 ]"
 # systemd-analyze wants the unit's program and manual page where the unit
@@ -84,18 +87,21 @@ check "systemd-analyze verify accepts the unit" \
     --tmpfs /usr/sbin --ro-bind "$work/root/usr/sbin/tonewell" /usr/sbin/tonewell \
     --tmpfs /usr/share/man/man8 \
     --ro-bind "$work/root/usr/share/man/man8/tonewell.8.gz" /usr/share/man/man8/tonewell.8.gz \
-    --ro-bind "$work/root/usr/lib/systemd/system/tonewell.service" /run/unit/tonewell.service \
-    -- systemd-analyze verify /run/unit/tonewell.service
+    --ro-bind "$work/root/usr/lib/systemd/system" /run/unit \
+    -- systemd-analyze verify /run/unit/tonewell.service /run/unit/tonewell-player.service
 # The unit's exposure as systemd rates it, from 0 (confined) to 10 (open):
 # the open unit rated 9.6, its sandboxing brings it to 3.3. A figure above
 # the limit means a setting was lost or weakened.
 exposure_limit=3.5
-exposure=$(systemd-analyze security --offline=yes "$work/root/usr/lib/systemd/system/tonewell.service" 2>&1 |
-  sed -n 's/.*Overall exposure level for tonewell.service: \([0-9.]*\).*/\1/p')
-check "systemd-analyze security rates the unit ${exposure:-(no figure)}, at most $exposure_limit" \
-  awk -v figure="${exposure:-99}" -v limit="$exposure_limit" 'BEGIN { exit !(figure <= limit) }'
-check "the inittab example runs tonewell on tty1 and waits for it" \
-  grep -qx 'tty1::wait:/usr/sbin/tonewell' "$work/root/usr/share/doc/tonewell/examples/inittab"
+for unit in tonewell.service tonewell-player.service; do
+  exposure=$(systemd-analyze security --offline=yes "$work/root/usr/lib/systemd/system/$unit" 2>&1 |
+    sed -n "s/.*Overall exposure level for $unit: \([0-9.]*\).*/\1/p")
+  check "systemd-analyze security rates $unit ${exposure:-(no figure)}, at most $exposure_limit" \
+    awk -v figure="${exposure:-99}" -v limit="$exposure_limit" 'BEGIN { exit !(figure <= limit) }'
+done
+check "the inittab example runs tonewell on tty1 and waits for it, then the supervised player" \
+  sh -c "grep -qx 'tty1::wait:/usr/sbin/tonewell --supervised' '$work/root/usr/share/doc/tonewell/examples/inittab' &&
+         grep -qx '::respawn:/usr/sbin/tonewell --player' '$work/root/usr/share/doc/tonewell/examples/inittab'"
 
 # The package's life in a throw-away root: dpkg runs the maintainer scripts
 # outside it with DPKG_ROOT set, which deb-systemd-helper honours; systemctl
@@ -121,7 +127,8 @@ wants=$root/etc/systemd/system/multi-user.target.wants/tonewell.service
 enable() { systemctl --root="$root" enable tonewell.service && test -L "$wants"; }
 remove() {
   pkg -r tonewell >/dev/null && test ! -e "$root/usr/sbin/tonewell" &&
-    test "$(readlink "$root/etc/systemd/system/tonewell.service")" = /dev/null
+    test "$(readlink "$root/etc/systemd/system/tonewell.service")" = /dev/null &&
+    test "$(readlink "$root/etc/systemd/system/tonewell-player.service")" = /dev/null
 }
 host_accounts=$(cat /etc/passwd /etc/group | sha256sum)
 check "installing runs its scripts without fault" pkg -i "$deb"
@@ -140,7 +147,7 @@ printf 'IP=DHCP\n' >"$root$settings/network.conf"  # as a first start leaves it
 printf 'Priority=45\n' >"$root$settings/tone.conf"
 # A start killed while it stored a settings file leaves its new copy beside it.
 printf 'Priority=4' >"$root$settings/.tone.conf.Xq3v9a"
-check "removing takes the program away and masks the unit" remove
+check "removing takes the program away and masks both units" remove
 check "purging runs its scripts without fault" pkg -P tonewell
 tree >"$work/after"
 check "nothing of the package is left after purge, a killed start's copy neither" \

@@ -174,3 +174,31 @@ TEST_F(ReadCommandLineTest, ConfigureTakesNothingElseAndTheQuestionsWin) {
   };
   expectModesWithoutDebugLog(cases);
 }
+
+// --supervised is a start without the player; --player takes a debug log
+// that it adds to, never one to empty; neither goes with another mode.
+TEST_F(ReadCommandLineTest, SupervisedStartAndPlayerTakeTheirDebugLogsTheirOwnWay) {
+  EXPECT_EQ(parse({"--supervised", "-d", "LOG"}), RunMode::supervisedStart);
+  EXPECT_TRUE(log_.on);
+  EXPECT_EQ(debugLogs_, (std::vector<std::string>{(dir_ / "d.log").string()}));
+
+  log_ = DebugLog{};
+  EXPECT_EQ(parse({"--player", "--debug", "LOG"}), RunMode::player);
+  EXPECT_TRUE(log_.on);
+  EXPECT_EQ(log_.path, (dir_ / "d.log").string());
+  EXPECT_TRUE(debugLogs_.empty());
+  EXPECT_EQ(log(), "earlier run\n");
+
+  const std::vector<ModeCase> cases = {
+      {{"--player"}, RunMode::player},
+      {{"--supervised"}, RunMode::supervisedStart},
+      {{"--player", "--supervised"}, RunMode::refused},
+      {{"--player", "--configure"}, RunMode::refused},
+      {{"--supervised", "--configure"}, RunMode::refused},
+      {{"--player", "now"}, RunMode::refused},
+      {{"-P"}, RunMode::refused},
+      {{"-S"}, RunMode::refused},
+      {{"--player", "--check"}, RunMode::check},
+  };
+  expectModesWithoutDebugLog(cases);
+}

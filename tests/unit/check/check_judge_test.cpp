@@ -466,3 +466,52 @@ TEST(ReportTest, AlignedTableLeavesNoTrailingBlanks) {
   EXPECT_EQ(alignedTable({{"a", "bb", ""}, {"ccc", "d", "e"}}), "a    bb\nccc  d   e\n");
   EXPECT_EQ(alignedTable({}), "");
 }
+
+// The supervision's line stands above the summary when it has run: the starts
+// since boot, the restarts among them, how long the player has run (or that
+// none runs) and the last end.
+TEST(ReportTest, TheSupervisionsLineShowsRestartsRunningTimeAndTheLastEnd) {
+  struct Case {
+    PlayerRecord record;
+    long now;
+    const char* line;
+  };
+  const Case cases[] = {
+      {{1, 30, true, "", 0, false},
+       75,
+       "Supervised player: started 1 time since boot (0 restarts); running for 45 s; last end: "
+       "none."},
+      {{2, 30, true, "killed by signal 9 (SIGKILL)", 0, false},
+       230,
+       "Supervised player: started 2 times since boot (1 restart); running for 3 min 20 s; last "
+       "end: killed by signal 9 (SIGKILL)."},
+      {{12, 100, true, "exit status 0", 0, false},
+       100 + 7500,
+       "Supervised player: started 12 times since boot (11 restarts); running for 2 h 05 min; "
+       "last end: exit status 0."},
+      {{9, 100, false, "exit status 1", 9, true},
+       130,
+       "Supervised player: started 9 times since boot (8 restarts); not running; last end: exit "
+       "status 1."},
+  };
+  // A record that says the player runs, with no player found: the
+  // supervisor was stopped with it.
+  TuningState stopped = tunedMachine();
+  stopped.player.reset();
+  stopped.playerThreads.clear();
+  stopped.supervision = PlayerRecord{3, 30, true, "exit status 0", 0, false};
+  stopped.now = 90;
+  EXPECT_NE(tuningReport(stopped).find("(2 restarts); not running; last end: exit status 0.\n"),
+            std::string::npos)
+      << tuningReport(stopped);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    TuningState state = tunedMachine();
+    const std::string without = tuningReport(state);
+    state.supervision = c.record;
+    state.now = c.now;
+    const std::string report = tuningReport(state);
+    const size_t summary = without.rfind("Tuning in place");
+    EXPECT_EQ(report, without.substr(0, summary) + c.line + "\n" + without.substr(summary));
+  }
+}
