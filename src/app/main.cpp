@@ -14,10 +14,13 @@
 #include "app/configure.h"
 #include "app/console.h"
 #include "app/first_key.h"
+#include "app/journal_copy.h"
+#include "app/start_summary.h"
 #include "app/usage.h"
 #include "check/check.h"
 #include "common/config.h"
 #include "common/debug_log.h"
+#include "common/last_start.h"
 #include "common/player_lookup.h"
 #include "common/read_text.h"
 #include "common/start_lock.h"
@@ -36,6 +39,9 @@
 int main(int argc, char** argv) {
   DebugLog log;
   std::vector<std::string> debugLogs;
+  // Over SSH the owner reads the console's lines in the journal.
+  ConsoleCopy journal(std::cout.rdbuf(), STDERR_FILENO);
+  copyConsoleToJournal(journal);
   // Help, version and check answer without touching the machine; configure
   // touches only the two settings files.
   switch (readCommandLine(argc, argv, log, debugLogs)) {
@@ -75,21 +81,25 @@ int main(int argc, char** argv) {
   greetOperator();
   warnOfIrqbalance(std::cout);
 
-  // A first start prepared on the boot partition asks only what the file
-  // there does not answer.
+  // A first start prepared on the boot partition asks nothing: nobody may be
+  // at the console. A file that cannot be used gives nothing; the player then
+  // plays with the defaults and nothing is stored, so that the mended file is
+  // read at the next start.
   const bool firstStart = !fileExists(network.configFile) || !fileExists(player.configFile);
   const std::optional<BootFile> prepared =
       firstStart ? readBootAnswers(listedDevices) : std::nullopt;
   if (prepared)
     reportBootAnswers(*prepared, log);
+  const bool refused = prepared && !prepared->answers.faults.empty();
   const GivenAnswers given = prepared ? prepared->answers.given : GivenAnswers{};
   // A screen nobody watches is not waited on for ever.
   FirstKeyInput console(STDIN_FILENO, kFirstKeySeconds * 1000);
-  boundFirstKeyWait(console);
+  if (!prepared)
+    boundFirstKeyWait(console);
 
   if (fileExists(network.configFile))
     loadNetworkSettings(network, log);
-  else
+  else if (!refused)
     askNetworkSettings(network, log, given);
   // A DHCP address takes back only what a static one left with eth0's
   // manager; the DHCP client itself was never stopped.
@@ -100,13 +110,19 @@ int main(int argc, char** argv) {
 
   if (fileExists(player.configFile))
     loadPlayerSettings(player, log);
+  else if (refused)
+    takePlayerDefaults(player);
   else
     askPlayerSettings(player, log, given);
   sayWhenSilent(console, log);
+  const bool stored = fileExists(network.configFile) && fileExists(player.configFile);
   // Once its answers are stored, the file is not read again.
-  if (prepared && prepared->answers.faults.empty() && fileExists(network.configFile) &&
-      fileExists(player.configFile))
+  if (prepared && !refused && stored)
     retireBootAnswers(prepared->path, log);
   // A player that is not running, or not on its CPU, fails the start.
-  return startPlayer(buildCommand(player, log), player, log) ? 0 : 1;
+  const bool playing = startPlayer(buildCommand(player, log), player, log);
+  recordLastStart(startSummary({firstStart, prepared ? prepared->path : "", refused,
+                                console.silent(), stored}),
+                  playing);
+  return playing ? 0 : 1;
 }

@@ -82,6 +82,16 @@ Outcome askNetworkSettings(NetworkConfig& network, std::istream& in, std::ostrea
   return writeWholeFile(network.configFile, networkSettingsText(network));
 }
 
+bool acceptsNetworkAnswer(const std::string& key, const std::string& value) {
+  const NetworkConfig unused;
+  const std::vector<SettingValue> fields = networkSettingFields(unused);
+  for (size_t i = 0; i < fields.size(); ++i) {
+    if (key == fields[i].key)
+      return kQuestions[i].accepts(value);
+  }
+  return false;
+}
+
 void askNetworkSettings(NetworkConfig& network, const DebugLog& log, const GivenAnswers& given) {
   const Outcome stored = askNetworkSettings(network, std::cin, std::cout, given);
   if (!stored.done)

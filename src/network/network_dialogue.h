@@ -3,6 +3,7 @@
 
 #include <istream>
 #include <ostream>
+#include <string>
 
 #include "common/config.h"
 #include "common/debug_log.h"
@@ -37,3 +38,8 @@ void askNetworkSettings(NetworkConfig& network, const DebugLog& log,
 // asked: its answer is taken from there.
 Outcome askNetworkSettings(NetworkConfig& network, std::istream& in, std::ostream& out,
                            const GivenAnswers& given = {});
+
+// True when the question of the settings key `key` (network_settings.h) takes
+// `value` as its answer, as the dialogue would; false for any other key. The
+// answers prepared for a first start are checked by it.
+bool acceptsNetworkAnswer(const std::string& key, const std::string& value);

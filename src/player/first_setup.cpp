@@ -3,6 +3,7 @@
 
 #include <iostream>
 #include <sstream>
+#include <utility>
 
 #include "common/console_word.h"
 #include "common/debug_log.h"
@@ -146,8 +147,12 @@ Outcome askPlayerSettings(const std::vector<std::string>& deviceLines, std::istr
     answered = readDeviceChoice(in, out, deviceLines, choice);
     config.output = answered && choice > 0 ? deviceName(deviceLines[choice - 1]) : "";
   }
-  config.playerName = kApplianceName;
-  config.modelName = kApplianceName;
+  // The names are not asked: the appliance's own unless given.
+  for (auto [key, field] : {std::pair{kPlayerNameKey, &config.playerName},
+                            std::pair{kModelNameKey, &config.modelName}}) {
+    const auto name = given.find(key);
+    *field = name == given.end() || name->second.empty() ? kApplianceName : name->second;
+  }
   // Once the input has ended, the remaining questions are still shown and
   // take their defaults, so that a start without a console still plays.
   for (const PlayerQuestion& question : playerQuestions(config)) {
@@ -169,6 +174,14 @@ std::vector<std::string> listedDevices() {
   // or fed by another account, and the chosen name reaches root's shell.
   std::istringstream listing(shellOutput("squeezelite -l"));
   return readDeviceLines(listing);
+}
+
+void takePlayerDefaults(PlayerConfig& config) {
+  // The dialogue with nobody answering: every question takes its default and,
+  // as the answers ended, nothing is stored.
+  std::istringstream noAnswers;
+  std::ostream unseen(nullptr);
+  (void)askPlayerSettings({}, noAnswers, unseen, config);
 }
 
 void askPlayerSettings(PlayerConfig& config, const DebugLog& log, const GivenAnswers& given) {

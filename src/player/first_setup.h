@@ -22,6 +22,11 @@ inline constexpr const char* kPlayerNotStoredLine = "#firstSetup# settings not s
 // Questions whose answers `given` holds are not asked.
 void askPlayerSettings(PlayerConfig& config, const DebugLog& log, const GivenAnswers& given = {});
 
+// Fills `config` with what a first start that nobody answers plays with: no
+// output device, the appliance's names and every question's default. Asks
+// nothing, shows nothing and stores nothing.
+void takePlayerDefaults(PlayerConfig& config);
+
 // The device lines of the player's listing (`squeezelite -l`), in order.
 std::vector<std::string> listedDevices();
 
@@ -44,7 +49,8 @@ std::vector<std::string> listedDevices();
 // A question whose key (player_settings.h) `given` holds is not asked: its
 // answer is taken from there, an empty one as an empty answer on the console
 // (the default); with Output given, neither the menu nor its question is
-// shown.
+// shown. The player and model names are never asked: they are the appliance's
+// own, "Tonewell", unless `given` holds a non-empty one.
 Outcome askPlayerSettings(const std::vector<std::string>& deviceLines, std::istream& in,
                           std::ostream& out, PlayerConfig& config, const GivenAnswers& given = {});
 
