@@ -76,6 +76,7 @@ int main(int argc, char** argv) {
   // beside it under a hidden name; nothing ever reads it.
   removeUnfinishedWrites(network.configFile);
   removeUnfinishedWrites(player.configFile);
+  removeUnfinishedWrites(lastStartPath());
 
   setIrqUsbAffinity(log);
   greetOperator();

@@ -25,8 +25,8 @@ std::string lastStartText(const std::string& how, bool playerStarted, std::time_
   char when[32] = "";
   if (gmtime_r(&at, &utc) != nullptr)
     std::strftime(when, sizeof when, "%Y-%m-%d %H:%M:%S UTC", &utc);
-  return "Start=" + how + "\nPlayer=" + (playerStarted ? "started" : "not running") +
-         "\nAt=" + when + "\nBoot=" + bootId + "\n";
+  return "Start=" + how + "\nPlayer=" + (playerStarted ? "started" : "failed") + "\nAt=" + when +
+         "\nBoot=" + bootId + "\n";
 }
 
 std::string currentBootId() {

@@ -12,7 +12,8 @@
 // The file, in the folder of the settings files.
 std::string lastStartPath();
 
-// What a start writes: "Start=", "Player=started" or "Player=not running",
+// What a start writes: "Start=", "Player=started" or "Player=failed" (not running, or
+// not on its CPU),
 // "At=" the time of the machine's clock in UTC (a board without a clock of
 // its own may not have the right time yet) and "Boot=" the kernel's id of
 // this boot, one line each.
