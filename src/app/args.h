@@ -15,6 +15,18 @@ enum class RunMode {
   refused,  // a command line that is not understood: change nothing
   // ask the settings on this terminal and store them, change nothing else
   configure,
+  // read a boot partition's answer file as a first start would, say what it
+  // would store, change nothing
+  checkAnswers,
+};
+
+// Which settings --configure asks: both (network first), or one part alone.
+enum class ConfigurePart { both, network, player };
+
+// What --configure and --check-answers were given.
+struct OwnerRequest {
+  ConfigurePart part = ConfigurePart::both;  // --configure network|player
+  std::string answersFile;                   // --check-answers FILE
 };
 
 // Parses the command line into `log` and tells what the run does. --help
@@ -30,8 +42,11 @@ enum class RunMode {
 // joined to the option (--debug=PATH, -dPATH) any path is taken. A start
 // takes --debug PATH (-d PATH): the debug log is switched on and the last
 // PATH becomes its file. Every PATH given is added to `debugLogs`, in order,
-// for emptyDebugLogs. Touches no file.
-RunMode readCommandLine(int argc, char** argv, DebugLog& log, std::vector<std::string>& debugLogs);
+// for emptyDebugLogs. --configure takes one further word, "network" or
+// "player", for that part alone; --check-answers FILE (after --check, before
+// --configure) takes nothing else. Both fill `request`. Touches no file.
+RunMode readCommandLine(int argc, char** argv, DebugLog& log, std::vector<std::string>& debugLogs,
+                        OwnerRequest* request = nullptr);
 
 // The diagnostic for a debug option whose next word, `word`, begins with "-",
 // in the form of getopt_long's own, `program` being the program's name.

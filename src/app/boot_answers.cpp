@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -85,6 +86,26 @@ std::optional<std::string> outputDevice(const std::string& value,
       ofCard = name;
   }
   return ofCard;
+}
+
+// The card names the listing holds, for the owner who named another.
+std::string listedCards(const std::vector<std::string>& deviceLines) {
+  std::vector<std::string> cards;
+  for (const std::string& line : deviceLines) {
+    const std::string name = deviceName(line);
+    const size_t at = name.find("CARD=");
+    if (at == std::string::npos)
+      continue;
+    const std::string card = name.substr(at + 5, name.find(',', at) - at - 5);
+    if (std::find(cards.begin(), cards.end(), card) == cards.end())
+      cards.push_back(card);
+  }
+  if (cards.empty())
+    return "squeezelite -l lists no card";
+  std::string text = "cards listed:";
+  for (const std::string& card : cards)
+    text += " " + printableText(card);
+  return text;
 }
 
 std::string fault(size_t line, const std::string& why) {
@@ -169,7 +190,8 @@ BootAnswers parseBootAnswers(const std::string& text, const std::vector<std::str
       if (device)
         answers.given[key] = *device;
       else
-        answers.faults.push_back(fault(number, key + " wants " + entry->wanted));
+        answers.faults.push_back(
+            fault(number, key + " wants " + entry->wanted + " (" + listedCards(deviceLines) + ")"));
     } else if (value.empty()) {
       // The player's questions take an empty answer as their default; an
       // empty network answer is no answer.

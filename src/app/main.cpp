@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/answers_check.h"
 #include "app/args.h"
 #include "app/boot_answers.h"
 #include "app/configure.h"
@@ -42,13 +43,15 @@ int main(int argc, char** argv) {
   // Over SSH the owner reads the console's lines in the journal.
   ConsoleCopy journal(std::cout.rdbuf(), STDERR_FILENO);
   copyConsoleToJournal(journal);
-  // Help, version and check answer without touching the machine; configure
-  // touches only the two settings files.
-  switch (readCommandLine(argc, argv, log, debugLogs)) {
+  // Help, version, check and check-answers answer without touching the
+  // machine; configure touches only the settings files.
+  OwnerRequest request;
+  switch (readCommandLine(argc, argv, log, debugLogs, &request)) {
     case RunMode::help: std::cout << usageText(); return 0;
     case RunMode::version: std::cout << versionText(); return 0;
     case RunMode::check: return checkTuning(std::cout);
-    case RunMode::configure: return configureOnTerminal();
+    case RunMode::checkAnswers: return checkAnswersFile(request.answersFile);
+    case RunMode::configure: return configureOnTerminal(request.part);
     case RunMode::refused: std::cerr << refusedText(); return 2;
     case RunMode::start: break;
   }

@@ -134,8 +134,8 @@ std::string menuLine(size_t number, const std::string& deviceLine) {
   return printableText(std::to_string(number) + " -" + deviceLine);
 }
 
-Outcome askPlayerSettings(const std::vector<std::string>& deviceLines, std::istream& in,
-                          std::ostream& out, PlayerConfig& config, const GivenAnswers& given) {
+bool fillPlayerSettings(const std::vector<std::string>& deviceLines, std::istream& in,
+                        std::ostream& out, PlayerConfig& config, const GivenAnswers& given) {
   bool answered = true;
   if (const auto device = given.find(kOutputKey); device != given.end()) {
     config.output = device->second;
@@ -161,10 +161,14 @@ Outcome askPlayerSettings(const std::vector<std::string>& deviceLines, std::istr
     else
       answered = askQuestion(question, in, out) && answered;
   }
+  return answered;
+}
 
+Outcome askPlayerSettings(const std::vector<std::string>& deviceLines, std::istream& in,
+                          std::ostream& out, PlayerConfig& config, const GivenAnswers& given) {
   // Stored only when every question was answered: an interrupted first start
   // must be asked again at the next one, not remembered half-done.
-  if (!answered)
+  if (!fillPlayerSettings(deviceLines, in, out, config, given))
     return {};
   return writeWholeFile(config.configFile, playerSettingsText(config));
 }
@@ -181,7 +185,7 @@ void takePlayerDefaults(PlayerConfig& config) {
   // as the answers ended, nothing is stored.
   std::istringstream noAnswers;
   std::ostream unseen(nullptr);
-  (void)askPlayerSettings({}, noAnswers, unseen, config);
+  (void)fillPlayerSettings({}, noAnswers, unseen, config, {});
 }
 
 void askPlayerSettings(PlayerConfig& config, const DebugLog& log, const GivenAnswers& given) {

@@ -54,6 +54,12 @@ std::vector<std::string> listedDevices();
 Outcome askPlayerSettings(const std::vector<std::string>& deviceLines, std::istream& in,
                           std::ostream& out, PlayerConfig& config, const GivenAnswers& given = {});
 
+// The dialogue of askPlayerSettings without storing anything: fills the eight
+// player settings of `config` and returns whether every question was
+// answered (none was asked for lack of input).
+bool fillPlayerSettings(const std::vector<std::string>& deviceLines, std::istream& in,
+                        std::ostream& out, PlayerConfig& config, const GivenAnswers& given);
+
 // The menu line offering `deviceLine` as choice `number`, as printableText
 // shows it.
 std::string menuLine(size_t number, const std::string& deviceLine);

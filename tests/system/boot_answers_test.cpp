@@ -112,7 +112,7 @@ TEST(BootAnswersTest, NobodyAtTheConsoleIsWaitedForWhateverTheFileGives) {
        "DefaultRoute=192.168.1.1\nOutput=DAC\nPriority=60\n",
        "",
        {},
-       {"line 5: Output wants a device as squeezelite -l lists it, or its card name"}},
+       {"line 5: Output wants a device as squeezelite -l lists it, or its card name (cards listed: Dummy)"}},
       {"a static address without its netmask, broadcast and route",
        "tonewell.txt",
        readFixture("player-listing-dummy-card.txt"),
@@ -215,4 +215,47 @@ TEST(BootAnswersTest, ALaterStartLeavesTheFileAlone) {
   EXPECT_EQ(result.out.find("tonewell.txt"), std::string::npos) << result.out;
   EXPECT_EQ(box.read("boot/firmware/tonewell.txt"), "IP=10.0.0.2\n");
   EXPECT_EQ(box.read("config/network.conf"), "IP=DHCP\n");
+}
+
+// --check-answers reads a file as a first start would, against the player's
+// listing, and changes nothing: no settings, no rename, no note.
+TEST(BootAnswersTest, CheckAnswersSaysWhatAFirstStartWouldStoreAndTouchesNothing) {
+  const struct {
+    const char* situation;
+    std::string file;
+    int status;
+    std::vector<std::string> said;
+  } cases[] = {
+      {"usable",
+       "IP=DHCP\nOutput=Dummy\nPlayerName=Kitchen\n",
+       0,
+       {"/boot/firmware/tonewell.txt: a first start would ask nothing and store\n", "  IP=DHCP\n",
+        "  Output=hw:CARD=Dummy,DEV=0\n  PlayerName=Kitchen\n  ModelName=Tonewell\n",
+        "then rename it /boot/firmware/tonewell.txt.done.", "Nothing was changed.\n"}},
+      {"a card that is not there",
+       "Output=DAC\n",
+       1,
+       {std::string(kBootAnswersFault) + "/boot/firmware/tonewell.txt: line 1: Output wants",
+        "(cards listed: Dummy)\n", "/boot/firmware/tonewell.txt.error.\n",
+        "Nothing was changed.\n"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.situation);
+    Sandbox box;
+    box.setListing(readFixture("player-listing-dummy-card.txt"));
+    box.write("boot/firmware/tonewell.txt", c.file);
+    const RunResult result = box.run({.args = {"--check-answers", "/boot/firmware/tonewell.txt"},
+                                      .writableBinds = {{(box.dir() / "boot").string(), "/boot"}}});
+    ASSERT_FALSE(result.timedOut);
+    EXPECT_EQ(result.status, c.status);
+    for (const std::string& text : c.said)
+      EXPECT_NE(result.out.find(text), std::string::npos) << text << "\n" << result.out;
+    EXPECT_EQ(box.read("boot/firmware/tonewell.txt"), c.file);
+    EXPECT_FALSE(box.exists("boot/firmware/tonewell.txt.done"));
+    EXPECT_FALSE(box.exists("boot/firmware/tonewell.txt.error"));
+    EXPECT_FALSE(box.exists("config/network.conf"));
+    EXPECT_FALSE(box.exists("config/tone.conf"));
+    EXPECT_FALSE(box.exists("config/last-start"));
+    EXPECT_FALSE(box.exists("stub/squeezelite.args"));
+  }
 }

@@ -18,14 +18,15 @@ class ConfigureTest : public TempDirTest {
  protected:
   // Runs both dialogues over `input` with the settings files in the test's
   // folder; returns what was said.
-  std::string configure(const std::string& input, bool& stored) {
+  std::string configure(const std::string& input, bool& stored,
+                        ConfigurePart part = ConfigurePart::both) {
     NetworkConfig network;
     network.configFile = (dir_ / "network.conf").string();
     PlayerConfig player;
     player.configFile = (dir_ / "tone.conf").string();
     std::istringstream in(input);
     std::ostringstream out;
-    stored = configureSettings(network, player, {"  hw:CARD=Dac,DEV=0 - USB DAC"}, in, out);
+    stored = configureSettings(network, player, {"  hw:CARD=Dac,DEV=0 - USB DAC"}, in, out, part);
     return out.str();
   }
 };
@@ -94,4 +95,50 @@ TEST(ConfigureRefusalTest, ABusyOrMissingLockSaysWhatToDoAndAsksNothing) {
             (std::vector<std::string>{std::string(kConfigureNoLock) + "Permission denied"}));
   EXPECT_NE(std::string(kConfigureBesideAStart).find("sudo systemctl stop tonewell"),
             std::string::npos);
+}
+
+// One part alone asks only its questions and leaves the other file as it
+// is; a new static address is told to end an SSH session at the restart.
+TEST_F(ConfigureTest, OnePartAloneLeavesTheOtherFileAndAStaticAddressWarnsOfSsh) {
+  const struct {
+    const char* name;
+    ConfigurePart part;
+    std::string input;
+    std::string networkFile, playerFile;
+    bool warned;
+  } cases[] = {
+      {"the player alone", ConfigurePart::player, "1\n\n\n\n60\n\n", "IP=DHCP\n",
+       "Output=hw:CARD=Dac,DEV=0\nPlayerName=Tonewell\nModelName=Tonewell\nServer=\n"
+       "AlsaParams=40:4::0\nBuffer=4096:3072\nPriority=60\n",
+       false},
+      {"the network alone, static", ConfigurePart::network,
+       "10.0.0.2 255.0.0.0 10.255.255.255 10.0.0.1\n",
+       "IP=10.0.0.2\nNetmask=255.0.0.0\nBroadcast=10.255.255.255\nDefaultRoute=10.0.0.1\n",
+       "Output=old\n", true},
+      {"the network alone, DHCP", ConfigurePart::network, "DHCP\n", "IP=DHCP\n", "Output=old\n",
+       false},
+      {"both, static", ConfigurePart::both,
+       "10.0.0.2 255.0.0.0 10.255.255.255 10.0.0.1\n0\n\n\n\n\n\n",
+       "IP=10.0.0.2\nNetmask=255.0.0.0\nBroadcast=10.255.255.255\nDefaultRoute=10.0.0.1\n",
+       "Output=\nPlayerName=Tonewell\nModelName=Tonewell\nServer=\nAlsaParams=40:4::0\n"
+       "Buffer=4096:3072\nPriority=45\n",
+       true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::ofstream(dir_ / "network.conf") << "IP=DHCP\n";
+    std::ofstream(dir_ / "tone.conf") << "Output=old\n";
+    bool stored = false;
+    const std::string out = configure(c.input, stored, c.part);
+    EXPECT_TRUE(stored) << out;
+    EXPECT_EQ(readFile(dir_ / "network.conf"), c.networkFile);
+    EXPECT_EQ(readFile(dir_ / "tone.conf"), c.playerFile);
+    if (c.part != ConfigurePart::both) {
+      EXPECT_EQ(out.find(c.part == ConfigurePart::player ? "Enter the IP" : "Select one output"),
+                std::string::npos)
+          << out;
+    }
+    EXPECT_NE(out.find(kConfigureRestart), std::string::npos) << out;
+    EXPECT_EQ(out.find(kConfigureSshWarning) != std::string::npos, c.warned) << out;
+  }
 }
