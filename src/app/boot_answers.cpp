@@ -272,7 +272,7 @@ std::string bootAnswersNoteText(const BootFile& file) {
     text += "  " + why + "\r\n";
   text +=
       "The player started with the defaults and nothing was stored. Mend the file\r\n"
-      "(the keys and their defaults: /usr/share/doc/tonewell/tonewell.txt.example),\r\n"
+      "(every key and its default: /usr/share/doc/tonewell/examples/tonewell.txt),\r\n"
       "test it with sudo tonewell --check-answers FILE, then reboot. This note is\r\n"
       "removed once a file is used.\r\n";
   return text;

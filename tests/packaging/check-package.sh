@@ -36,6 +36,7 @@ for entry in "-rwxr-xr-x root/root ./usr/sbin/tonewell" \
              "-rw-r--r-- root/root ./usr/lib/systemd/system/tonewell.service" \
              "-rw-r--r-- root/root ./usr/share/man/man8/tonewell.8.gz" \
              "-rw-r--r-- root/root ./usr/share/doc/tonewell/examples/inittab" \
+             "-rw-r--r-- root/root ./usr/share/doc/tonewell/examples/tonewell.txt" \
              "drwxr-xr-x root/root ./tonewell/config/"; do
   check "package holds ${entry##* }" grep -qxF -- "$entry" "$work/contents"
 done

@@ -4,8 +4,11 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cctype>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <sstream>
 
 #include "temp_dir.h"
 
@@ -181,6 +184,29 @@ TEST(BootAnswersTest, TheNoteBesideARefusedFileNamesEachLineInWindowsLines) {
     EXPECT_EQ(note[at - 1], '\r') << at;
   }
   EXPECT_GT(feeds, 2u);
+}
+
+// The template the package installs names every key, each with a value its
+// rule takes; as it comes, all commented, it is a first start with DHCP and
+// every default.
+TEST(BootAnswersTest, TheTemplateGivesEveryKeyWithAValueItsRuleTakes) {
+  std::ifstream in(PACKAGING_DIR "/tonewell.txt.example");
+  ASSERT_TRUE(in);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::vector<std::string> dac = {"  hw:CARD=DAC,DEV=0  - USB DAC, USB Audio"};
+  EXPECT_EQ(parseBootAnswers(text, dac).given, whole({}));
+
+  // Each commented example line taken, the static address rather than DHCP.
+  std::istringstream lines(text);
+  std::string line, examples;
+  while (std::getline(lines, line)) {
+    if (line.size() > 1 && line[0] == '#' && std::isupper(static_cast<unsigned char>(line[1])) &&
+        line.find('=') != std::string::npos && line != "#IP=DHCP")
+      examples += line.substr(1) + "\n";
+  }
+  const BootAnswers answers = parseBootAnswers(examples, dac);
+  EXPECT_EQ(answers.faults, std::vector<std::string>{}) << examples;
+  EXPECT_EQ(answers.given.size(), 12u) << examples;
 }
 
 class BootFileTest : public TempDirTest {};
