@@ -126,12 +126,36 @@ bool askQuestion(const PlayerQuestion& question, std::istream& in, std::ostream&
   return false;
 }
 
+// The byte at which the first `characters` characters of the UTF-8 `text` end.
+size_t cutAt(const std::string& text, size_t characters) {
+  size_t at = 0;
+  for (size_t seen = 0; at < text.size(); ++at) {
+    if ((static_cast<unsigned char>(text[at]) & 0xc0) == 0x80)
+      continue;
+    if (seen++ == characters)
+      break;
+  }
+  return at;
+}
+
 }  // namespace
 
 std::string menuLine(size_t number, const std::string& deviceLine) {
   // The listing is another program's output: a control character in it could
   // move the cursor or rewrite what the console shows.
-  return printableText(std::to_string(number) + " -" + deviceLine);
+  const std::string shown = printableText(std::to_string(number) + " -" + deviceLine);
+  // One row of the console each, so that the menu and its question share
+  // one screen: the device's name comes first and stays whole in any real
+  // listing; a long description is cut. The text is valid UTF-8 here:
+  // characters are counted by their first bytes.
+  size_t characters = 0;
+  for (size_t at = 0; at < shown.size(); ++at) {
+    if ((static_cast<unsigned char>(shown[at]) & 0xc0) == 0x80)
+      continue;
+    if (++characters > kMenuColumns)
+      return shown.substr(0, cutAt(shown, kMenuColumns - 3)) + "...";
+  }
+  return shown;
 }
 
 bool fillPlayerSettings(const std::vector<std::string>& deviceLines, std::istream& in,
@@ -143,6 +167,10 @@ bool fillPlayerSettings(const std::vector<std::string>& deviceLines, std::istrea
     say(out, kSelectDevice);
     for (size_t i = 0; i < deviceLines.size(); ++i)
       say(out, menuLine(i + 1, deviceLines[i]));
+    // A long menu pushes the question above off the console: it comes again
+    // below, by the cursor.
+    if (deviceLines.size() > kMenuEntriesBelowTheQuestion)
+      say(out, kSelectDevice);
     int choice = 0;
     answered = readDeviceChoice(in, out, deviceLines, choice);
     config.output = answered && choice > 0 ? deviceName(deviceLines[choice - 1]) : "";

@@ -30,7 +30,9 @@ void takePlayerDefaults(PlayerConfig& config);
 // The device lines of the player's listing (`squeezelite -l`), in order.
 std::vector<std::string> listedDevices();
 
-// The dialogue itself. Shows `deviceLines` as a numbered menu (menuLine),
+// The dialogue itself. Shows `deviceLines` as a numbered menu (menuLine)
+// below the question, and the question again below a menu of more than
+// kMenuEntriesBelowTheQuestion entries,
 // reads the device choice (0 for none; a rejected choice, Enter alone
 // included, is answered with "You have entered wrong input" and a line saying
 // what is wanted, the menu is shown again with the question below it and the
@@ -60,6 +62,14 @@ Outcome askPlayerSettings(const std::vector<std::string>& deviceLines, std::istr
 bool fillPlayerSettings(const std::vector<std::string>& deviceLines, std::istream& in,
                         std::ostream& out, PlayerConfig& config, const GivenAnswers& given);
 
+// The widest menu line, in characters: one row of an 80-column console (a
+// line of exactly 80 leaves some terminals a blank row after it).
+inline constexpr size_t kMenuColumns = 79;
+// The most entries shown with the question above them alone: with more, the
+// question above would scroll off a console of 24 rows, and it is asked again
+// below the menu.
+inline constexpr size_t kMenuEntriesBelowTheQuestion = 20;
+
 // The menu line offering `deviceLine` as choice `number`, as printableText
-// shows it.
+// shows it, cut to kMenuColumns characters ("..." at its end) when longer.
 std::string menuLine(size_t number, const std::string& deviceLine);
