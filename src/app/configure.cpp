@@ -2,9 +2,12 @@
 #include "app/configure.h"
 
 #include <iostream>
+#include <optional>
+#include <sstream>
 
 #include "common/read_text.h"
 #include "network/network_dialogue.h"
+#include "network/network_loader.h"
 #include "network/network_settings.h"
 #include "player/first_setup.h"
 #include "player/player_settings.h"
@@ -42,13 +45,26 @@ std::vector<std::string> configureRefusal(const StartLock& lock) {
 bool configureSettings(NetworkConfig& network, PlayerConfig& player,
                        const std::vector<std::string>& deviceLines, std::istream& in,
                        std::ostream& out, ConfigurePart part) {
+  // The values in use are offered as the answers.
+  std::optional<NetworkConfig> networkInUse;
+  if (const std::optional<std::string> text = readText(network.configFile)) {
+    std::istringstream file(*text);
+    (void)readNetworkSettings(file, networkInUse.emplace());
+  }
+  std::optional<PlayerConfig> playerInUse;
+  if (const std::optional<std::string> text = readText(player.configFile)) {
+    std::istringstream file(*text);
+    (void)parsePlayerSettings(file, playerInUse.emplace());
+  }
   if (part != ConfigurePart::player) {
-    const Outcome network_stored = askNetworkSettings(network, in, out);
+    const Outcome network_stored =
+        askNetworkSettings(network, in, out, {}, networkInUse ? &*networkInUse : nullptr);
     if (!reportStore(network_stored, network.configFile, networkSettingsText(network), out))
       return false;
   }
   if (part != ConfigurePart::network) {
-    const Outcome player_stored = askPlayerSettings(deviceLines, in, out, player);
+    const Outcome player_stored =
+        askPlayerSettings(deviceLines, in, out, player, {}, playerInUse ? &*playerInUse : nullptr);
     if (!reportStore(player_stored, player.configFile, playerSettingsText(player), out))
       return false;
   }

@@ -45,7 +45,8 @@ std::vector<std::string> configureRefusal(const StartLock& lock);
 // Runs the dialogues of `part` over `in` and `out` with the device lines the
 // player listed, network first; each file is stored only when all its
 // questions were answered, the player's questions only once the network's
-// were. The other part's file is left as it is. Says on `out` what was stored
+// were. The other part's file is left as it is. The values in the files now
+// are offered as the answers (Enter keeps each). Says on `out` what was stored
 // and how to use it (with kConfigureSshWarning for a static address). Returns
 // true when the files of `part` were stored.
 bool configureSettings(NetworkConfig& network, PlayerConfig& player,

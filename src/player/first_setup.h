@@ -53,14 +53,21 @@ std::vector<std::string> listedDevices();
 // (the default); with Output given, neither the menu nor its question is
 // shown. The player and model names are never asked: they are the appliance's
 // own, "Tonewell", unless `given` holds a non-empty one.
+//
+// With `inUse` (the settings stored now, for --configure), each question is
+// preceded by a line "In use: VALUE. Enter keeps it." and an empty answer,
+// Enter alone at the device question included, keeps that value; the names
+// in use are kept.
 Outcome askPlayerSettings(const std::vector<std::string>& deviceLines, std::istream& in,
-                          std::ostream& out, PlayerConfig& config, const GivenAnswers& given = {});
+                          std::ostream& out, PlayerConfig& config, const GivenAnswers& given = {},
+                          const PlayerConfig* inUse = nullptr);
 
 // The dialogue of askPlayerSettings without storing anything: fills the eight
 // player settings of `config` and returns whether every question was
 // answered (none was asked for lack of input).
 bool fillPlayerSettings(const std::vector<std::string>& deviceLines, std::istream& in,
-                        std::ostream& out, PlayerConfig& config, const GivenAnswers& given);
+                        std::ostream& out, PlayerConfig& config, const GivenAnswers& given,
+                        const PlayerConfig* inUse = nullptr);
 
 // The widest menu line, in characters: one row of an 80-column console (a
 // line of exactly 80 leaves some terminals a blank row after it).

@@ -142,3 +142,35 @@ TEST_F(ConfigureTest, OnePartAloneLeavesTheOtherFileAndAStaticAddressWarnsOfSsh)
     EXPECT_EQ(out.find(kConfigureSshWarning) != std::string::npos, c.warned) << out;
   }
 }
+
+// The values in use are offered: Enter alone keeps each, an answer replaces
+// it; a value in use that its question would refuse is not offered.
+TEST_F(ConfigureTest, TheValuesInUseAreOfferedAndEnterKeepsThem) {
+  const std::string staticFile =
+      "IP=10.0.0.2\nNetmask=255.0.0.0\nBroadcast=10.255.255.255\nDefaultRoute=10.0.0.1\n";
+  const std::string inUse =
+      "Output=hw:CARD=Dac,DEV=0\nPlayerName=Kitchen\nModelName=Tonewell\nServer=lms:9000\n"
+      "AlsaParams=80:4::1\nBuffer=2048:1024\nPriority=70\nAdditionalOptions=-C 5\n";
+  std::ofstream(dir_ / "network.conf") << staticFile;
+  std::ofstream(dir_ / "tone.conf") << inUse;
+  bool stored = false;
+  std::string out = configure("\n\n\n\n\n\n\n\n\n\n", stored);
+  EXPECT_TRUE(stored) << out;
+  EXPECT_EQ(readFile(dir_ / "network.conf"), staticFile);
+  EXPECT_EQ(readFile(dir_ / "tone.conf"), inUse);
+  for (const char* line : {"In use: 10.0.0.2. Enter keeps it.\nEnter the IP address:",
+                           "In use: hw:CARD=Dac,DEV=0. Enter keeps it.\nSelect one output device",
+                           "In use: 70. Enter keeps it.\nWrite squeezelite process priority"})
+    EXPECT_NE(out.find(line), std::string::npos) << line << "\n" << out;
+
+  // An answer replaces the value; a priority edited past the rule is not
+  // offered, and Enter takes the default.
+  std::ofstream(dir_ / "tone.conf") << "Output=hw:CARD=Dac,DEV=0\nPriority=200\n";
+  out = configure("DHCP\n\nsrv\n\n\n\n\n", stored, ConfigurePart::both);
+  EXPECT_TRUE(stored) << out;
+  EXPECT_EQ(readFile(dir_ / "network.conf"), "IP=DHCP\n");
+  EXPECT_EQ(readFile(dir_ / "tone.conf"),
+            "Output=hw:CARD=Dac,DEV=0\nPlayerName=Tonewell\nModelName=Tonewell\nServer=srv\n"
+            "AlsaParams=40:4::0\nBuffer=4096:3072\nPriority=45\n");
+  EXPECT_EQ(out.find("In use: 200"), std::string::npos) << out;
+}
