@@ -43,7 +43,9 @@ five boots run:
   systemd refused boot file the manual's example as it stands (its card DAC
                             is not this machine's): nothing asked or stored,
                             the defaults played at once, tonewell.txt.error
-                            beside the file
+                            beside the file; then, as the README tells the
+                            owner over SSH, tonewell --check-answers, the
+                            file mended, `systemctl restart tonewell`
 
 and beside them the network managers' boots of debian_net.py, each on a
 disk of its own. TONEWELL_DEBIAN_BOOTS, when set, names the lanes to run
@@ -77,7 +79,7 @@ from checks import (DEFAULTS_COMMAND, DEVICE, DEVICE_PROMPT, FIRST_KEY_SECONDS, 
                     check_static_network, check_tuned_player, check_tuning_report, check_usb_irqs, boot_answers_lines,
                     dac_choice, manual_example, player_command, player_file, refused_file_lines, report_end)
 from debian_net import chains, run_jobs
-from machine import Machine, boot_disk_names, boot_disk_text, make_boot_disk, parse_facts, read_disk_file
+from machine import Machine, boot_disk_names, make_boot_disk, parse_facts, read_disk_file
 from scenarios import answer_dialogues, player_answers
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -511,28 +513,58 @@ def headless_first_start(tier, folder):
                     check.startswith("Last start: first start, " + ("from " if used else "") + folder) and
                     check.endswith("(this boot)"), repr(check))
         names = boot_disk_names(boot)
+        got = [read_disk_file(disk, f"tonewell/config/{n}") for n in ("network.conf", "tone.conf")]
+        stored = ["IP=DHCP\n", player_file(priority="60")]
         if used:
             if "headless" in found:
                 tier.check_start(s, found["headless"], priority="60", network=False)
-            got = [read_disk_file(disk, f"tonewell/config/{n}") for n in ("network.conf", "tone.conf")]
-            r.check(s, "the example's answers are stored", got == ["IP=DHCP\n", player_file(priority="60")],
-                    repr(got))
+            r.check(s, "the example's answers are stored", got == stored, repr(got))
             r.check(s, "the boot partition holds tonewell.txt.done and no tonewell.txt",
                     names == ["tonewell.txt.done"], f"{names}")
-        else:
-            if "headless" in found:
-                r.check(s, "systemctl is-active tonewell says active", facts.get("unit-active") == "active",
-                        repr(facts.get("unit-active")))
-                check_tuned_player(r, s, facts, command=DEFAULTS_COMMAND)
-            got = [read_disk_file(disk, f"tonewell/config/{n}") for n in ("network.conf", "tone.conf")]
-            r.check(s, "nothing stored", got == [None, None], repr(got))
+        elif "headless" in found:
+            r.check(s, "systemctl is-active tonewell says active", facts.get("unit-active") == "active",
+                    repr(facts.get("unit-active")))
+            check_tuned_player(r, s, facts, command=DEFAULTS_COMMAND)
+            r.check(s, "nothing stored", not values(pairs, "stored"), f"{values(pairs, 'stored')}")
+            files = sorted(values(pairs, "boot-file"))
             r.check(s, "the boot partition holds tonewell.txt and tonewell.txt.error",
-                    names == ["tonewell.txt", "tonewell.txt.error"], f"{names}")
-            note = boot_disk_text(boot, "tonewell.txt.error") or ""
-            r.check(s, "tonewell.txt.error names the line, in Windows lines",
-                    "  line 4: Output wants" in note and "\r\n" in note and "\n" not in note.replace("\r\n", ""),
-                    repr(note[:300]))
+                    files == ["tonewell.txt", "tonewell.txt.error"], f"{files}")
+            note = values(pairs, "note-line")
+            r.check(s, "tonewell.txt.error names the line",
+                    any(line.startswith("  line 4: Output wants") for line in note), f"{note}")
+            r.check(s, "tonewell.txt.error has Windows line ends",
+                    facts.get("note-lines") == facts.get("note-returns") != "0",
+                    f"{facts.get('note-lines')} lines, {facts.get('note-returns')} carriage returns")
+            mended(tier, s + ": mended over SSH", found.get("mended", []), folder)
+            r.check(s + ": mended over SSH", "the mended file's answers are stored", got == stored, repr(got))
+            r.check(s + ": mended over SSH", "the boot partition holds tonewell.txt.done alone",
+                    names == ["tonewell.txt.done"], f"{names}")
         os.remove(disk)
+
+
+def mended(tier, s, pairs, folder):
+    """The README's road for a refused tonewell.txt, taken over SSH in the
+    same boot: --check-answers names the line, the mended file passes it, and
+    `systemctl restart tonewell` plays it."""
+    r = tier.results
+    facts = facts_of(pairs)
+    if not r.check(s, "the agent reported the road", bool(pairs)):
+        return
+    said = values(pairs, "answers-line")
+    r.check(s, "tonewell --check-answers refuses the file and names its line",
+            facts.get("answers-exit") == "1" and
+            any(line.startswith(f"Not used, nothing changed: {folder}/tonewell.txt: line 4: Output wants")
+                for line in said), f"{facts.get('answers-exit')}: {said}")
+    r.check(s, "tonewell --check-answers takes the mended file", facts.get("mended-exit") == "0",
+            repr(facts.get("mended-exit")))
+    r.check(s, "systemctl restart tonewell succeeds", facts.get("restart-exit") == "0",
+            repr(facts.get("restart-exit")))
+    tier.check_start(s, pairs, at_boot=False, priority="60", network=False)
+    journal = values(pairs, "start-journal")
+    for line in boot_answers_lines(folder):
+        r.check(s, f"journalctl -u tonewell -b holds '{line[:60]}'", line in journal, f"{journal[-12:]}")
+    files = sorted(values(pairs, "boot-file"))
+    r.check(s, "the note is gone and the file renamed", files == ["tonewell.txt.done"], f"{files}")
 
 
 def run_arm64(tier):

@@ -248,13 +248,6 @@ def make_boot_disk(path, files):
             subprocess.run(["mcopy", "-i", path, src, f"::{name}"], check=True)
 
 
-def boot_disk_text(path, name):
-    """The text of /name on the FAT disk, line ends as they are; None when
-    absent."""
-    got = subprocess.run(["mtype", "-i", path, f"::{name}"], capture_output=True)
-    return got.stdout.decode("utf-8", "replace") if got.returncode == 0 else None
-
-
 def boot_disk_names(path):
     """The names in the FAT disk's top folder, as its long names give them."""
     listing = subprocess.run(["mdir", "-b", "-i", path, "::"], capture_output=True, text=True)
