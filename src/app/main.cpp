@@ -40,9 +40,6 @@
 int main(int argc, char** argv) {
   DebugLog log;
   std::vector<std::string> debugLogs;
-  // Over SSH the owner reads the console's lines in the journal.
-  ConsoleCopy journal(std::cout.rdbuf(), STDERR_FILENO);
-  copyConsoleToJournal(journal);
   // Help, version, check and check-answers answer without touching the
   // machine; configure touches only the settings files.
   OwnerRequest request;
@@ -55,6 +52,9 @@ int main(int argc, char** argv) {
     case RunMode::refused: std::cerr << refusedText(); return 2;
     case RunMode::start: break;
   }
+  // Over SSH the owner reads a start's console lines in the journal.
+  ConsoleCopy journal(std::cout.rdbuf(), STDERR_FILENO);
+  copyConsoleToJournal(journal);
   // One start at a time: a first start may wait on tty1 for hours while the
   // owner types another over SSH. The second leaves everything as it is.
   const StartLock lock = takeStartLock();
