@@ -107,8 +107,10 @@ check "installing enables nothing" test ! -e "$wants"
 check "the owner can enable the unit" enable
 printf 'IP=DHCP\n' >"$root/tonewell/config/network.conf"  # as a first start leaves it
 printf 'Priority=45\n' >"$root/tonewell/config/tone.conf"
+printf 'Start=later start, from the stored settings\n' >"$root/tonewell/config/last-start"
 # A start killed while it stored a settings file leaves its new copy beside it.
 printf 'Priority=4' >"$root/tonewell/config/.tone.conf.Xq3v9a"
+printf 'Start=' >"$root/tonewell/config/.last-start.Ab3dE9"
 check "removing takes the program away and masks the unit" remove
 check "purging runs its scripts without fault" pkg -P tonewell
 tree >"$work/after"
