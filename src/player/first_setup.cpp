@@ -162,7 +162,7 @@ size_t cutAt(const std::string& text, size_t characters) {
 std::string menuLine(size_t number, const std::string& deviceLine) {
   // The listing is another program's output: a control character in it could
   // move the cursor or rewrite what the console shows.
-  const std::string shown = printableText(std::to_string(number) + " -" + deviceLine);
+  std::string shown = printableText(std::to_string(number) + " -" + deviceLine);
   // One row of the console each, so that the menu and its question share
   // one screen: the device's name comes first and stays whole in any real
   // listing; a long description is cut. The text is valid UTF-8 here:
