@@ -62,6 +62,9 @@ if(NOT TONEWELL_DEBHELPER)
           RENAME tonewell)
 endif()
 install_naming_the_program(inittab.example ${CMAKE_INSTALL_DOCDIR}/examples inittab)
+# Every key of the boot partition's answer file, commented, with its default.
+install(FILES ${PACKAGING_DIR}/tonewell.txt.example DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples
+        RENAME tonewell.txt)
 # The build's settings folder; without it the first start's answers could not
 # be stored and the questions would come back at every boot.
 install(DIRECTORY DESTINATION ${TONEWELL_CONFIG_DIR}

@@ -4,6 +4,7 @@
 #include <getopt.h>
 
 #include <iostream>
+#include <optional>
 
 #include "common/text.h"
 
@@ -23,20 +24,23 @@ std::string debugPathRefusedText(const std::string& program, const std::string& 
          printableText(word) + "'\n";
 }
 
-RunMode readCommandLine(int argc, char** argv, DebugLog& log, std::vector<std::string>& debugLogs) {
+RunMode readCommandLine(int argc, char** argv, DebugLog& log, std::vector<std::string>& debugLogs,
+                        OwnerRequest* request) {
   static const option kOptions[] = {
       {"debug", required_argument, nullptr, 'd'},
       {"help", no_argument, nullptr, 'h'},
       {"version", no_argument, nullptr, 'V'},
       {"check", no_argument, nullptr, 'c'},
-      {"configure", no_argument, nullptr, 'C'},   // asks and stores the settings only
-      {"supervised", no_argument, nullptr, 'S'},  // the start leaves the player to --player
-      {"player", no_argument, nullptr, 'P'},      // the supervised player
+      {"configure", no_argument, nullptr, 'C'},            // asks and stores the settings only
+      {"check-answers", required_argument, nullptr, 'A'},  // reads a boot file, changes nothing
+      {"supervised", no_argument, nullptr, 'S'},           // the start leaves the player to --player
+      {"player", no_argument, nullptr, 'P'},               // the supervised player
       {nullptr, 0, nullptr, 0},
   };
   bool help = false, version = false, check = false, configure = false, understood = true;
   bool supervised = false, player = false;
   std::vector<std::string> paths;
+  std::optional<std::string> answersFile;
   int letter;
   // --check, --configure, --supervised and --player have no short form: 'c',
   // 'C', 'S' and 'P' are only the codes the table gives them.
@@ -58,6 +62,7 @@ RunMode readCommandLine(int argc, char** argv, DebugLog& log, std::vector<std::s
       case 'C': configure = true; break;
       case 'S': supervised = true; break;
       case 'P': player = true; break;
+      case 'A': answersFile = optarg; break;
       default: understood = false; break;  // getopt_long has printed its diagnostic
     }
   }
@@ -69,11 +74,30 @@ RunMode readCommandLine(int argc, char** argv, DebugLog& log, std::vector<std::s
     return RunMode::check;
   // A start changes the machine: a line that says anything else than a start
   // (a mistyped --check, a word meant for another program) starts nothing.
+  if (answersFile) {
+    if (!understood || optind < argc || configure || supervised || player || !paths.empty())
+      return RunMode::refused;
+    if (request)
+      request->answersFile = *answersFile;
+    return RunMode::checkAnswers;
+  }
+  // --configure network, --configure player: one part alone.
+  ConfigurePart part = ConfigurePart::both;
+  if (configure && optind == argc - 1) {
+    const std::string word = argv[optind];
+    if (word == "network" || word == "player") {
+      part = word == "network" ? ConfigurePart::network : ConfigurePart::player;
+      ++optind;
+    }
+  }
   const int modes = int(configure) + int(supervised) + int(player);
   if (!understood || optind < argc || modes > 1 || (configure && !paths.empty()))
     return RunMode::refused;
-  if (configure)
+  if (configure) {
+    if (request)
+      request->part = part;
     return RunMode::configure;
+  }
 
   if (!player)
     debugLogs = paths;

@@ -19,6 +19,18 @@ enum class RunMode {
   supervisedStart,
   // start the player as a start does, wait for it to end and say how
   player,
+  // read a boot partition's answer file as a first start would, say what it
+  // would store, change nothing
+  checkAnswers,
+};
+
+// Which settings --configure asks: both (network first), or one part alone.
+enum class ConfigurePart { both, network, player };
+
+// What --configure and --check-answers were given.
+struct OwnerRequest {
+  ConfigurePart part = ConfigurePart::both;  // --configure network|player
+  std::string answersFile;                   // --check-answers FILE
 };
 
 // Parses the command line into `log` and tells what the run does. --help
@@ -37,8 +49,11 @@ enum class RunMode {
 // for emptyDebugLogs. --supervised makes the start a supervisedStart;
 // --player (which --supervised beside it refuses) takes --debug too, but its
 // PATH is not added to `debugLogs`: a supervised player adds its lines to the
-// start's log. Touches no file.
-RunMode readCommandLine(int argc, char** argv, DebugLog& log, std::vector<std::string>& debugLogs);
+// start's log. --configure takes one further word, "network" or "player",
+// for that part alone; --check-answers FILE (after --check, before
+// --configure) takes nothing else. Both fill `request`. Touches no file.
+RunMode readCommandLine(int argc, char** argv, DebugLog& log, std::vector<std::string>& debugLogs,
+                        OwnerRequest* request = nullptr);
 
 // The diagnostic for a debug option whose next word, `word`, begins with "-",
 // in the form of getopt_long's own, `program` being the program's name.

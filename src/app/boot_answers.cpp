@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -12,8 +13,9 @@
 #include <sstream>
 
 #include "common/config.h"
-#include "common/dotted_address.h"
 #include "common/text.h"
+#include "common/whole_file.h"
+#include "network/network_dialogue.h"
 #include "network/network_settings.h"
 #include "player/answer_rules.h"
 #include "player/device_listing.h"
@@ -21,13 +23,10 @@
 
 namespace {
 
-bool isAddressOrDhcp(const std::string& value) {
-  return value == kDhcpWord || isDottedAddress(value);
-}
-
 // One key the file may give: the rule its value must pass (the console's for
-// the same answer) and what the rule wants, for the fault line. The output
-// device has a rule of its own (outputDevice).
+// the same answer) and what the rule wants, for the fault line. The network's
+// keys are checked by the network dialogue's own rules, the output device by
+// the listing (outputDevice); neither has a rule here.
 struct BootKey {
   const char* key;
   bool network;
@@ -36,11 +35,15 @@ struct BootKey {
 };
 
 const BootKey kBootKeys[] = {
-    {kIpKey, true, isAddressOrDhcp, "DHCP or an address such as 192.168.1.20"},
-    {kNetmaskKey, true, isDottedAddress, "a netmask such as 255.255.255.0"},
-    {kBroadcastKey, true, isDottedAddress, "an address such as 192.168.1.255"},
-    {kDefaultRouteKey, true, isDottedAddress, "an address such as 192.168.1.1"},
+    {kIpKey, true, nullptr, "DHCP or an address such as 192.168.1.20"},
+    {kNetmaskKey, true, nullptr, "a netmask such as 255.255.255.0"},
+    {kBroadcastKey, true, nullptr, "an address such as 192.168.1.255"},
+    {kDefaultRouteKey, true, nullptr, "an address such as 192.168.1.1"},
     {kOutputKey, false, nullptr, "a device as squeezelite -l lists it, or its card name"},
+    {kPlayerNameKey, false, isPlayerName,
+     "one word of letters, digits, -, _ and . such as Kitchen, at most 64"},
+    {kModelNameKey, false, isPlayerName,
+     "one word of letters, digits, -, _ and . such as Tonewell, at most 64"},
     {kServerKey, false, isServerAddress,
      "an address or host name, optionally with :port, or nothing to autodiscover"},
     {kAlsaParamsKey, false, isAlsaParams, "up to four parts such as 40:4::0"},
@@ -85,8 +88,72 @@ std::optional<std::string> outputDevice(const std::string& value,
   return ofCard;
 }
 
+// The card names the listing holds, for the owner who named another.
+std::string listedCards(const std::vector<std::string>& deviceLines) {
+  std::vector<std::string> cards;
+  for (const std::string& line : deviceLines) {
+    const std::string name = deviceName(line);
+    const size_t at = name.find("CARD=");
+    if (at == std::string::npos)
+      continue;
+    const std::string card = name.substr(at + 5, name.find(',', at) - at - 5);
+    if (std::find(cards.begin(), cards.end(), card) == cards.end())
+      cards.push_back(card);
+  }
+  if (cards.empty())
+    return "squeezelite -l lists no card";
+  std::string text = "cards listed:";
+  for (const std::string& card : cards)
+    text += " " + printableText(card);
+  return text;
+}
+
 std::string fault(size_t line, const std::string& why) {
   return "line " + std::to_string(line) + ": " + why;
+}
+
+void appendUtf8(std::string& text, char32_t point) {
+  if (point < 0x80) {
+    text += static_cast<char>(point);
+  } else if (point < 0x800) {
+    text += static_cast<char>(0xc0 | (point >> 6));
+    text += static_cast<char>(0x80 | (point & 0x3f));
+  } else if (point < 0x10000) {
+    text += static_cast<char>(0xe0 | (point >> 12));
+    text += static_cast<char>(0x80 | ((point >> 6) & 0x3f));
+    text += static_cast<char>(0x80 | (point & 0x3f));
+  } else {
+    text += static_cast<char>(0xf0 | (point >> 18));
+    text += static_cast<char>(0x80 | ((point >> 12) & 0x3f));
+    text += static_cast<char>(0x80 | ((point >> 6) & 0x3f));
+    text += static_cast<char>(0x80 | (point & 0x3f));
+  }
+}
+
+// Windows' Notepad saves "Unicode" as UTF-16 with a byte order mark: such a
+// text is turned into UTF-8, a lone surrogate into U+FFFD; any other text, a
+// UTF-8 byte order mark dropped, is taken as it is.
+std::string asUtf8(const std::string& text) {
+  const bool little = text.starts_with("\xff\xfe");
+  if (!little && !text.starts_with("\xfe\xff"))
+    return text.starts_with("\xef\xbb\xbf") ? text.substr(3) : text;
+  const auto unit = [&](size_t at) -> char32_t {
+    const auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
+    return little ? byte(at) | (byte(at + 1) << 8) : (byte(at) << 8) | byte(at + 1);
+  };
+  std::string utf8;
+  for (size_t at = 2; at + 1 < text.size(); at += 2) {
+    char32_t point = unit(at);
+    if (point >= 0xd800 && point < 0xdc00 && at + 3 < text.size() && unit(at + 2) >= 0xdc00 &&
+        unit(at + 2) < 0xe000) {
+      point = 0x10000 + ((point - 0xd800) << 10) + (unit(at + 2) - 0xdc00);
+      at += 2;
+    } else if (point >= 0xd800 && point < 0xe000) {
+      point = 0xfffd;
+    }
+    appendUtf8(utf8, point);
+  }
+  return utf8;
 }
 
 }  // namespace
@@ -94,7 +161,7 @@ std::string fault(size_t line, const std::string& why) {
 BootAnswers parseBootAnswers(const std::string& text, const std::vector<std::string>& deviceLines) {
   BootAnswers answers;
   std::map<std::string, size_t> lineOf;
-  std::istringstream in(text.starts_with("\xef\xbb\xbf") ? text.substr(3) : text);
+  std::istringstream in(asUtf8(text));
   std::string raw;
   for (size_t number = 1; std::getline(in, raw); ++number) {
     const std::string line = trimmed(raw);
@@ -117,33 +184,50 @@ BootAnswers parseBootAnswers(const std::string& text, const std::vector<std::str
       continue;
     }
     lineOf[key] = number;
-    if (entry->accepts == nullptr) {
+    if (key == kOutputKey) {
       const std::optional<std::string> device =
           value.empty() ? std::optional<std::string>("") : outputDevice(value, deviceLines);
       if (device)
         answers.given[key] = *device;
       else
-        answers.faults.push_back(fault(number, key + " wants " + entry->wanted));
+        answers.faults.push_back(
+            fault(number, key + " wants " + entry->wanted + " (" + listedCards(deviceLines) + ")"));
     } else if (value.empty()) {
-      // The player's questions take an empty answer as their default; the
-      // network's questions are then asked on the console.
+      // The player's questions take an empty answer as their default; an
+      // empty network answer is no answer.
       if (!entry->network)
         answers.given[key] = value;
-    } else if (entry->accepts(value)) {
+    } else if (entry->network ? acceptsNetworkAnswer(key, value) : entry->accepts(value)) {
       answers.given[key] = value;
     } else {
       answers.faults.push_back(fault(number, key + " wants " + entry->wanted));
     }
   }
-  // After DHCP the console asks no further network question.
-  if (answers.given.contains(kIpKey) && answers.given[kIpKey] == kDhcpWord) {
-    for (const char* key : {kNetmaskKey, kBroadcastKey, kDefaultRouteKey}) {
-      if (answers.given.contains(key))
-        answers.faults.push_back(fault(lineOf[key], std::string(key) + " with IP=DHCP"));
-    }
+  // Nobody may be at the console: the file answers every question. Without
+  // an address the appliance takes DHCP, the recommended answer; a static
+  // address needs its three companions, which have no default.
+  GivenAnswers& given = answers.given;
+  const bool dhcp = !given.contains(kIpKey) || given[kIpKey] == kDhcpWord;
+  std::string missing;
+  for (const char* key : {kNetmaskKey, kBroadcastKey, kDefaultRouteKey}) {
+    if (dhcp && given.contains(key))
+      answers.faults.push_back(fault(lineOf[key], std::string(key) + " without a static IP"));
+    if (!dhcp && !given.contains(key))
+      missing += std::string(missing.empty() ? "" : ", ") + key;
   }
-  if (!answers.faults.empty())
-    answers.given.clear();
+  if (!missing.empty())
+    answers.faults.push_back(fault(lineOf[kIpKey], "a static IP wants " + missing + " too"));
+  if (!answers.faults.empty()) {
+    given.clear();
+    return answers;
+  }
+  if (dhcp)
+    given[kIpKey] = kDhcpWord;
+  // A player key left out is an empty answer: its default.
+  for (const BootKey& entry : kBootKeys) {
+    if (!entry.network)
+      given.try_emplace(entry.key, "");
+  }
   return answers;
 }
 
@@ -182,17 +266,33 @@ std::optional<BootFile> readBootAnswers(std::vector<std::string> (*listDevices)(
   return std::nullopt;
 }
 
+std::string bootAnswersNoteText(const BootFile& file) {
+  std::string text = "Tonewell could not use " + file.path + ", so nothing in it was used:\r\n";
+  for (const std::string& why : file.answers.faults)
+    text += "  " + why + "\r\n";
+  text +=
+      "The player started with the defaults and nothing was stored. Mend the file\r\n"
+      "(every key and its default: /usr/share/doc/tonewell/examples/tonewell.txt),\r\n"
+      "test it with sudo tonewell --check-answers FILE, then reboot. This note is\r\n"
+      "removed once a file is used.\r\n";
+  return text;
+}
+
 void reportBootAnswers(const BootFile& file, const DebugLog& log) {
-  if (file.answers.faults.empty()) {
-    std::cout << kBootAnswersUsed << file.path << std::endl;
-    debugLog(log, kDebugBootAnswers + (kBootAnswersUsed + file.path));
-    return;
-  }
-  for (const std::string& why : file.answers.faults) {
-    const std::string line = kBootAnswersFault + file.path + ": " + why;
+  const auto say = [&log](const std::string& line) {
     std::cout << line << std::endl;
     debugLog(log, kDebugBootAnswers + line);
+  };
+  if (file.answers.faults.empty()) {
+    say(kBootAnswersUsed + file.path);
+    return;
   }
+  for (const std::string& why : file.answers.faults)
+    say(kBootAnswersFault + file.path + ": " + why);
+  const std::string note = file.path + kBootAnswersErrorSuffix;
+  const Outcome written = writeWholeFile(note, bootAnswersNoteText(file));
+  say(kBootAnswersDefaults +
+      (written.done ? note : kBootAnswersNoNote + note + ": " + written.reason));
 }
 
 void retireBootAnswers(const std::string& path, const DebugLog& log) {
@@ -202,4 +302,7 @@ void retireBootAnswers(const std::string& path, const DebugLog& log) {
                                : kBootAnswersNotRenamed + path + ": " + std::strerror(errno);
   std::cout << line << std::endl;
   debugLog(log, kDebugBootAnswers + line);
+  // An earlier file's reasons no longer hold; a note that cannot be removed
+  // only says what is past.
+  (void)std::remove((path + kBootAnswersErrorSuffix).c_str());
 }

@@ -2,9 +2,12 @@
 #include "app/configure.h"
 
 #include <iostream>
+#include <optional>
+#include <sstream>
 
 #include "common/read_text.h"
 #include "network/network_dialogue.h"
+#include "network/network_loader.h"
 #include "network/network_settings.h"
 #include "player/first_setup.h"
 #include "player/player_settings.h"
@@ -41,18 +44,37 @@ std::vector<std::string> configureRefusal(const StartLock& lock) {
 
 bool configureSettings(NetworkConfig& network, PlayerConfig& player,
                        const std::vector<std::string>& deviceLines, std::istream& in,
-                       std::ostream& out) {
-  const Outcome network_stored = askNetworkSettings(network, in, out);
-  if (!reportStore(network_stored, network.configFile, networkSettingsText(network), out))
-    return false;
-  const Outcome player_stored = askPlayerSettings(deviceLines, in, out, player);
-  if (!reportStore(player_stored, player.configFile, playerSettingsText(player), out))
-    return false;
+                       std::ostream& out, ConfigurePart part) {
+  // The values in use are offered as the answers.
+  std::optional<NetworkConfig> networkInUse;
+  if (const std::optional<std::string> text = readText(network.configFile)) {
+    std::istringstream file(*text);
+    (void)readNetworkSettings(file, networkInUse.emplace());
+  }
+  std::optional<PlayerConfig> playerInUse;
+  if (const std::optional<std::string> text = readText(player.configFile)) {
+    std::istringstream file(*text);
+    (void)parsePlayerSettings(file, playerInUse.emplace());
+  }
+  if (part != ConfigurePart::player) {
+    const Outcome network_stored =
+        askNetworkSettings(network, in, out, {}, networkInUse ? &*networkInUse : nullptr);
+    if (!reportStore(network_stored, network.configFile, networkSettingsText(network), out))
+      return false;
+  }
+  if (part != ConfigurePart::network) {
+    const Outcome player_stored =
+        askPlayerSettings(deviceLines, in, out, player, {}, playerInUse ? &*playerInUse : nullptr);
+    if (!reportStore(player_stored, player.configFile, playerSettingsText(player), out))
+      return false;
+  }
   out << kConfigureRestart << std::endl;
+  if (part != ConfigurePart::player && network.ip != kDhcpWord)
+    out << kConfigureSshWarning << std::endl;
   return true;
 }
 
-int configureOnTerminal() {
+int configureOnTerminal(ConfigurePart part) {
   const StartLock lock = takeStartLock();
   const std::vector<std::string> refusal = configureRefusal(lock);
   for (const std::string& line : refusal)
@@ -61,5 +83,8 @@ int configureOnTerminal() {
     return 1;
   NetworkConfig network;
   PlayerConfig player;
-  return configureSettings(network, player, listedDevices(), std::cin, std::cout) ? 0 : 1;
+  // The network part needs no device listing.
+  const std::vector<std::string> devices =
+      part == ConfigurePart::network ? std::vector<std::string>{} : listedDevices();
+  return configureSettings(network, player, devices, std::cin, std::cout, part) ? 0 : 1;
 }

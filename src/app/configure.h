@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "app/args.h"
 #include "common/config.h"
 #include "common/start_lock.h"
 
@@ -17,6 +18,10 @@
 inline constexpr const char* kConfigureStored = "Stored ";
 inline constexpr const char* kConfigureRestart =
     "The next start uses these settings: sudo systemctl restart tonewell";
+// After kConfigureRestart once a static address was stored.
+inline constexpr const char* kConfigureSshWarning =
+    "The restart gives eth0 the new address: an SSH session to the old one ends\n"
+    "there; reconnect to the new address.";
 // What --configure says when the answers ended before the last question,
 // followed by the settings file it left as it was.
 inline constexpr const char* kConfigureEnded =
@@ -37,15 +42,18 @@ inline constexpr const char* kConfigureNoLock =
 // its own; empty when `lock` is taken and the questions may come.
 std::vector<std::string> configureRefusal(const StartLock& lock);
 
-// Runs both dialogues over `in` and `out` with the device lines the player
-// listed, network first; each file is stored only when all its questions were
-// answered, the player's questions only once the network's were. Says on `out`
-// what was stored and how to use it. Returns true when both files were stored.
+// Runs the dialogues of `part` over `in` and `out` with the device lines the
+// player listed, network first; each file is stored only when all its
+// questions were answered, the player's questions only once the network's
+// were. The other part's file is left as it is. The values in the files now
+// are offered as the answers (Enter keeps each). Says on `out` what was stored
+// and how to use it (with kConfigureSshWarning for a static address). Returns
+// true when the files of `part` were stored.
 bool configureSettings(NetworkConfig& network, PlayerConfig& player,
                        const std::vector<std::string>& deviceLines, std::istream& in,
-                       std::ostream& out);
+                       std::ostream& out, ConfigurePart part = ConfigurePart::both);
 
 // The whole run of --configure on the program's terminal: the lock, the
-// player's device listing, both dialogues. Returns the exit status: 0 when
-// both files were stored, else 1.
-int configureOnTerminal();
+// player's device listing, the dialogues of `part`. Returns the exit status: 0
+// when the files of `part` were stored, else 1.
+int configureOnTerminal(ConfigurePart part = ConfigurePart::both);

@@ -9,18 +9,22 @@
 #include <string>
 #include <vector>
 
+#include "app/answers_check.h"
 #include "app/args.h"
 #include "app/boot_answers.h"
 #include "app/configure.h"
 #include "app/console.h"
 #include "app/first_key.h"
+#include "app/journal_copy.h"
 #include "app/player_run.h"
+#include "app/start_summary.h"
 #include "app/usage.h"
 #include "check/check.h"
 #include "common/config.h"
 #include "common/debug_log.h"
 #include "common/decimal.h"
 #include "common/earlier_settings.h"
+#include "common/last_start.h"
 #include "common/player_lookup.h"
 #include "common/read_text.h"
 #include "common/start_lock.h"
@@ -40,19 +44,24 @@
 int main(int argc, char** argv) {
   DebugLog log;
   std::vector<std::string> debugLogs;
-  // Help, version and check answer without touching the machine; configure
-  // touches only the two settings files.
-  const RunMode mode = readCommandLine(argc, argv, log, debugLogs);
+  // Help, version, check and check-answers answer without touching the
+  // machine; configure touches only the settings files.
+  OwnerRequest request;
+  const RunMode mode = readCommandLine(argc, argv, log, debugLogs, &request);
   switch (mode) {
     case RunMode::help: std::cout << usageText(); return 0;
     case RunMode::version: std::cout << versionText(); return 0;
     case RunMode::check: return checkTuning(std::cout);
-    case RunMode::configure: return configureOnTerminal();
+    case RunMode::checkAnswers: return checkAnswersFile(request.answersFile);
+    case RunMode::configure: return configureOnTerminal(request.part);
     case RunMode::refused: std::cerr << refusedText(); return 2;
     case RunMode::player: return runSupervisedPlayer(log);
     case RunMode::start:
     case RunMode::supervisedStart: break;
   }
+  // Over SSH the owner reads a start's console lines in the journal.
+  ConsoleCopy journal(std::cout.rdbuf(), STDERR_FILENO);
+  copyConsoleToJournal(journal);
   // One start at a time: a first start may wait on tty1 for hours while the
   // owner types another over SSH. The second leaves everything as it is.
   const StartLock lock = takeStartLock();
@@ -80,26 +89,31 @@ int main(int argc, char** argv) {
   // Settings stored before the settings folder moved are read where they are.
   readEarlierSettingsWhereMissing(network.configFile, log);
   readEarlierSettingsWhereMissing(player.configFile, log);
+  removeUnfinishedWrites(lastStartPath());
 
   setIrqUsbAffinity(log);
   greetOperator();
   warnOfIrqbalance(std::cout);
 
-  // A first start prepared on the boot partition asks only what the file
-  // there does not answer.
+  // A first start prepared on the boot partition asks nothing: nobody may be
+  // at the console. A file that cannot be used gives nothing; the player then
+  // plays with the defaults and nothing is stored, so that the mended file is
+  // read at the next start.
   const bool firstStart = !fileExists(network.configFile) || !fileExists(player.configFile);
   const std::optional<BootFile> prepared =
       firstStart ? readBootAnswers(listedDevices) : std::nullopt;
   if (prepared)
     reportBootAnswers(*prepared, log);
+  const bool refused = prepared && !prepared->answers.faults.empty();
   const GivenAnswers given = prepared ? prepared->answers.given : GivenAnswers{};
   // A screen nobody watches is not waited on for ever.
   FirstKeyInput console(STDIN_FILENO, kFirstKeySeconds * 1000);
-  boundFirstKeyWait(console);
+  if (!prepared)
+    boundFirstKeyWait(console);
 
   if (fileExists(network.configFile))
     loadNetworkSettings(network, log);
-  else
+  else if (!refused)
     askNetworkSettings(network, log, given);
   // A DHCP address takes back only what a static one left with eth0's
   // manager; the DHCP client itself was never stopped.
@@ -110,20 +124,28 @@ int main(int argc, char** argv) {
 
   if (fileExists(player.configFile))
     loadPlayerSettings(player, log);
+  else if (refused)
+    takePlayerDefaults(player);
   else
     askPlayerSettings(player, log, given);
   sayWhenSilent(console, log);
+  const bool stored = fileExists(network.configFile) && fileExists(player.configFile);
   // Once its answers are stored, the file is not read again.
-  if (prepared && prepared->answers.faults.empty() && fileExists(network.configFile) &&
-      fileExists(player.configFile))
+  if (prepared && !refused && stored)
     retireBootAnswers(prepared->path, log);
   // Where the interrupts are threads, the USB host controllers' come before
   // the others on their CPU and before the player.
   raiseUsbIrqThreads(log, parseLeadingInt(player.priority).value_or(0));
+  const std::string how =
+      startSummary({firstStart, prepared ? prepared->path : "", refused, console.silent(), stored});
   // Under the init system's supervision the player is started next, by
   // tonewell --player, and started again whenever it ends.
-  if (mode == RunMode::supervisedStart)
+  if (mode == RunMode::supervisedStart) {
+    recordLastStart(how, PlayerHandover::supervised);
     return leavePlayerToSupervisor(log, console.silent());
+  }
   // A player that is not running, or not on its CPU, fails the start.
-  return startPlayer(buildCommand(player, log), player, log) ? 0 : 1;
+  const bool playing = startPlayer(buildCommand(player, log), player, log);
+  recordLastStart(how, playing ? PlayerHandover::started : PlayerHandover::failed);
+  return playing ? 0 : 1;
 }

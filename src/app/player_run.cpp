@@ -21,6 +21,7 @@
 #include <sstream>
 
 #include "common/config.h"
+#include "common/earlier_settings.h"
 #include "common/player_account.h"
 #include "common/player_lookup.h"
 #include "common/player_record.h"
@@ -82,6 +83,7 @@ void watchUntilGone(pid_t pid) {
 // a first start nobody answers plays with.
 PlayerConfig storedPlayerSettings(const DebugLog& log) {
   PlayerConfig player;
+  readEarlierSettingsWhereMissing(player.configFile, log);
   if (fileExists(player.configFile)) {
     loadPlayerSettings(player, log);
   } else {

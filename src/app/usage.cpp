@@ -9,7 +9,8 @@ namespace {
 const char kSynopsis[] =
     "Usage: tonewell [--supervised] [--debug PATH]\n"
     "       tonewell --player [--debug PATH]\n"
-    "       tonewell --configure\n"
+    "       tonewell --configure [network | player]\n"
+    "       tonewell --check-answers FILE\n"
     "       tonewell --check\n"
     "       tonewell --help | --version\n";
 
@@ -51,7 +52,15 @@ std::string usageText() {
          "      --configure   ask the first start's questions on this terminal and\n"
          "                    store the answers in the two settings files only;\n"
          "                    then: sudo systemctl restart tonewell\n"
-         "      --check       show whether the tuning is in place: USB interrupts on\n"
+         "      --configure network, --configure player\n"
+         "                    the same for one part alone, the values in use\n"
+         "                    offered as the answers\n"
+         "      --check-answers FILE\n"
+         "                    read FILE as a first start reads tonewell.txt on the\n"
+         "                    boot partition and say what it would store; changes\n"
+         "                    nothing\n"
+         "      --check       show how the last start went and whether the tuning is\n"
+         "                    in place: USB interrupts on\n"
          "                    CPU 2 only, every player thread on CPU 3 only and\n"
          "                    real-time; changes nothing; exit status 0 if so, else 1\n"
          "  -h, --help        show this help and exit\n"

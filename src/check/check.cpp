@@ -4,9 +4,12 @@
 #include "check/check_judge.h"
 #include "check/check_report.h"
 #include "check/read_tuning.h"
+#include "common/last_start.h"
+#include "common/read_text.h"
 
 int checkTuning(std::ostream& out) {
   const TuningState state = readTuningState();
+  out << lastStartLine(readText(lastStartPath()).value_or(""), currentBootId()) << '\n';
   out << tuningReport(state) << std::flush;
   return tuningDifferences(state).empty() ? 0 : 1;
 }

@@ -36,16 +36,24 @@ const NetworkQuestion kQuestions[] = {
 
 // Reads words until `question` accepts one, asking again after each refusal:
 // a line with no word on it is refused too, with the same line saying what is
-// wanted. Returns false when the input ends first.
+// wanted, unless `kept` is given: the value in use, shown before the question,
+// which that line keeps. Returns false when the input ends first.
 bool readAnswer(const NetworkQuestion& question, std::istream& in, std::ostream& out,
-                std::string& answer) {
+                std::string& answer, const std::string* kept) {
+  if (kept)
+    out << "In use: " << *kept << ". Enter keeps it.\n";
   out << question.prompt << '\n' << std::flush;
   std::string word;
   for (;;) {
     const ConsoleWord kind = readConsoleWord(in, word);
     switch (kind) {
       case ConsoleWord::ended: return false;
-      case ConsoleWord::empty: break;
+      case ConsoleWord::empty:
+        if (kept) {
+          answer = *kept;
+          return true;
+        }
+        break;
       case ConsoleWord::word:
       case ConsoleWord::lastWord:
         if (question.accepts(word)) {
@@ -62,11 +70,19 @@ bool readAnswer(const NetworkQuestion& question, std::istream& in, std::ostream&
   }
 }
 
+// The value in use of question `i` that Enter keeps: one its question takes
+// (an address in use after DHCP is none); nothing without one.
+const std::string* keptAnswer(const std::vector<SettingValue>& inUse, size_t i) {
+  return i < inUse.size() && kQuestions[i].accepts(*inUse[i].field) ? inUse[i].field : nullptr;
+}
+
 }  // namespace
 
 Outcome askNetworkSettings(NetworkConfig& network, std::istream& in, std::ostream& out,
-                           const GivenAnswers& given) {
+                           const GivenAnswers& given, const NetworkConfig* inUse) {
   const std::vector<SettingField> fields = networkSettingFields(network);
+  const std::vector<SettingValue> inUseFields =
+      inUse ? networkSettingFields(*inUse) : std::vector<SettingValue>{};
   static_assert(std::size(kQuestions) == 4, "one question per network setting");
   for (size_t i = 0; i < fields.size(); ++i) {
     // Without a console there is no end to wait for: the start-up goes on
@@ -74,12 +90,22 @@ Outcome askNetworkSettings(NetworkConfig& network, std::istream& in, std::ostrea
     // start asks again.
     if (const auto answer = given.find(fields[i].key); answer != given.end())
       *fields[i].field = answer->second;
-    else if (!readAnswer(kQuestions[i], in, out, *fields[i].field))
+    else if (!readAnswer(kQuestions[i], in, out, *fields[i].field, keptAnswer(inUseFields, i)))
       return {};
     if (i == 0 && network.ip == kDhcpWord)
       break;
   }
   return writeWholeFile(network.configFile, networkSettingsText(network));
+}
+
+bool acceptsNetworkAnswer(const std::string& key, const std::string& value) {
+  const NetworkConfig unused;
+  const std::vector<SettingValue> fields = networkSettingFields(unused);
+  for (size_t i = 0; i < fields.size(); ++i) {
+    if (key == fields[i].key)
+      return kQuestions[i].accepts(value);
+  }
+  return false;
 }
 
 void askNetworkSettings(NetworkConfig& network, const DebugLog& log, const GivenAnswers& given) {

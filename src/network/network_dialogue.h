@@ -3,6 +3,7 @@
 
 #include <istream>
 #include <ostream>
+#include <string>
 
 #include "common/config.h"
 #include "common/debug_log.h"
@@ -34,6 +35,14 @@ void askNetworkSettings(NetworkConfig& network, const DebugLog& log,
 // of that write is returned. When `in` ends first, the dialogue stops there
 // and writes nothing (the outcome is then done); the fields not answered keep
 // their values. A question whose key (network_settings.h) `given` holds is not
-// asked: its answer is taken from there.
+// asked: its answer is taken from there. With `inUse` (the settings stored
+// now, for --configure), a question whose value in use it would take is
+// preceded by "In use: VALUE. Enter keeps it." and a line with no word keeps
+// that value.
 Outcome askNetworkSettings(NetworkConfig& network, std::istream& in, std::ostream& out,
-                           const GivenAnswers& given = {});
+                           const GivenAnswers& given = {}, const NetworkConfig* inUse = nullptr);
+
+// True when the question of the settings key `key` (network_settings.h) takes
+// `value` as its answer, as the dialogue would; false for any other key. The
+// answers prepared for a first start are checked by it.
+bool acceptsNetworkAnswer(const std::string& key, const std::string& value);

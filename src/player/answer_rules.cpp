@@ -91,3 +91,11 @@ bool isBufferSizes(const std::string& answer) {
 bool isAdditionalOptions(const std::string& answer) {
   return answer.size() <= kMaxAdditionalOptions && !hasUnprintable(answer);
 }
+
+bool isPlayerName(const std::string& answer) {
+  return !answer.empty() && answer.size() <= kMaxPlayerName && answer.front() != '-' &&
+         answer.find_first_not_of(
+             "abcdefghijklmnopqrstuvwxyz"
+             "ABCDEFGHIJKLMNOPQRSTUVWXYZ"
+             "0123456789-_.") == std::string::npos;
+}

@@ -37,3 +37,12 @@ bool isBufferSizes(const std::string& answer);
 // Further options: at most kMaxAdditionalOptions bytes and no control
 // character (see printableText). Their shell syntax is the owner's.
 bool isAdditionalOptions(const std::string& answer);
+
+// The longest player or model name taken, in bytes.
+inline constexpr size_t kMaxPlayerName = 64;
+
+// A player or model name as the server shows it: one word of letters, digits,
+// "-", "_" and ".", not beginning with "-", at most kMaxPlayerName bytes. The
+// name reaches root's shell unquoted, so nothing there may split it or mean
+// anything to the shell.
+bool isPlayerName(const std::string& answer);

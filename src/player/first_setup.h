@@ -22,10 +22,17 @@ inline constexpr const char* kPlayerNotStoredLine = "#firstSetup# settings not s
 // Questions whose answers `given` holds are not asked.
 void askPlayerSettings(PlayerConfig& config, const DebugLog& log, const GivenAnswers& given = {});
 
+// Fills `config` with what a first start that nobody answers plays with: no
+// output device, the appliance's names and every question's default. Asks
+// nothing, shows nothing and stores nothing.
+void takePlayerDefaults(PlayerConfig& config);
+
 // The device lines of the player's listing (`squeezelite -l`), in order.
 std::vector<std::string> listedDevices();
 
-// The dialogue itself. Shows `deviceLines` as a numbered menu (menuLine),
+// The dialogue itself. Shows `deviceLines` as a numbered menu (menuLine)
+// below the question, and the question again below a menu of more than
+// kMenuEntriesBelowTheQuestion entries,
 // reads the device choice (0 for none; a rejected choice, Enter alone
 // included, is answered with "You have entered wrong input" and a line saying
 // what is wanted, the menu is shown again with the question below it and the
@@ -44,10 +51,32 @@ std::vector<std::string> listedDevices();
 // A question whose key (player_settings.h) `given` holds is not asked: its
 // answer is taken from there, an empty one as an empty answer on the console
 // (the default); with Output given, neither the menu nor its question is
-// shown.
+// shown. The player and model names are never asked: they are the appliance's
+// own, "Tonewell", unless `given` holds a non-empty one.
+//
+// With `inUse` (the settings stored now, for --configure), each question is
+// preceded by a line "In use: VALUE. Enter keeps it." and an empty answer,
+// Enter alone at the device question included, keeps that value; the names
+// in use are kept.
 Outcome askPlayerSettings(const std::vector<std::string>& deviceLines, std::istream& in,
-                          std::ostream& out, PlayerConfig& config, const GivenAnswers& given = {});
+                          std::ostream& out, PlayerConfig& config, const GivenAnswers& given = {},
+                          const PlayerConfig* inUse = nullptr);
+
+// The dialogue of askPlayerSettings without storing anything: fills the eight
+// player settings of `config` and returns whether every question was
+// answered (none was asked for lack of input).
+bool fillPlayerSettings(const std::vector<std::string>& deviceLines, std::istream& in,
+                        std::ostream& out, PlayerConfig& config, const GivenAnswers& given,
+                        const PlayerConfig* inUse = nullptr);
+
+// The widest menu line, in characters: one row of an 80-column console (a
+// line of exactly 80 leaves some terminals a blank row after it).
+inline constexpr size_t kMenuColumns = 79;
+// The most entries shown with the question above them alone: with more, the
+// question above would scroll off a console of 24 rows, and it is asked again
+// below the menu.
+inline constexpr size_t kMenuEntriesBelowTheQuestion = 20;
 
 // The menu line offering `deviceLine` as choice `number`, as printableText
-// shows it.
+// shows it, cut to kMenuColumns characters ("..." at its end) when longer.
 std::string menuLine(size_t number, const std::string& deviceLine);

@@ -8,6 +8,7 @@ check_* function takes the facts a machine reported (machine.parse_facts)
 or its settings disk and prints one line per thing it checks.
 """
 
+import os
 import re
 import threading
 import time
@@ -79,6 +80,24 @@ NO_KEY_LINE = ("No key pressed for 5 minutes: the player starts with the default
 BOOT_ANSWERS = ("# the living room's player\r\nIP=10.0.2.20\r\nNetmask=255.255.255.0\r\nBroadcast=10.0.2.255\r\n"
                 "DefaultRoute=10.0.2.2\r\nOutput=Audio\r\nServer=\r\nAlsaParams=\r\nBuffer=\r\nPriority=50\r\n"
                 "AdditionalOptions=\r\n")
+
+
+def manual_example():
+    """The tonewell.txt example of tonewell(8), as an owner copies it: the
+    one example block of the manual that gives an Output line."""
+    with open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "packaging",
+                           "tonewell.8"), encoding="utf-8") as f:
+        blocks = re.findall(r"^\.nf\n(.*?)^\.fi$", f.read(), re.M | re.S)
+    example = [b for b in blocks if "\nOutput=" in b]
+    assert len(example) == 1, "tonewell(8) has one tonewell.txt example"
+    return example[0].replace("\\-", "-")
+
+
+def refused_file_lines(folder, why):
+    """The console's lines on a tonewell.txt that cannot be used."""
+    path = f"{folder}/tonewell.txt"
+    return (f"Not used, nothing changed: {path}: {why}",
+            f"Nothing was asked or stored: the player starts with the defaults. Why: {path}.error")
 
 
 def boot_answers_lines(folder):

@@ -41,9 +41,17 @@ five boots run:
                             `systemctl restart tonewell` plays with those
                             answers
   systemd headless first start  tonewell.txt on the boot partition (a FAT
-                            disk the root's fstab mounts at /boot): the start
-                            asks nothing, plays, stores the answers and
-                            renames the file tonewell.txt.done
+                            disk the root's fstab mounts at /boot), the
+                            manual's example naming this machine's card: the
+                            start asks nothing, plays within a minute, stores
+                            the answers, renames the file tonewell.txt.done,
+                            and the journal holds its console lines
+  systemd refused boot file the manual's example as it stands (its card DAC
+                            is not this machine's): nothing asked or stored,
+                            the defaults played at once, tonewell.txt.error
+                            beside the file; then, as the README tells the
+                            owner over SSH, tonewell --check-answers, the
+                            file mended, `systemctl restart tonewell`
 
 and beside them the network managers' boots of debian_net.py, each on a
 disk of its own. TONEWELL_DEBIAN_BOOTS, when set, names the lanes to run
@@ -54,7 +62,7 @@ managing eth0, no real-time kernel) is booted three times: the first start
 with its stop and start, a later start followed by `apt-get purge
 tonewell`, and the boot after the purge; beside them, on a fresh copy of
 the disk, the headless first start with the boot partition at
-/boot/firmware, as Raspberry Pi OS mounts it. The silent first start stays
+/boot/firmware, as Raspberry Pi OS mounts it, and the refused one. The silent first start stays
 on x86: its wait is the same code on every machine.
 
 Usage: debian.py IMAGE_DIR WORK_DIR
@@ -71,11 +79,11 @@ import sys
 import tempfile
 import time
 
-from checks import (BOOT_ANSWERS, DEFAULTS_COMMAND, DEVICE, DEVICE_PROMPT, FIRST_KEY_SECONDS, NETWORK_ANSWERS,
+from checks import (DEFAULTS_COMMAND, DEVICE, DEVICE_PROMPT, FIRST_KEY_SECONDS, NETWORK_ANSWERS,
                     NO_KEY_LINE, PLAYER_FILE, PLAYER_PROMPTS,
                     STATIC_NETWORK_FILE, Results, check_audio_interrupt, check_irq_thread, check_machine,
                     check_static_network, check_tuned_player, check_tuning_report, check_usb_irqs, boot_answers_lines,
-                    dac_choice, player_command, player_file, report_end)
+                    dac_choice, manual_example, player_command, player_file, refused_file_lines, report_end)
 from debian_net import chains, run_jobs
 from machine import Machine, boot_disk_names, make_boot_disk, parse_facts, read_disk_file
 from scenarios import answer_dialogues, player_answers
@@ -483,33 +491,107 @@ def run_first_starts(tier):
 
 
 def headless_first_start(tier, folder, supervise=False):
-    """A first start answered by tonewell.txt on the boot partition, a FAT
-    disk the root's fstab mounts at `folder`, nobody at tty1; on a fresh
-    disk. With `supervise`, the supervised player's steps follow."""
+    """First starts prepared by tonewell.txt on the boot partition, a FAT
+    disk the root's fstab mounts at `folder`, nobody at tty1, each on a fresh
+    disk: the manual's example with this machine's card named, which plays
+    within a minute and is stored; then the manual's example as it stands,
+    whose card DAC this machine lacks, which plays the defaults at once and
+    leaves tonewell.txt.error beside the file. With `supervise`, the
+    supervised player's steps follow the first."""
     r = tier.results
-    s = "systemd headless first start"
-    disk = tier.fresh_disk("disk-headless.img")
-    boot = os.path.join(tier.work, "boot-headless.img")
-    make_boot_disk(boot, {"tonewell.txt": BOOT_ANSWERS.encode()})
-    # The boot partition, as an owner's machine names it in its fstab.
-    write_root_file(disk, "/etc/fstab", f"/dev/vdb {folder} vfat defaults 0 0\n")
-    extra = supervision_options(supervise)
-    found, _ = tier.boot(s, "systemd-headless.log", "headless", disk=disk,
-                         options=("--boot-disk", boot, *extra.get("options", ())), during=extra.get("during"))
-    shown = tier.screens.get("systemd-headless.log", [])
-    if r.check(s, "the agent reported the start", "headless" in found, f"sections {list(found)}"):
-        r.check(s, "tty1 shows no question", not shows(shown, NETWORK_ANSWERS[0][0]) and
-                not shows(shown, DEVICE_PROMPT))
-        for line in boot_answers_lines(folder):
-            r.check(s, f"tty1 says '{line}'", shows(shown, line))
-        tier.check_start(s, found["headless"], priority="50")
-    tier.check_settings(s, disk, player_file(priority="50"))
-    names = boot_disk_names(boot)
-    r.check(s, "the boot partition holds tonewell.txt.done and no tonewell.txt", names == ["tonewell.txt.done"],
-            f"{names}")
-    if supervise:
-        check_supervision(r, "systemd supervised player", found.get("supervision", []))
-    os.remove(disk)
+    example = manual_example()
+    own_card = example.replace("Output=DAC", "Output=Audio")
+    for s, text, used in (("systemd headless first start", own_card, True),
+                          ("systemd refused boot file", example, False)):
+        disk = tier.fresh_disk("disk-headless.img")
+        boot = os.path.join(tier.work, "boot-headless.img")
+        # As a PC's editor saves it.
+        make_boot_disk(boot, {"tonewell.txt": text.replace("\n", "\r\n").encode()})
+        # The boot partition, as an owner's machine names it in its fstab.
+        write_root_file(disk, "/etc/fstab", f"/dev/vdb {folder} vfat defaults 0 0\n")
+        log = "systemd-headless.log" if used else "systemd-refused.log"
+        extra = supervision_options(supervise and used)
+        found, _ = tier.boot(s, log, "headless", disk=disk,
+                             options=("--boot-disk", boot, *extra.get("options", ())), during=extra.get("during"))
+        shown = tier.screens.get(log, [])
+        pairs = found.get("headless", [])
+        facts = facts_of(pairs)
+        journal = "\n".join(values(pairs, "start-journal"))
+        if r.check(s, "the agent reported the start", "headless" in found, f"sections {list(found)}"):
+            r.check(s, "tty1 shows no question", not shows(shown, NETWORK_ANSWERS[0][0]) and
+                    not shows(shown, DEVICE_PROMPT))
+            started, ended = facts.get("tonewell-started", ""), facts.get("tonewell-ended", "")
+            took = (int(ended) - int(started)) / 1e6 if started.isdigit() and ended.isdigit() else None
+            r.check(s, "the start played within a minute, nothing typed", took is not None and took < 60,
+                    f"took {took}s")
+            lines = (boot_answers_lines(folder) if used else
+                     refused_file_lines(folder, "line 4: Output wants a device as squeezelite -l lists it"))
+            for line in ("Welcome to Tonewell!",) + lines:
+                # The rename comes just before the player's start: the unit's
+                # end may clear tty1 (TTYVTDisallocate) before the agent's
+                # next look, but the journal keeps it.
+                if "renamed to" not in line:
+                    r.check(s, f"tty1 says '{line[:60]}'", shows(shown, line))
+                r.check(s, f"journalctl -u tonewell -b holds '{line[:60]}'", line in journal, journal[-600:])
+            check = facts.get("check-line", [""])[0]
+            r.check(s, "tonewell --check says how the start went",
+                    check.startswith("Last start: first start, " + ("from " if used else "") + folder) and
+                    check.endswith("(this boot)"), repr(check))
+        names = boot_disk_names(boot)
+        got = [read_disk_file(disk, f"{SETTINGS.lstrip('/')}/{n}") for n in ("network.conf", "tone.conf")]
+        stored = ["IP=DHCP\n", player_file(priority="60")]
+        if used:
+            if "headless" in found:
+                tier.check_start(s, found["headless"], priority="60", network=False)
+            r.check(s, "the example's answers are stored", got == stored, repr(got))
+            r.check(s, "the boot partition holds tonewell.txt.done and no tonewell.txt",
+                    names == ["tonewell.txt.done"], f"{names}")
+            if supervise:
+                check_supervision(r, "systemd supervised player", found.get("supervision", []))
+        elif "headless" in found:
+            r.check(s, "systemctl is-active tonewell says active", facts.get("unit-active") == "active",
+                    repr(facts.get("unit-active")))
+            check_tuned_player(r, s, facts, command=DEFAULTS_COMMAND)
+            r.check(s, "nothing stored", not values(pairs, "stored"), f"{values(pairs, 'stored')}")
+            files = sorted(values(pairs, "boot-file"))
+            r.check(s, "the boot partition holds tonewell.txt and tonewell.txt.error",
+                    files == ["tonewell.txt", "tonewell.txt.error"], f"{files}")
+            note = values(pairs, "note-line")
+            r.check(s, "tonewell.txt.error names the line",
+                    any(line.startswith("  line 4: Output wants") for line in note), f"{note}")
+            r.check(s, "tonewell.txt.error has Windows line ends",
+                    facts.get("note-lines") == facts.get("note-returns") != "0",
+                    f"{facts.get('note-lines')} lines, {facts.get('note-returns')} carriage returns")
+            mended(tier, s + ": mended over SSH", found.get("mended", []), folder)
+            r.check(s + ": mended over SSH", "the mended file's answers are stored", got == stored, repr(got))
+            r.check(s + ": mended over SSH", "the boot partition holds tonewell.txt.done alone",
+                    names == ["tonewell.txt.done"], f"{names}")
+        os.remove(disk)
+
+
+def mended(tier, s, pairs, folder):
+    """The README's road for a refused tonewell.txt, taken over SSH in the
+    same boot: --check-answers names the line, the mended file passes it, and
+    `systemctl restart tonewell` plays it."""
+    r = tier.results
+    facts = facts_of(pairs)
+    if not r.check(s, "the agent reported the road", bool(pairs)):
+        return
+    said = values(pairs, "answers-line")
+    r.check(s, "tonewell --check-answers refuses the file and names its line",
+            facts.get("answers-exit") == "1" and
+            any(line.startswith(f"Not used, nothing changed: {folder}/tonewell.txt: line 4: Output wants")
+                for line in said), f"{facts.get('answers-exit')}: {said}")
+    r.check(s, "tonewell --check-answers takes the mended file", facts.get("mended-exit") == "0",
+            repr(facts.get("mended-exit")))
+    r.check(s, "systemctl restart tonewell succeeds", facts.get("restart-exit") == "0",
+            repr(facts.get("restart-exit")))
+    tier.check_start(s, pairs, at_boot=False, priority="60", network=False)
+    journal = values(pairs, "start-journal")
+    for line in boot_answers_lines(folder):
+        r.check(s, f"journalctl -u tonewell -b holds '{line[:60]}'", line in journal, f"{journal[-12:]}")
+    files = sorted(values(pairs, "boot-file"))
+    r.check(s, "the note is gone and the file renamed", files == ["tonewell.txt.done"], f"{files}")
 
 
 def run_arm64(tier):

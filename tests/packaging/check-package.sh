@@ -47,6 +47,7 @@ for entry in "-rwxr-xr-x root/root ./usr/sbin/tonewell" \
              "-rw-r--r-- root/root ./usr/lib/systemd/system/tonewell-player.service" \
              "-rw-r--r-- root/root ./usr/share/man/man8/tonewell.8.gz" \
              "-rw-r--r-- root/root ./usr/share/doc/tonewell/examples/inittab" \
+             "-rw-r--r-- root/root ./usr/share/doc/tonewell/examples/tonewell.txt" \
              "drwxr-xr-x root/root .$settings/"; do
   check "package holds ${entry##* }" grep -qxF -- "$entry" "$work/contents"
 done
@@ -145,8 +146,10 @@ check "installing enables nothing" test ! -e "$wants"
 check "the owner can enable the unit" enable
 printf 'IP=DHCP\n' >"$root$settings/network.conf"  # as a first start leaves it
 printf 'Priority=45\n' >"$root$settings/tone.conf"
+printf 'Start=later start, from the stored settings\n' >"$root$settings/last-start"
 # A start killed while it stored a settings file leaves its new copy beside it.
 printf 'Priority=4' >"$root$settings/.tone.conf.Xq3v9a"
+printf 'Start=' >"$root$settings/.last-start.Ab3dE9"
 check "removing takes the program away and masks both units" remove
 check "purging runs its scripts without fault" pkg -P tonewell
 tree >"$work/after"

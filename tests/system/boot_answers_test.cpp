@@ -8,9 +8,9 @@
 #include "sandbox.h"
 #include "text.h"
 
-// A first start prepared on the boot partition: the answers of
-// /boot/firmware/tonewell.txt (or /boot/tonewell.txt) are not asked, the rest
-// is, and the file is renamed once its answers are stored.
+// A first start prepared on the boot partition: /boot/firmware/tonewell.txt
+// (or /boot/tonewell.txt) answers every question, and the file is renamed once
+// its answers are stored.
 
 namespace {
 
@@ -18,124 +18,189 @@ const char kIpPrompt[] = "Enter the IP address:";
 const char kDevicePrompt[] = "Select one output device";
 const char kServerPrompt[] = "Write the server ip address";
 
+// `ascii` as Windows' Notepad saves "Unicode": UTF-16 little-endian with its
+// byte order mark.
+std::string notepadUnicode(const std::string& ascii) {
+  std::string text = "\xff\xfe";
+  for (const char c : ascii)
+    text += std::string{c, '\0'};
+  return text;
+}
+
+const char kDacListing[] =
+    "Output devices:\n"
+    "  null                           - Discard all samples (playback) or generate zero samples "
+    "(capture)\n"
+    "  hw:CARD=DAC,DEV=0              - USB DAC, USB Audio - Direct hardware device without any "
+    "conversions\n"
+    "  plughw:CARD=DAC,DEV=0          - USB DAC, USB Audio - Hardware device with all software "
+    "conversions\n";
+
+const char kEveryKey[] =
+    "IP=192.168.1.20\nNetmask=255.255.255.0\nBroadcast=192.168.1.255\n"
+    "DefaultRoute=192.168.1.1\nOutput=plughw:CARD=Dummy,DEV=0\nPlayerName=Kitchen\n"
+    "ModelName=Tonewell-Mini\nServer=lms:9000\nAlsaParams=80:4::1\nBuffer=2048:1024\n"
+    "Priority=50\nAdditionalOptions=-C 5\n";
+
 }  // namespace
 
-TEST(BootAnswersTest, AFirstStartTakesTheBootPartitionsAnswersAndAsksTheRest) {
+// A first start prepared on the boot partition, on a screen nobody watches
+// (standard input a terminal that never gets a key, standard error the
+// journal's socket, as under systemd): whatever the file gives, nothing is
+// asked and the player plays at once; a usable file is stored and renamed,
+// one that cannot be used is not used at all, stays for the owner to mend and
+// gets a note beside it. Every console line reaches the journal too.
+TEST(BootAnswersTest, NobodyAtTheConsoleIsWaitedForWhateverTheFileGives) {
   const struct {
     const char* situation;
     std::string where;  // under the sandbox's /boot
+    std::string listing;
     std::string file;
-    std::string input;  // the console
-    std::vector<std::string> asked, notAsked;
     std::string networkFile;  // "" when none may be stored
     PlayerSettings player;
-    bool playerStored;
-    bool renamed;
+    std::vector<std::string> faults;  // none: the file is used
   } cases[] = {
-      {"complete, nobody at the console",
+      {"the manual's example",
        "firmware/tonewell.txt",
-       "# kitchen\nIP=DHCP\nOutput=plughw:CARD=Dummy,DEV=0\nServer=lms:9000\nAlsaParams=\n"
-       "Buffer=\nPriority=50\nAdditionalOptions=-C 5\n",
-       "",
-       {},
-       {kIpPrompt, kDevicePrompt, kServerPrompt},
+       kDacListing,
+       "# network: DHCP, or IP, Netmask, Broadcast and DefaultRoute\nIP=DHCP\n"
+       "# the output device as squeezelite -l lists it, or its card name\nOutput=DAC\n"
+       "Server=\nPriority=60\n",
        "IP=DHCP\n",
+       {.output = "hw:CARD=DAC,DEV=0", .priority = "60"},
+       {}},
+      {"only IP and Output, from a PC's editor",
+       "tonewell.txt",
+       readFixture("player-listing-dummy-card.txt"),
+       "IP=DHCP\r\nOutput=plughw:CARD=Dummy,DEV=0\r\n",
+       "IP=DHCP\n",
+       {.output = "plughw:CARD=Dummy,DEV=0"},
+       {}},
+      {"the player's name alone",
+       "firmware/tonewell.txt",
+       readFixture("player-listing-dummy-card.txt"),
+       "PlayerName=Kitchen\n",
+       "IP=DHCP\n",
+       {.playerName = "Kitchen"},
+       {}},
+      {"saved as Unicode by Notepad",
+       "firmware/tonewell.txt",
+       readFixture("player-listing-dummy-card.txt"),
+       notepadUnicode("IP=192.168.1.20\r\nNetmask=255.255.255.0\r\nBroadcast=192.168.1.255\r\n"
+                      "DefaultRoute=192.168.1.1\r\nOutput=Dummy\r\n"),
+       kStaticNetworkFile,
+       {.output = "hw:CARD=Dummy,DEV=0"},
+       {}},
+      {"every key",
+       "firmware/tonewell.txt",
+       readFixture("player-listing-dummy-card.txt"),
+       kEveryKey,
+       kStaticNetworkFile,
        {.output = "plughw:CARD=Dummy,DEV=0",
+        .playerName = "Kitchen",
+        .modelName = "Tonewell-Mini",
         .server = "lms:9000",
+        .alsaParams = "80:4::1",
+        .buffer = "2048:1024",
         .priority = "50",
         .additionalOptions = "-C 5"},
-       true,
-       true},
-      {"partial: the player asked on the console",
+       {}},
+      {"a card name that is not there",
+       "firmware/tonewell.txt",
+       readFixture("player-listing-dummy-card.txt"),
+       "IP=192.168.1.20\nNetmask=255.255.255.0\nBroadcast=192.168.1.255\n"
+       "DefaultRoute=192.168.1.1\nOutput=DAC\nPriority=60\n",
+       "",
+       {},
+       {"line 5: Output wants a device as squeezelite -l lists it, or its card name (cards listed: Dummy)"}},
+      {"a static address without its netmask, broadcast and route",
        "tonewell.txt",
-       "IP=10.0.0.2\r\nNetmask=255.0.0.0\r\nBroadcast=10.255.255.255\r\nDefaultRoute=10.0.0.1\r\n",
-       "1\n\n\n\n\n\n",
-       {kDevicePrompt, kServerPrompt},
-       {kIpPrompt},
-       "IP=10.0.0.2\nNetmask=255.0.0.0\nBroadcast=10.255.255.255\nDefaultRoute=10.0.0.1\n",
-       {.output = "hw:CARD=Dummy,DEV=0"},
-       true,
-       true},
-      {"the device by its card name",
-       "firmware/tonewell.txt",
-       "IP=DHCP\nOutput=Dummy\n",
-       "\n\n\n\n\n",
-       {kServerPrompt},
-       {kIpPrompt, kDevicePrompt},
-       "IP=DHCP\n",
-       {.output = "hw:CARD=Dummy,DEV=0"},
-       true,
-       true},
-      {"a bad line: nothing taken, everything asked, nothing stored",
-       "firmware/tonewell.txt",
-       "IP=DHCP\nPriority=high\n",
-       "",
-       {kIpPrompt},
-       {},
+       readFixture("player-listing-dummy-card.txt"),
+       "IP=192.168.1.20\r\nPriority=high\r\n",
        "",
        {},
-       false,
-       false},
-      {"partial, the console closed: left for the next start",
-       "firmware/tonewell.txt",
-       "IP=DHCP\n",
-       "",
-       {kDevicePrompt},
-       {kIpPrompt},
-       "IP=DHCP\n",
-       {},
-       false,
-       false},
+       {"line 2: Priority wants a whole number from 1 to 99",
+        "line 1: a static IP wants Netmask, Broadcast, DefaultRoute too"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.situation);
     Sandbox box;
-    box.setListing(readFixture("player-listing-dummy-card.txt"));
+    box.setListing(c.listing);
     box.write("boot/" + c.where, c.file);
     RunOptions options{.args = {"-d", "/tmp/d.log"},
-                       .input = c.input,
+                       .launcher = "/sandbox/stubs/by-case/silent-console",
                        .writableBinds = {{(box.dir() / "boot").string(), "/boot"}},
-                       .timeoutSeconds = 15};
+                       .timeoutSeconds = 20};
     withoutPlayerCpu(options);
     const RunResult result = box.run(options);
     ASSERT_FALSE(result.timedOut);
+    EXPECT_LT(result.seconds, 15);
 
-    for (const std::string& prompt : c.asked)
-      EXPECT_NE(result.out.find(prompt), std::string::npos) << prompt << "\n" << result.out;
-    for (const std::string& prompt : c.notAsked)
-      EXPECT_EQ(result.out.find(prompt), std::string::npos) << prompt << "\n" << result.out;
+    for (const char* question : {kIpPrompt, kDevicePrompt, kServerPrompt, "No key pressed"})
+      EXPECT_EQ(result.out.find(question), std::string::npos) << question << "\n" << result.out;
     if (c.networkFile.empty())
       EXPECT_FALSE(box.exists("config/network.conf"));
     else
       EXPECT_EQ(box.read("config/network.conf"), c.networkFile);
-    if (c.playerStored)
+    if (c.faults.empty())
       EXPECT_EQ(box.read("config/tone.conf"), playerFile(c.player));
     else
       EXPECT_FALSE(box.exists("config/tone.conf"));
     EXPECT_EQ(box.read("stub/squeezelite.args"), playerArgs(c.player));
 
     const std::string path = "/boot/" + c.where;
-    EXPECT_EQ(box.exists("boot/" + c.where), !c.renamed);
-    EXPECT_EQ(box.exists("boot/" + c.where + ".done"), c.renamed);
-    if (c.renamed) {
-      EXPECT_EQ(box.read("boot/" + c.where + ".done"), c.file);
-      EXPECT_NE(result.out.find(kBootAnswersRenamed + path + ".done\n"), std::string::npos);
+    std::vector<std::string> said = {"Welcome to Tonewell!"};
+    const std::string note = "boot/" + c.where + kBootAnswersErrorSuffix;
+    if (c.faults.empty()) {
+      EXPECT_FALSE(box.exists("boot/" + c.where));
+      EXPECT_EQ(box.read("boot/" + c.where + kBootAnswersDoneSuffix), c.file);
+      EXPECT_FALSE(box.exists(note));
+      said.push_back(kBootAnswersUsed + path);
+      said.push_back(kBootAnswersRenamed + path + kBootAnswersDoneSuffix);
+      EXPECT_TRUE(box.read("config/last-start")
+                      .starts_with("Start=first start, from " + path + "\nPlayer="))
+          << box.read("config/last-start");
     } else {
       EXPECT_EQ(box.read("boot/" + c.where), c.file);
+      const std::string text = box.read(note);
+      for (const std::string& why : c.faults) {
+        EXPECT_NE(text.find("  " + why + "\r\n"), std::string::npos) << text;
+        said.push_back(kBootAnswersFault + path + ": " + why);
+      }
+      said.push_back(kBootAnswersDefaults + path + kBootAnswersErrorSuffix);
+      EXPECT_TRUE(
+          box.read("config/last-start").starts_with("Start=first start, " + path + " refused"))
+          << box.read("config/last-start");
     }
+    const std::string journal = box.read("stub/journal");
     const std::string log = box.read("tmp/d.log");
-    // Only the bad file leaves the network unstored with DHCP in it.
-    const bool faulty = c.networkFile.empty() && !c.renamed;
-    if (!faulty) {
-      EXPECT_NE(result.out.find(kBootAnswersUsed + path + "\n"), std::string::npos) << result.out;
-      EXPECT_NE(log.find(kDebugBootAnswers + (kBootAnswersUsed + path)), std::string::npos);
-    } else {
-      const std::string fault =
-          kBootAnswersFault + path + ": line 2: Priority wants a whole number from 1 to 99";
-      EXPECT_EQ(occurrences(result.out, fault + "\n"), 1u) << result.out;
-      EXPECT_EQ(occurrences(log, kDebugBootAnswers + fault + "\n"), 1u) << log;
+    for (const std::string& line : said) {
+      EXPECT_EQ(occurrences(result.out, line + "\n"), 1u) << line << "\n" << result.out;
+      EXPECT_EQ(occurrences(journal, line + "\n"), 1u) << line << "\n" << journal;
+      if (line.starts_with(kBootAnswersUsed) || line.starts_with(kBootAnswersFault)) {
+        EXPECT_NE(log.find(kDebugBootAnswers + line + "\n"), std::string::npos) << log;
+      }
     }
   }
+}
+
+// A file used after one that was refused takes the earlier note away.
+TEST(BootAnswersTest, AMendedFileIsUsedAndTheNoteOfTheRefusedOneRemoved) {
+  Sandbox box;
+  box.setListing(readFixture("player-listing-dummy-card.txt"));
+  box.write("boot/firmware/tonewell.txt", "IP=DHCP\nOutput=DAC\n");
+  RunOptions options{.launcher = "/sandbox/stubs/by-case/silent-console",
+                     .writableBinds = {{(box.dir() / "boot").string(), "/boot"}},
+                     .timeoutSeconds = 20};
+  withoutPlayerCpu(options);
+  ASSERT_FALSE(box.run(options).timedOut);
+  EXPECT_TRUE(box.exists("boot/firmware/tonewell.txt.error"));
+  box.write("boot/firmware/tonewell.txt", "IP=DHCP\nOutput=Dummy\n");
+  const RunResult result = box.run(options);
+  ASSERT_FALSE(result.timedOut);
+  EXPECT_FALSE(box.exists("boot/firmware/tonewell.txt.error")) << result.out;
+  EXPECT_TRUE(box.exists("boot/firmware/tonewell.txt.done"));
+  EXPECT_EQ(box.read("config/tone.conf"), playerFile({.output = "hw:CARD=Dummy,DEV=0"}));
 }
 
 // A later start never looks at the boot partition.
@@ -150,4 +215,47 @@ TEST(BootAnswersTest, ALaterStartLeavesTheFileAlone) {
   EXPECT_EQ(result.out.find("tonewell.txt"), std::string::npos) << result.out;
   EXPECT_EQ(box.read("boot/firmware/tonewell.txt"), "IP=10.0.0.2\n");
   EXPECT_EQ(box.read("config/network.conf"), "IP=DHCP\n");
+}
+
+// --check-answers reads a file as a first start would, against the player's
+// listing, and changes nothing: no settings, no rename, no note.
+TEST(BootAnswersTest, CheckAnswersSaysWhatAFirstStartWouldStoreAndTouchesNothing) {
+  const struct {
+    const char* situation;
+    std::string file;
+    int status;
+    std::vector<std::string> said;
+  } cases[] = {
+      {"usable",
+       "IP=DHCP\nOutput=Dummy\nPlayerName=Kitchen\n",
+       0,
+       {"/boot/firmware/tonewell.txt: a first start would ask nothing and store\n", "  IP=DHCP\n",
+        "  Output=hw:CARD=Dummy,DEV=0\n  PlayerName=Kitchen\n  ModelName=Tonewell\n",
+        "then rename it /boot/firmware/tonewell.txt.done.", "Nothing was changed.\n"}},
+      {"a card that is not there",
+       "Output=DAC\n",
+       1,
+       {std::string(kBootAnswersFault) + "/boot/firmware/tonewell.txt: line 1: Output wants",
+        "(cards listed: Dummy)\n", "/boot/firmware/tonewell.txt.error.\n",
+        "Nothing was changed.\n"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.situation);
+    Sandbox box;
+    box.setListing(readFixture("player-listing-dummy-card.txt"));
+    box.write("boot/firmware/tonewell.txt", c.file);
+    const RunResult result = box.run({.args = {"--check-answers", "/boot/firmware/tonewell.txt"},
+                                      .writableBinds = {{(box.dir() / "boot").string(), "/boot"}}});
+    ASSERT_FALSE(result.timedOut);
+    EXPECT_EQ(result.status, c.status);
+    for (const std::string& text : c.said)
+      EXPECT_NE(result.out.find(text), std::string::npos) << text << "\n" << result.out;
+    EXPECT_EQ(box.read("boot/firmware/tonewell.txt"), c.file);
+    EXPECT_FALSE(box.exists("boot/firmware/tonewell.txt.done"));
+    EXPECT_FALSE(box.exists("boot/firmware/tonewell.txt.error"));
+    EXPECT_FALSE(box.exists("config/network.conf"));
+    EXPECT_FALSE(box.exists("config/tone.conf"));
+    EXPECT_FALSE(box.exists("config/last-start"));
+    EXPECT_FALSE(box.exists("stub/squeezelite.args"));
+  }
 }

@@ -62,6 +62,14 @@ std::map<std::string, std::string> contents(const Sandbox& box, const std::strin
   return entries;
 }
 
+// The settings folder as a start leaves it, without the record of how the
+// start went (which every start that can write there leaves).
+std::map<std::string, std::string> settingsAfterAStart(const Sandbox& box) {
+  std::map<std::string, std::string> entries = contents(box, "config");
+  entries.erase("last-start");
+  return entries;
+}
+
 // A start leaves nothing in /tmp besides the debug log it was given there.
 void expectNothingLeftInTmp(const Sandbox& box) {
   std::vector<std::string> left;
@@ -195,7 +203,7 @@ void runLaterStarts(const std::vector<LaterStartRow>& rows) {
     const RunResult result = box.run(options);
 
     expectOrderlyEnd(result, row.status);
-    EXPECT_EQ(contents(box, "config"), settings);
+    EXPECT_EQ(settingsAfterAStart(box), settings);
     expectNothingLeftInTmp(box);
     expectFile(box, {"stub/squeezelite.args", row.playerArgs});
     expectFile(box, {"stub/ifconfig.args", row.networkApplied});
@@ -522,7 +530,7 @@ TEST(FaultTableTest, CopiesLeftByAKilledWriteAreRemovedByTheNextStart) {
 
   const RunResult result = box.run(debugRunWithPlayerCpu());
   expectOrderlyEnd(result, 0);
-  EXPECT_EQ(contents(box, "config"), expected);
+  EXPECT_EQ(settingsAfterAStart(box), expected);
   EXPECT_EQ(box.read("stub/squeezelite.args"), kDefaultPlayerArgs);
 }
 

@@ -29,7 +29,11 @@ TEST(StartupTest, WithoutArgumentsGreetsAndWritesNoDebugLog) {
   EXPECT_NE(result.out.find(kGreeting), std::string::npos) << result.out;
   EXPECT_GE(result.seconds, 1.0);  // the pause after the greeting
   EXPECT_EQ(folder(box, "tmp"), std::vector<std::string>{});
-  EXPECT_EQ(folder(box, "config"), (std::vector<std::string>{"network.conf", "tone.conf"}));
+  EXPECT_EQ(folder(box, "config"),
+            (std::vector<std::string>{"last-start", "network.conf", "tone.conf"}));
+  EXPECT_TRUE(box.read("config/last-start")
+                  .starts_with("Start=later start, from the stored settings\nPlayer=started\nAt="))
+      << box.read("config/last-start");
 }
 
 TEST(StartupTest, EveryFormOfTheDebugOptionStartsAFreshLog) {

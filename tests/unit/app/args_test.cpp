@@ -27,7 +27,9 @@ class ReadCommandLineTest : public TempDirTest {
     argv.push_back(nullptr);
     optind = 0;  // getopt starts over
     debugLogs_.clear();
-    return readCommandLine(static_cast<int>(storage.size()), argv.data(), log_, debugLogs_);
+    request_ = OwnerRequest{};
+    return readCommandLine(static_cast<int>(storage.size()), argv.data(), log_, debugLogs_,
+                           &request_);
   }
   std::string log() const { return readFile(dir_ / "d.log"); }
 
@@ -50,6 +52,7 @@ class ReadCommandLineTest : public TempDirTest {
 
   DebugLog log_;
   std::vector<std::string> debugLogs_;
+  OwnerRequest request_;
 };
 
 }  // namespace
@@ -166,6 +169,13 @@ TEST_F(ReadCommandLineTest, ConfigureTakesNothingElseAndTheQuestionsWin) {
       {{"--configure", "-d", "LOG"}, RunMode::refused},
       {{"--debug=LOG", "--configure"}, RunMode::refused},
       {{"--configure", "now"}, RunMode::refused},
+      {{"--configure", "player", "network"}, RunMode::refused},
+      {{"--configure", "Player"}, RunMode::refused},
+      {{"player", "--configure", "-d", "LOG"}, RunMode::refused},
+      {{"--check-answers"}, RunMode::refused},
+      {{"--check-answers", "a.txt", "b.txt"}, RunMode::refused},
+      {{"--check-answers", "a.txt", "--configure"}, RunMode::refused},
+      {{"--check-answers=a.txt", "-d", "LOG"}, RunMode::refused},
       {{"--configure", "-x"}, RunMode::refused},
       {{"--c"}, RunMode::refused},
       {{"-C"}, RunMode::refused},
@@ -201,4 +211,32 @@ TEST_F(ReadCommandLineTest, SupervisedStartAndPlayerTakeTheirDebugLogsTheirOwnWa
       {{"--player", "--check"}, RunMode::check},
   };
   expectModesWithoutDebugLog(cases);
+}
+
+// --configure asks one part alone when the word after it names it;
+// --check-answers names its file.
+TEST_F(ReadCommandLineTest, ConfigureTakesAPartAndCheckAnswersItsFile) {
+  const struct {
+    std::vector<std::string> words;
+    RunMode mode;
+    ConfigurePart part;
+    std::string file;
+  } cases[] = {
+      {{"--configure"}, RunMode::configure, ConfigurePart::both, ""},
+      {{"--configure", "network"}, RunMode::configure, ConfigurePart::network, ""},
+      {{"--configure", "player"}, RunMode::configure, ConfigurePart::player, ""},
+      {{"player", "--configure"}, RunMode::configure, ConfigurePart::player, ""},
+      {{"--check-answers", "/boot/firmware/tonewell.txt"},
+       RunMode::checkAnswers,
+       ConfigurePart::both,
+       "/boot/firmware/tonewell.txt"},
+      {{"--check-answers=t.txt"}, RunMode::checkAnswers, ConfigurePart::both, "t.txt"},
+      {{"--check-answers", "t.txt", "--check"}, RunMode::check, ConfigurePart::both, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.words[0] + (c.words.size() > 1 ? " " + c.words[1] : ""));
+    EXPECT_EQ(parse(c.words), c.mode);
+    EXPECT_EQ(request_.part, c.part);
+    EXPECT_EQ(request_.answersFile, c.file);
+  }
 }

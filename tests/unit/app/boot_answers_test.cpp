@@ -4,8 +4,11 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cctype>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <sstream>
 
 #include "temp_dir.h"
 
@@ -27,6 +30,24 @@ std::vector<std::string> listed() {
 
 }  // namespace
 
+// What a file that gives only `given` answers: every player key it leaves
+// out as an empty answer (the default), and DHCP unless it gives an address.
+GivenAnswers whole(GivenAnswers given) {
+  for (const char* key : {"Output", "PlayerName", "ModelName", "Server", "AlsaParams", "Buffer",
+                          "Priority", "AdditionalOptions"})
+    given.try_emplace(key, "");
+  given.try_emplace("IP", "DHCP");
+  return given;
+}
+
+// `latin1` as UTF-16 with its byte order mark, each character one unit.
+std::string utf16(const std::string& latin1, bool littleEndian) {
+  std::string text = littleEndian ? "\xff\xfe" : "\xfe\xff";
+  for (const char c : latin1)
+    text += littleEndian ? std::string{c, '\0'} : std::string{'\0', c};
+  return text;
+}
+
 TEST(BootAnswersTest, EachValueIsCheckedByTheConsolesRuleAndAnyFaultGivesNoAnswer) {
   const struct {
     const char* name;
@@ -37,6 +58,7 @@ TEST(BootAnswersTest, EachValueIsCheckedByTheConsolesRuleAndAnyFaultGivesNoAnswe
       {"a whole static first start, with comments and blank lines",
        "# network\nIP=192.168.1.20\nNetmask=255.255.255.0\n\n  # broadcast too\n"
        "Broadcast=192.168.1.255\nDefaultRoute=192.168.1.1\nOutput=hw:CARD=Audio,DEV=0\n"
+       "PlayerName=Kitchen\nModelName=Tonewell-2\n"
        "Server=lms:9000\nAlsaParams=80:4::1\nBuffer=2048:1024\nPriority=60\n"
        "AdditionalOptions=-C 5\n",
        {{"IP", "192.168.1.20"},
@@ -44,33 +66,58 @@ TEST(BootAnswersTest, EachValueIsCheckedByTheConsolesRuleAndAnyFaultGivesNoAnswe
         {"Broadcast", "192.168.1.255"},
         {"DefaultRoute", "192.168.1.1"},
         {"Output", "hw:CARD=Audio,DEV=0"},
+        {"PlayerName", "Kitchen"},
+        {"ModelName", "Tonewell-2"},
         {"Server", "lms:9000"},
         {"AlsaParams", "80:4::1"},
         {"Buffer", "2048:1024"},
         {"Priority", "60"},
         {"AdditionalOptions", "-C 5"}},
        {}},
-      {"a part: the rest is asked",
+      {"a part: the rest takes its default",
        "IP=DHCP\nPriority=70\n",
-       {{"IP", "DHCP"}, {"Priority", "70"}},
+       whole({{"Priority", "70"}}),
        {}},
+      {"no address: DHCP", "PlayerName=Kitchen\n", whole({{"PlayerName", "Kitchen"}}), {}},
       {"written on Windows: byte order mark, CR LF, blanks",
        "\xef\xbb\xbfIP = DHCP \r\nOutput=Audio\r\n",
-       {{"IP", "DHCP"}, {"Output", "hw:CARD=Audio,DEV=0"}},
+       whole({{"Output", "hw:CARD=Audio,DEV=0"}}),
        {}},
+      {"saved as Unicode by Notepad: UTF-16 little-endian with its mark",
+       utf16("Output=Dac\r\n", true),
+       whole({{"Output", "sysdefault:CARD=Dac"}}),
+       {}},
+      {"UTF-16 big-endian with its mark",
+       utf16("Priority=50", false),
+       whole({{"Priority", "50"}}),
+       {}},
+      {"UTF-16 beyond ASCII is refused by the rules, not misread",
+       utf16("PlayerName=K\xfc"
+             "che",
+             true),
+       {},
+       {"line 1: PlayerName wants one word of letters, digits, -, _ and . such as Kitchen, at "
+        "most 64"}},
       {"a card name without a direct hardware device takes its first",
        "Output=Dac\n",
-       {{"Output", "sysdefault:CARD=Dac"}},
+       whole({{"Output", "sysdefault:CARD=Dac"}}),
        {}},
-      {"empty values: player defaults, network asked",
-       "Netmask=\nServer=\nPriority=\nOutput=\n",
-       {{"Server", ""}, {"Priority", ""}, {"Output", ""}},
+      {"empty values: the defaults, and DHCP",
+       "Netmask=\nServer=\nPriority=\nOutput=\nIP=\n",
+       whole({}),
        {}},
-      {"an empty file", "", {}, {}},
+      {"an empty file", "", whole({}), {}},
       {"a refused value",
        "IP=DHCP\nPriority=high\n",
        {},
        {"line 2: Priority wants a whole number from 1 to 99"}},
+      {"a name the shell would split or run",
+       "PlayerName=Living room\nModelName=$(reboot)\n",
+       {},
+       {"line 1: PlayerName wants one word of letters, digits, -, _ and . such as Kitchen, at "
+        "most 64",
+        "line 2: ModelName wants one word of letters, digits, -, _ and . such as Tonewell, at "
+        "most 64"}},
       {"a shell command as the server",
        "Server=1.2.3.4;reboot\n",
        {},
@@ -80,23 +127,35 @@ TEST(BootAnswersTest, EachValueIsCheckedByTheConsolesRuleAndAnyFaultGivesNoAnswe
        "IP=192.168.1,20\n",
        {},
        {"line 1: IP wants DHCP or an address such as 192.168.1.20"}},
+      {"a static address alone",
+       "Output=Dac\nIP=192.168.1.20\nNetmask=255.255.255.0\n",
+       {},
+       {"line 2: a static IP wants Broadcast, DefaultRoute too"}},
       {"a device not listed",
        "Output=hw:CARD=Other,DEV=0\n",
        {},
-       {"line 1: Output wants a device as squeezelite -l lists it, or its card name"}},
+       {"line 1: Output wants a device as squeezelite -l lists it, or its card name (cards listed: Audio Dac)"}},
+      {"a card that is not there",
+       "IP=DHCP\nOutput=DAC\n",
+       {},
+       {"line 2: Output wants a device as squeezelite -l lists it, or its card name (cards listed: Audio Dac)"}},
       {"a part of a card name",
        "Output=Aud\n",
        {},
-       {"line 1: Output wants a device as squeezelite -l lists it, or its card name"}},
+       {"line 1: Output wants a device as squeezelite -l lists it, or its card name (cards listed: Audio Dac)"}},
       {"an unknown key, a line without =, a key twice",
        "ip=DHCP\nPlayerName=Kitchen\nDHCP\nPriority=50\nPriority=60\n",
        {},
-       {"line 1: ip is not a first-start answer", "line 2: PlayerName is not a first-start answer",
-        "line 3: no Key=value", "line 5: Priority given twice"}},
+       {"line 1: ip is not a first-start answer", "line 3: no Key=value",
+        "line 5: Priority given twice"}},
       {"static settings beside DHCP",
        "Netmask=255.255.255.0\nIP=DHCP\n",
        {},
-       {"line 1: Netmask with IP=DHCP"}},
+       {"line 1: Netmask without a static IP"}},
+      {"static settings without an address",
+       "DefaultRoute=192.168.1.1\n",
+       {},
+       {"line 1: DefaultRoute without a static IP"}},
       {"control characters in a key never reach the console",
        "\x1b[2J=1\n",
        {},
@@ -110,6 +169,46 @@ TEST(BootAnswersTest, EachValueIsCheckedByTheConsolesRuleAndAnyFaultGivesNoAnswe
   }
 }
 
+TEST(BootAnswersTest, TheNoteBesideARefusedFileNamesEachLineInWindowsLines) {
+  const BootFile file{"/boot/firmware/tonewell.txt",
+                      {{}, {"line 2: Priority wants a whole number from 1 to 99", "line 4: x"}}};
+  const std::string note = bootAnswersNoteText(file);
+  EXPECT_TRUE(note.starts_with("Tonewell could not use /boot/firmware/tonewell.txt"));
+  EXPECT_NE(note.find("  line 2: Priority wants a whole number from 1 to 99\r\n"),
+            std::string::npos);
+  EXPECT_NE(note.find("  line 4: x\r\n"), std::string::npos);
+  // Every line ends as a PC's editor writes it.
+  size_t feeds = 0;
+  for (size_t at = note.find('\n'); at != std::string::npos; at = note.find('\n', at + 1)) {
+    ++feeds;
+    EXPECT_EQ(note[at - 1], '\r') << at;
+  }
+  EXPECT_GT(feeds, 2u);
+}
+
+// The template the package installs names every key, each with a value its
+// rule takes; as it comes, all commented, it is a first start with DHCP and
+// every default.
+TEST(BootAnswersTest, TheTemplateGivesEveryKeyWithAValueItsRuleTakes) {
+  std::ifstream in(PACKAGING_DIR "/tonewell.txt.example");
+  ASSERT_TRUE(in);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::vector<std::string> dac = {"  hw:CARD=DAC,DEV=0  - USB DAC, USB Audio"};
+  EXPECT_EQ(parseBootAnswers(text, dac).given, whole({}));
+
+  // Each commented example line taken, the static address rather than DHCP.
+  std::istringstream lines(text);
+  std::string line, examples;
+  while (std::getline(lines, line)) {
+    if (line.size() > 1 && line[0] == '#' && std::isupper(static_cast<unsigned char>(line[1])) &&
+        line.find('=') != std::string::npos && line != "#IP=DHCP")
+      examples += line.substr(1) + "\n";
+  }
+  const BootAnswers answers = parseBootAnswers(examples, dac);
+  EXPECT_EQ(answers.faults, std::vector<std::string>{}) << examples;
+  EXPECT_EQ(answers.given.size(), 12u) << examples;
+}
+
 class BootFileTest : public TempDirTest {};
 
 TEST_F(BootFileTest, TheFirstFileFoundIsReadOnlyWhenItIsAPrivateRegularFile) {
@@ -121,7 +220,7 @@ TEST_F(BootFileTest, TheFirstFileFoundIsReadOnlyWhenItIsAPrivateRegularFile) {
   std::optional<BootFile> found = readBootAnswers(listed, {firmware, boot});
   ASSERT_TRUE(found);
   EXPECT_EQ(found->path, boot);
-  EXPECT_EQ(found->answers.given, (GivenAnswers{{"IP", "DHCP"}}));
+  EXPECT_EQ(found->answers.given, whole({}));
 
   std::ofstream(firmware) << "Priority=50\n";
   found = readBootAnswers(listed, {firmware, boot});
@@ -152,8 +251,10 @@ TEST_F(BootFileTest, TheFirstFileFoundIsReadOnlyWhenItIsAPrivateRegularFile) {
 TEST_F(BootFileTest, AFileWhoseAnswersAreStoredIsRenamedSoThatItIsReadOnce) {
   const std::string path = (dir_ / "tonewell.txt").string();
   std::ofstream(path) << "IP=DHCP\n";
+  std::ofstream(path + ".error") << "from an earlier file\r\n";
   retireBootAnswers(path, DebugLog());
   EXPECT_FALSE(fs::exists(path));
+  EXPECT_FALSE(fs::exists(path + ".error"));
   EXPECT_TRUE(fs::exists(path + ".done"));
   EXPECT_FALSE(readBootAnswers(listed, {path}));
 }

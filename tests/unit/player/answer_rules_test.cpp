@@ -80,6 +80,19 @@ TEST(AnswerRulesTest, EachAnswerIsTakenOnlyInAFormThePlayerTakes) {
       {isAdditionalOptions, "options", "-n \x1b[2J", false},
       {isAdditionalOptions, "options", "-n \xc2\x9b", false},
       {isAdditionalOptions, "options", "-n \x9b", false},
+      {isPlayerName, "name", "Kitchen", true},
+      {isPlayerName, "name", "Living-Room_2.1", true},
+      {isPlayerName, "name", std::string(64, 'k'), true},
+      {isPlayerName, "name", std::string(65, 'k'), false},
+      {isPlayerName, "name", "", false},
+      {isPlayerName, "name", "Living room", false},
+      {isPlayerName, "name", "-a", false},
+      {isPlayerName, "name", "x;reboot", false},
+      {isPlayerName, "name", "$(reboot)", false},
+      {isPlayerName, "name",
+       "K\xc3\xbc"
+       "che",
+       false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.name) + ": " + c.answer.substr(0, 80));

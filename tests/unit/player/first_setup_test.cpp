@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -55,8 +56,8 @@ TEST_F(FirstSetupTest, ShowsTheMenuAndPromptsAndWritesTheDefaultsForEmptyAnswers
   EXPECT_EQ(out,
             "Select one output device: [type 0 if you want to add it manually later]\n"
             "1 -  hw:CARD=Dummy,DEV=0            - Dummy, Dummy PCM - Direct hardware device\n"
-            "2 -  plughw:CARD=Dummy,DEV=0        - Dummy, Dummy PCM - Hardware device with "
-            "conversions\n"
+            // cut to one row of an 80-column console
+            "2 -  plughw:CARD=Dummy,DEV=0        - Dummy, Dummy PCM - Hardware device wit...\n"
             "Write the server ip address (ip_address:port)[leave empty to autodiscover]:\n"
             "Write ALSA parameters (buffer:period_count:sample_format:mmap) [leave empty to set "
             "default values 40:4::0]:\n"
@@ -208,8 +209,7 @@ TEST_F(FirstSetupTest, AWrongChoiceShowsTheMenuAgainWithTheQuestionBelowIt) {
   const std::string out = answer("7\n1\n\n\n\n\n\n");
   const std::string menu =
       "1 -  hw:CARD=Dummy,DEV=0            - Dummy, Dummy PCM - Direct hardware device\n"
-      "2 -  plughw:CARD=Dummy,DEV=0        - Dummy, Dummy PCM - Hardware device with "
-      "conversions\n";
+      "2 -  plughw:CARD=Dummy,DEV=0        - Dummy, Dummy PCM - Hardware device wit...\n";
   const std::string question =
       "Select one output device: [type 0 if you want to add it manually later]\n";
   EXPECT_EQ(out.substr(0, out.find("Write the server")), question + menu + kWrongInput +
@@ -289,6 +289,53 @@ TEST(MenuLineTest, ControlCharactersNeverReachTheConsoleRaw) {
                      "2J B\x9b"
                      "2J"),
             "2 -  hw:0 - A?2J B?2J");
+}
+
+// A menu fits a console of 80 columns and 24 rows with its question: one row
+// an entry, the device's name whole, and the question by the cursor below a
+// long menu.
+TEST(MenuLineTest, EachEntryFitsOneRowAndALongMenuHasItsQuestionBelow) {
+  const std::string qemu =
+      "  hw:CARD=Audio,DEV=0            - QEMU USB Audio, USB Audio - Direct hardware device "
+      "without any conversions";
+  const std::string line = menuLine(3, qemu);
+  EXPECT_EQ(line,
+            "3 -  hw:CARD=Audio,DEV=0            - QEMU USB Audio, USB Audio - Direct har...");
+  EXPECT_EQ(line.size(), kMenuColumns);
+  // Characters, not bytes: a name in Japanese is cut after whole characters.
+  const std::string japanese =
+      menuLine(1, "  hw:0 - " +
+                      std::string("\xe3\x82\xaa\xe3\x83\xbc\xe3\x83\x87\xe3"
+                                  "\x82\xa3\xe3\x82\xaa") +
+                      std::string(80, 'x'));
+  EXPECT_TRUE(japanese.ends_with("x..."));
+  EXPECT_EQ(japanese.size(), kMenuColumns + 5 * 2);
+  EXPECT_EQ(menuLine(9, "  hw:0 - short"), "9 -  hw:0 - short");
+
+  const char question[] = "Select one output device: [type 0 if you want to add it manually later]";
+  for (const size_t entries : {kMenuEntriesBelowTheQuestion, kMenuEntriesBelowTheQuestion + 1}) {
+    SCOPED_TRACE(entries);
+    std::vector<std::string> devices;
+    for (size_t i = 0; i < entries; ++i)
+      devices.push_back("  surround" + std::to_string(i) + ":CARD=Audio,DEV=0 - " + qemu);
+    std::istringstream in("1\n\n\n\n\n\n");
+    std::ostringstream out;
+    PlayerConfig config;
+    config.configFile = "/nonexistent/tone.conf";
+    (void)askPlayerSettings(devices, in, out, config);
+    const std::string shown = out.str();
+    const size_t menuEnd = shown.find("Write the server");
+    const std::string menu = shown.substr(0, menuEnd);
+    EXPECT_EQ(occurrences(menu, question), entries > kMenuEntriesBelowTheQuestion ? 2u : 1u);
+    // The question, the entries and the cursor's row on one screen.
+    size_t rows = 0;
+    std::istringstream lines(menu);
+    for (std::string row; std::getline(lines, row);) {
+      EXPECT_LE(row.size(), kMenuColumns) << row;
+      ++rows;
+    }
+    EXPECT_LE(std::min(rows, entries + 1) + 1, 24u);
+  }
 }
 
 // What the dialogue stores, the loader reads back into the same settings and
