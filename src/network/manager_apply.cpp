@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <iostream>
 #include <optional>
 
@@ -44,14 +46,43 @@ std::string ownNetworkFile() {
   return std::string(kNetworkdFolder) + "/" + kOwnNetworkFileName;
 }
 
-// Runs one of the manager's commands. What it printed is shown on the console
-// only when it fails, and then goes into the reason too.
-StepResult run(const std::string& command) {
-  const ShellRun ran = runShellWithOutput(command + " 2>&1");
+// The time the network stage's manager commands may still take.
+struct Stage {
+  std::chrono::steady_clock::time_point end =
+      std::chrono::steady_clock::now() + std::chrono::seconds(kNetworkStageSeconds);
+};
+
+// The seconds the next command of `stage` may take: kManagerCommandSeconds,
+// or what is left of the stage when that is less.
+int secondsLeft(const Stage& stage) {
+  const auto left =
+      std::chrono::duration_cast<std::chrono::seconds>(stage.end - std::chrono::steady_clock::now())
+          .count();
+  return static_cast<int>(std::min<long long>(left, kManagerCommandSeconds));
+}
+
+// Runs one of the manager's commands, for its time at most. What it printed
+// is shown on the console only when it fails, and then goes into the reason
+// too.
+StepResult run(const Stage& stage, const std::string& command) {
+  const int seconds = secondsLeft(stage);
+  if (seconds <= 0)
+    return Failed{command, kStageTimeUpText};
+  const ShellRun ran = runShellBounded(command + " 2>&1", seconds);
   if (ran.outcome.done)
     return std::nullopt;
   std::cerr << ran.output << std::flush;
   return Failed{command, ran.outcome.reason + "; " + stepMessage(ran.output)};
+}
+
+// What Tonewell's NetworkManager profile holds now; empty when there is none
+// or nmcli gives no answer in time.
+std::string nmProfileNow(const Stage& stage) {
+  const int seconds = secondsLeft(stage);
+  if (seconds <= 0)
+    return {};
+  const ShellRun ran = runShellBounded(nmProfileQuery() + " 2>/dev/null", seconds);
+  return ran.outcome.done ? ran.output : std::string();
 }
 
 // Why a file may not be written into `folder`: it must be a folder (not a
@@ -137,24 +168,25 @@ StepResult inOrder(Steps... steps) {
   return failure;
 }
 
-Applied nmStatic(const NetworkConfig& network) {
-  const std::string report = shellOutput(nmProfileQuery() + " 2>/dev/null");
+Applied nmStatic(const Stage& stage, const NetworkConfig& network) {
+  const std::string report = nmProfileNow(stage);
   if (report == nmProfileReport(network))
     return {false, std::nullopt};
   const std::string change = report.empty() ? nmAddCommand(network) : nmModifyCommand(network);
-  return {true, inOrder([&] { return run(change); }, [] { return run(nmUpCommand()); })};
+  return {true,
+          inOrder([&] { return run(stage, change); }, [&] { return run(stage, nmUpCommand()); })};
 }
 
-Applied networkdStatic(const NetworkConfig& network) {
+Applied networkdStatic(const Stage& stage, const NetworkConfig& network) {
   const std::string text = networkdFileText(network).value_or("");
   if (rootsFileAt(ownNetworkFile()) && readText(ownNetworkFile()) == text)
     return {false, std::nullopt};
   return {true, inOrder([&] { return writeOwn(ownNetworkFile(), text); },
-                        [] { return run(networkdReloadCommand()); },
-                        [] { return run(networkdReconfigureCommand()); })};
+                        [&] { return run(stage, networkdReloadCommand()); },
+                        [&] { return run(stage, networkdReconfigureCommand()); })};
 }
 
-Applied dhcpcdStatic(const NetworkConfig& network) {
+Applied dhcpcdStatic(const Stage& stage, const NetworkConfig& network) {
   const std::optional<std::string> conf = readText(kDhcpcdConf);
   if (!conf)
     return {true, Failed{std::string("read ") + kDhcpcdConf, "it cannot be read"}};
@@ -162,10 +194,10 @@ Applied dhcpcdStatic(const NetworkConfig& network) {
   if (wanted == *conf)
     return {false, std::nullopt};
   return {true, inOrder([&] { return rewriteOwn(kDhcpcdConf, wanted); },
-                        [] { return run(dhcpcdRebindCommand()); })};
+                        [&] { return run(stage, dhcpcdRebindCommand()); })};
 }
 
-Applied ifupdownStatic(const NetworkConfig& network) {
+Applied ifupdownStatic(const Stage& stage, const NetworkConfig& network) {
   // The static stanza is always made from the owner's own text.
   const bool kept = rootsFileAt(kInterfacesOriginal);
   const std::optional<std::string> owners = readText(kept ? kInterfacesOriginal : kInterfacesFile);
@@ -182,39 +214,42 @@ Applied ifupdownStatic(const NetworkConfig& network) {
   // the lease's address is taken off eth0 here.
   return {true,
           inOrder([&] { return kept ? StepResult() : writeOwn(kInterfacesOriginal, *owners); },
-                  [] { return run(ifdownCommand()); }, [] { return run(eth0FlushCommand()); },
+                  [&] { return run(stage, ifdownCommand()); },
+                  [&] { return run(stage, eth0FlushCommand()); },
                   [&] { return writeOwn(kInterfacesFile, *wanted); },
-                  [] { return run(ifupCommand()); },
+                  [&] { return run(stage, ifupCommand()); },
                   [&] { return nameServerOfStaticStanza(network); })};
 }
 
 Applied handOver(const Eth0Finding& finding, const NetworkConfig& network) {
+  const Stage stage;
   // The managers take a prefix length, which a netmask with gaps has none of.
   if (!prefixLength(network.netmask))
     return {true, Failed{"netmask " + network.netmask, "its one bits are not all leading"}};
   switch (finding.manager) {
-    case Eth0Manager::networkManager: return nmStatic(network);
-    case Eth0Manager::networkd: return networkdStatic(network);
-    case Eth0Manager::dhcpcd: return dhcpcdStatic(network);
-    default: return ifupdownStatic(network);
+    case Eth0Manager::networkManager: return nmStatic(stage, network);
+    case Eth0Manager::networkd: return networkdStatic(stage, network);
+    case Eth0Manager::dhcpcd: return dhcpcdStatic(stage, network);
+    default: return ifupdownStatic(stage, network);
   }
 }
 
 // The DHCP road of each manager; nothing when nothing of Tonewell's is there.
 std::optional<Applied> giveBack(const Eth0Finding& finding) {
+  const Stage stage;
   switch (finding.manager) {
     case Eth0Manager::networkManager:
-      if (shellOutput(nmProfileQuery() + " 2>/dev/null").empty())
+      if (nmProfileNow(stage).empty())
         return std::nullopt;
-      return Applied{true, inOrder([] { return run(nmDeleteCommand()); },
-                                   [] { return run(nmFallbackCommand()); })};
+      return Applied{true, inOrder([&] { return run(stage, nmDeleteCommand()); },
+                                   [&] { return run(stage, nmFallbackCommand()); })};
     case Eth0Manager::networkd: {
       struct stat st {};
       if (::lstat(ownNetworkFile().c_str(), &st) != 0)  // a link there is refused by removeOwn
         return std::nullopt;
-      return Applied{true, inOrder([] { return removeOwn(ownNetworkFile()); },
-                                   [] { return run(networkdReloadCommand()); },
-                                   [] { return run(networkdReconfigureCommand()); })};
+      return Applied{true, inOrder([&] { return removeOwn(ownNetworkFile()); },
+                                   [&] { return run(stage, networkdReloadCommand()); },
+                                   [&] { return run(stage, networkdReconfigureCommand()); })};
     }
     case Eth0Manager::dhcpcd: {
       const std::optional<std::string> conf = readText(kDhcpcdConf);
@@ -222,7 +257,7 @@ std::optional<Applied> giveBack(const Eth0Finding& finding) {
         return std::nullopt;
       const std::string owners = withoutOwnBlock(*conf);
       return Applied{true, inOrder([&] { return rewriteOwn(kDhcpcdConf, owners); },
-                                   [] { return run(dhcpcdRebindCommand()); })};
+                                   [&] { return run(stage, dhcpcdRebindCommand()); })};
     }
     case Eth0Manager::ifupdown: {
       if (!finding.ownStanza || !rootsFileAt(kInterfacesOriginal))
@@ -230,9 +265,9 @@ std::optional<Applied> giveBack(const Eth0Finding& finding) {
       const std::optional<std::string> stanza = readText(kInterfacesFile);
       const std::optional<std::string> written =
           stanza ? staticStanzaResolvText(*stanza) : std::nullopt;
-      return Applied{true, inOrder([] { return run(ifdownCommand()); },
+      return Applied{true, inOrder([&] { return run(stage, ifdownCommand()); },
                                    [&] { return takeBackNameServer(written); }, restoreInterfaces,
-                                   [] { return run(ifupDhcpCommand()); })};
+                                   [&] { return run(stage, ifupDhcpCommand()); })};
     }
     default: return std::nullopt;
   }

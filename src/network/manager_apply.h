@@ -24,6 +24,14 @@ inline constexpr const char* kHandedText = "; the static address was handed to i
 inline constexpr const char* kAlreadyHeldText = "; it already holds the static address";
 inline constexpr const char* kNotAppliedText = "; the static address was not applied";
 
+// The time each manager command may take before it is ended and its step
+// fails, and the time all of a start's manager commands may take together:
+// the network stage of a start never holds the boot up for longer.
+inline constexpr int kManagerCommandSeconds = 30;
+inline constexpr int kNetworkStageSeconds = 90;
+// Why a step was not run: the stage's time was spent.
+inline constexpr const char* kStageTimeUpText = "not run: the network stage's 90 s are spent";
+
 // Debug lines of the DHCP road, written only when something of Tonewell's
 // was found: the start, the finding followed by kGivenBackText (also on the
 // console) or by kNotGivenBackText, and, as on the static road, the step

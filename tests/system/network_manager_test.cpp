@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "network/manager_apply.h"
 #include "network/static_ip.h"
 #include "sandbox.h"
 
@@ -537,4 +538,60 @@ TEST(NetworkManagerTest, AnotherAccountsProcessNamedAsAManagerIsNoManager) {
   for (const char* stub : kManagerStubs)
     EXPECT_FALSE(box.exists(std::string("stub/") + stub + ".args")) << stub;
   EXPECT_EQ(result.out.find("managed by"), std::string::npos) << result.out;
+}
+
+// A manager command that never returns is ended at its limit, with all it
+// started, and its step fails as a failed step does: the start goes on to
+// the player. A command that leaves a process holding its output open is
+// done once it has ended itself.
+TEST(NetworkManagerTest, AManagerCommandIsBoundedInTime) {
+  if (!sandboxCanWriteEtc())
+    GTEST_SKIP() << "this bubblewrap lays no overlay over /etc";
+  const struct {
+    const char* name;
+    ManagerCase road;
+    double most;  // seconds the start may take at most
+  } cases[] = {
+      {"nmcli never returns",
+       {.name = "nmcli",
+        .daemon = "NetworkManager",
+        .stub = {{"nmcli.hangs", ""}},
+        .suffix = "; the static address was not applied"},
+       kManagerCommandSeconds + 10.0},
+      {"ifup leaves a process holding its output",
+       {.name = "ifup",
+        .daemon = "dhclient",
+        .etc = {{"network/interfaces", kOwnersInterfaces}},
+        .stub = {{"ifup.leaves", ""}},
+        .suffix = "; the static address was handed to it"},
+       10.0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Sandbox box;
+    for (const auto& [path, text] : c.road.etc)
+      box.write("etc/" + path, text);
+    for (const auto& [path, text] : c.road.stub)
+      box.write("stub/" + path, text);
+    box.write("config/network.conf", kStaticNetworkFile);
+    box.write("config/tone.conf", kDefaultPlayerFile);
+    box.write("run/systemd/system/.booted", "");
+    const RunResult result = box.run({.args = {"-d", "/tmp/d.log"},
+                                      .before = running(c.road.daemon),
+                                      .after = "pgrep -f '^sleep 600' > /stub/sleeping; true\n",
+                                      .writableEtc = true,
+                                      .timeoutSeconds = 90});
+    ASSERT_FALSE(result.timedOut);
+    EXPECT_EQ(result.status, 0) << result.out << result.err;
+    EXPECT_LT(result.seconds, c.most);
+    EXPECT_NE(result.out.find(c.road.suffix), std::string::npos) << result.out;
+    EXPECT_FALSE(box.lines("stub/squeezelite.args").empty());
+    if (std::string(c.road.suffix).find("not applied") != std::string::npos) {
+      const std::vector<std::string> log = debugLinesFrom(box, kStaticIpStartLine);
+      ASSERT_GE(log.size(), 3U);
+      EXPECT_NE(log[2].find(": no end after 30 s, ended"), std::string::npos) << log[2];
+      // Nothing it started is left running.
+      EXPECT_EQ(box.read("stub/sleeping"), "");
+    }
+  }
 }
