@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <iostream>
 #include <optional>
 
@@ -122,13 +123,52 @@ StepResult removeOwn(const std::string& path) {
   return std::nullopt;
 }
 
-// Puts the owner's interfaces file back in its place, whole.
-StepResult restoreInterfaces() {
-  const std::string step = std::string("restore ") + kInterfacesFile;
-  if (const std::optional<std::string> unsafe = unsafeFolder(folderOf(kInterfacesFile)))
-    return Failed{step, *unsafe};
-  const Outcome renamed = renameFile(kInterfacesOriginal, kInterfacesFile);
-  return renamed.done ? std::nullopt : StepResult(Failed{step, renamed.reason});
+// The owner's interfaces file as it is meant: the file a link there points
+// to (the link stays a link), in a folder that only root can write, or why
+// it cannot be written.
+StepResult interfacesTarget(std::string& target) {
+  const std::string step = std::string("edit ") + kInterfacesFile;
+  char* resolved = ::realpath(kInterfacesFile, nullptr);
+  if (resolved == nullptr)
+    return Failed{step, failedWith(errno).reason};
+  target = resolved;
+  ::free(resolved);
+  if (const std::optional<std::string> unsafe = unsafeFolder(folderOf(target)))
+    return Failed{step + " (" + target + ")", *unsafe};
+  if (!rootsFileAt(target))
+    return Failed{step + " (" + target + ")", "not a file of root's"};
+  return std::nullopt;
+}
+
+// A new text for an owner's file, written whole beside it with the file's
+// mode, owner and group, to be renamed over it by putInPlace once the
+// manager is ready for it. Nothing is changed before then.
+struct NextText {
+  std::string path;    // the file it replaces
+  std::string beside;  // where it waits; empty once in place or gone
+};
+
+StepResult writeBeside(NextText& next, const std::string& text, const std::string& like) {
+  const std::optional<FileOwnership> owner = ownershipOf(like);
+  if (!owner)
+    return Failed{"write " + next.path, failedWith(errno).reason};
+  const MadePath written = writeFileBesideAs(next.path, text, *owner);
+  if (!written.outcome.done)
+    return Failed{"write " + next.path, written.outcome.reason};
+  next.beside = written.path;
+  return std::nullopt;
+}
+
+StepResult putInPlace(NextText& next) {
+  const Outcome renamed = replaceFile(next.beside, next.path);
+  next.beside.clear();
+  return renamed.done ? std::nullopt : StepResult(Failed{"write " + next.path, renamed.reason});
+}
+
+// A new text that never went into place is not left behind.
+void dropUnused(const NextText& next) {
+  if (!next.beside.empty())
+    (void)::unlink(next.beside.c_str());
 }
 
 // Rewrites the file `path` in place to `text` (see rewriteInPlace).
@@ -198,27 +238,74 @@ Applied dhcpcdStatic(const Stage& stage, const NetworkConfig& network) {
 }
 
 Applied ifupdownStatic(const Stage& stage, const NetworkConfig& network) {
-  // The static stanza is always made from the owner's own text.
-  const bool kept = rootsFileAt(kInterfacesOriginal);
-  const std::optional<std::string> owners = readText(kept ? kInterfacesOriginal : kInterfacesFile);
-  if (!owners)
+  std::string target;
+  if (const StepResult unusable = interfacesTarget(target))
+    return {true, unusable};
+  removeUnfinishedWrites(target);
+  removeUnfinishedWrites(kInterfacesOriginal);
+  const std::optional<std::string> current = readText(target);
+  if (!current)
     return {true, Failed{std::string("read ") + kInterfacesFile, "it cannot be read"}};
-  const std::optional<std::string> wanted = ifupdownStaticText(*owners, network);
+  // The file as it is now, the owner's later edits in it, gets the static
+  // stanza: in place of the owner's dhcp one, or of Tonewell's own.
+  const std::string stanza = staticStanzaText(network);
+  const std::optional<std::string> fromDhcp = withEth0Stanza(*current, "dhcp", stanza);
+  const std::optional<std::string> wanted = fromDhcp ? fromDhcp
+                                            : rootsFileAt(kInterfacesOriginal)
+                                                ? withEth0Stanza(*current, "static", stanza)
+                                                : std::nullopt;
   if (!wanted)
     return {true, Failed{std::string("edit ") + kInterfacesFile,
                          "it holds no \"iface eth0 inet dhcp\" stanza"}};
-  if (readText(kInterfacesFile) == *wanted)
+  if (*current == *wanted)
     return {false, std::nullopt};
-  // Taken down while its stanza still says how: that stops the DHCP client.
-  // Its release cannot reach the DHCP server from this confined start, so
-  // the lease's address is taken off eth0 here.
-  return {true,
-          inOrder([&] { return kept ? StepResult() : writeOwn(kInterfacesOriginal, *owners); },
-                  [&] { return run(stage, ifdownCommand()); },
-                  [&] { return run(stage, eth0FlushCommand()); },
-                  [&] { return writeOwn(kInterfacesFile, *wanted); },
-                  [&] { return run(stage, ifupCommand()); },
-                  [&] { return nameServerOfStaticStanza(network); })};
+  // The owner's dhcp stanza is kept aside for the DHCP road, with the file's
+  // own mode; the new text is written whole before anything is taken down,
+  // and put in place once eth0 is down: taken down while its stanza still
+  // says how, which stops the DHCP client. Its release cannot reach the DHCP
+  // server from this confined start, so the lease's address is taken off
+  // eth0 here.
+  NextText copy{kInterfacesOriginal, {}}, next{target, {}};
+  const StepResult failure =
+      inOrder([&] { return fromDhcp ? writeBeside(copy, *current, target) : StepResult(); },
+              [&] { return writeBeside(next, *wanted, target); },
+              [&] { return copy.beside.empty() ? StepResult() : putInPlace(copy); },
+              [&] { return run(stage, ifdownCommand()); },
+              [&] { return run(stage, eth0FlushCommand()); }, [&] { return putInPlace(next); },
+              [&] { return run(stage, ifupCommand()); },
+              [&] { return nameServerOfStaticStanza(network); });
+  dropUnused(copy);
+  dropUnused(next);
+  return {true, failure};
+}
+
+// ifupdown's DHCP road: Tonewell's static stanza in the file as it is now
+// becomes the owner's dhcp stanza kept aside again; everything else in the
+// file stays as the owner has it now.
+Applied ifupdownDhcp(const Stage& stage) {
+  std::string target;
+  if (const StepResult unusable = interfacesTarget(target))
+    return {true, unusable};
+  removeUnfinishedWrites(target);
+  const std::optional<std::string> current = readText(target);
+  const std::optional<std::string> kept = readText(kInterfacesOriginal);
+  const std::optional<std::string> owners = kept ? eth0StanzaText(*kept, "dhcp") : std::nullopt;
+  const std::optional<std::string> wanted =
+      current && owners ? withEth0Stanza(*current, "static", *owners) : std::nullopt;
+  if (!wanted)
+    return {true, Failed{std::string("edit ") + kInterfacesFile,
+                         "no static stanza of Tonewell's and dhcp stanza of the owner's to "
+                         "put back"}};
+  const std::optional<std::string> written = staticStanzaResolvText(*current);
+  NextText next{target, {}};
+  const StepResult failure =
+      inOrder([&] { return writeBeside(next, *wanted, target); },
+              [&] { return run(stage, ifdownCommand()); },
+              [&] { return takeBackNameServer(written); }, [&] { return putInPlace(next); },
+              [&] { return removeOwn(kInterfacesOriginal); },
+              [&] { return run(stage, ifupDhcpCommand()); });
+  dropUnused(next);
+  return {true, failure};
 }
 
 Applied handOver(const Eth0Finding& finding, const NetworkConfig& network) {
@@ -259,16 +346,10 @@ std::optional<Applied> giveBack(const Eth0Finding& finding) {
       return Applied{true, inOrder([&] { return rewriteOwn(kDhcpcdConf, owners); },
                                    [&] { return run(stage, dhcpcdRebindCommand()); })};
     }
-    case Eth0Manager::ifupdown: {
+    case Eth0Manager::ifupdown:
       if (!finding.ownStanza || !rootsFileAt(kInterfacesOriginal))
         return std::nullopt;
-      const std::optional<std::string> stanza = readText(kInterfacesFile);
-      const std::optional<std::string> written =
-          stanza ? staticStanzaResolvText(*stanza) : std::nullopt;
-      return Applied{true, inOrder([&] { return run(stage, ifdownCommand()); },
-                                   [&] { return takeBackNameServer(written); }, restoreInterfaces,
-                                   [&] { return run(stage, ifupDhcpCommand()); })};
-    }
+      return ifupdownDhcp(stage);
     default: return std::nullopt;
   }
 }

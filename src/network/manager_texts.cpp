@@ -2,6 +2,7 @@
 #include "network/manager_texts.h"
 
 #include <sstream>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -126,40 +127,72 @@ std::string withOwnBlock(const std::string& conf, const std::string& block) {
   return text + block;
 }
 
-std::optional<std::string> ifupdownStaticText(const std::string& interfaces,
-                                              const NetworkConfig& network) {
-  const std::vector<std::string> lines = linesOf(interfaces);
-  // The words that begin a new stanza; every other line belongs to the one
-  // before it.
-  const auto startsStanza = [](const std::string& word) {
-    return word == "iface" || word == "auto" || word == "mapping" || word == "source" ||
-           word == "source-directory" || word.rfind("allow-", 0) == 0;
-  };
-  std::vector<std::string> out;
-  bool found = false;
+namespace {
+
+// The words that begin a new stanza; every other line belongs to the one
+// before it.
+bool startsStanza(const std::string& word) {
+  return word == "iface" || word == "auto" || word == "mapping" || word == "source" ||
+         word == "source-directory" || word.rfind("allow-", 0) == 0;
+}
+
+// Where the first "iface eth0 inet METHOD" stanza of `lines` begins and
+// ends (one past its last option line); nothing when there is none.
+std::optional<std::pair<size_t, size_t>> eth0Stanza(const std::vector<std::string>& lines,
+                                                    const std::string& wanted) {
   for (size_t i = 0; i < lines.size(); ++i) {
     std::istringstream words(lines[i]);
     std::string iface, name, family, method;
     words >> iface >> name >> family >> method;
-    if (found || iface != "iface" || name != "eth0" || family != "inet" || method != "dhcp") {
-      out.push_back(lines[i]);
+    if (iface != "iface" || name != "eth0" || family != "inet" || method != wanted)
       continue;
-    }
-    found = true;
-    out.insert(out.end(), {"iface eth0 inet static", "    address " + network.ip,
-                           "    netmask " + network.netmask, "    broadcast " + network.broadcast,
-                           "    gateway " + network.defaultRoute,
-                           // Taken by resolvconf or systemd-resolved where they
-                           // keep resolv.conf; ignored otherwise.
-                           "    dns-nameservers " + network.defaultRoute});
-    // The dhcp stanza's own options (hostname, metric...) go with it.
-    while (i + 1 < lines.size() && !startsStanza(firstWordOf(lines[i + 1])) &&
-           !lines[i + 1].empty())
-      ++i;
+    size_t end = i + 1;
+    // The stanza's own options (hostname, metric...) go with it.
+    while (end < lines.size() && !startsStanza(firstWordOf(lines[end])) && !lines[end].empty())
+      ++end;
+    return std::make_pair(i, end);
   }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::string> eth0StanzaText(const std::string& interfaces,
+                                          const std::string& method) {
+  const std::vector<std::string> lines = linesOf(interfaces);
+  const auto stanza = eth0Stanza(lines, method);
+  if (!stanza)
+    return std::nullopt;
+  return joined({lines.begin() + static_cast<long>(stanza->first),
+                 lines.begin() + static_cast<long>(stanza->second)});
+}
+
+std::optional<std::string> withEth0Stanza(const std::string& interfaces, const std::string& method,
+                                          const std::string& stanza) {
+  std::vector<std::string> lines = linesOf(interfaces);
+  const auto found = eth0Stanza(lines, method);
   if (!found)
     return std::nullopt;
-  return joined(out);
+  const std::vector<std::string> replacement = linesOf(stanza);
+  lines.erase(lines.begin() + static_cast<long>(found->first),
+              lines.begin() + static_cast<long>(found->second));
+  lines.insert(lines.begin() + static_cast<long>(found->first), replacement.begin(),
+               replacement.end());
+  return joined(lines);
+}
+
+std::string staticStanzaText(const NetworkConfig& network) {
+  return joined({"iface eth0 inet static", "    address " + network.ip,
+                 "    netmask " + network.netmask, "    broadcast " + network.broadcast,
+                 "    gateway " + network.defaultRoute,
+                 // Taken by resolvconf or systemd-resolved where they keep
+                 // resolv.conf; ignored otherwise.
+                 "    dns-nameservers " + network.defaultRoute});
+}
+
+std::optional<std::string> ifupdownStaticText(const std::string& interfaces,
+                                              const NetworkConfig& network) {
+  return withEth0Stanza(interfaces, "dhcp", staticStanzaText(network));
 }
 
 std::optional<std::string> staticStanzaResolvText(const std::string& interfaces) {

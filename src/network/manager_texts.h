@@ -57,6 +57,20 @@ std::string withoutOwnBlock(const std::string& conf);
 // end.
 std::string withOwnBlock(const std::string& conf, const std::string& block);
 
+// The first "iface eth0 inet METHOD" stanza of an interfaces(5) text, its
+// line and its option lines; nothing when the text has none.
+std::optional<std::string> eth0StanzaText(const std::string& interfaces, const std::string& method);
+
+// An interfaces(5) text with its first "iface eth0 inet METHOD" stanza (its
+// line and its option lines) replaced by `stanza`, the rest kept as it is;
+// nothing when the text has no such stanza.
+std::optional<std::string> withEth0Stanza(const std::string& interfaces, const std::string& method,
+                                          const std::string& stanza);
+
+// Tonewell's static stanza for eth0: the address, netmask, broadcast address
+// and gateway of `network`, the gateway as its name server.
+std::string staticStanzaText(const NetworkConfig& network);
+
 // An interfaces(5) text with its "iface eth0 inet dhcp" stanza made static
 // for `network`, the gateway as its name server: the stanza's line and its
 // option lines are replaced, the rest kept. Nothing when the text has no such stanza.

@@ -595,3 +595,73 @@ TEST(NetworkManagerTest, AManagerCommandIsBoundedInTime) {
     }
   }
 }
+
+// The owner's interfaces file keeps what is the owner's through a static
+// start and the DHCP start after it: its mode (a passphrase in a 0600 file
+// stays unreadable to every other account, in the copy too), the owner's
+// edits made in between, and a link stays a link to the owner's file.
+TEST(NetworkManagerTest, TheOwnersInterfacesFileKeepsWhatIsTheirs) {
+  if (!sandboxCanWriteEtc())
+    GTEST_SKIP() << "this bubblewrap lays no overlay over /etc";
+  const std::string wifi = "\nauto wlan0\niface wlan0 inet dhcp\n    wpa-psk s3cret-passphrase\n";
+  const std::string owners = kOwnersInterfaces + wifi;
+  const std::string tonewells = kTonewellsInterfaces + wifi;
+  const std::string edit = "\n# the owner's later line\n";
+  const char* const readByNobody =
+      "setpriv --reuid=65534 --regid=65534 --clear-groups cat /etc/network/interfaces "
+      "/etc/network/interfaces.tonewell-orig /etc/network/interfaces.real > /stub/nobody 2>&1; "
+      "true\n";
+  const struct {
+    const char* name;
+    bool link;       // interfaces is a link to interfaces.real
+    bool laterEdit;  // the owner edits the file between the two starts
+  } cases[] = {
+      {"a 0600 file", false, false},
+      {"the owner's edits after the static start", false, true},
+      {"a link to the owner's file", true, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Sandbox box;
+    const std::string file = c.link ? "etc/network/interfaces.real" : "etc/network/interfaces";
+    box.write(file, owners);
+    std::filesystem::permissions(box.dir() / file, std::filesystem::perms(0600));
+    if (c.link)
+      std::filesystem::create_symlink("interfaces.real", box.dir() / "etc/network/interfaces");
+    box.write("config/tone.conf", kDefaultPlayerFile);
+    box.write("run/systemd/system/.booted", "");
+    const auto start = [&box, readByNobody](const char* networkFile) {
+      box.write("config/network.conf", networkFile);
+      return box.run({.args = {"-d", "/tmp/d.log"},
+                      .before = running("dhclient"),
+                      .after = readByNobody,
+                      .writableEtc = true});
+    };
+    const auto mode = [&box](const std::string& path) {
+      return static_cast<unsigned>(std::filesystem::status(box.dir() / path).permissions());
+    };
+    RunResult result = start(kStaticNetworkFile);
+    ASSERT_FALSE(result.timedOut);
+    EXPECT_NE(result.out.find("the static address was handed to it"), std::string::npos)
+        << result.out;
+    EXPECT_EQ(box.read(file), tonewells);
+    EXPECT_EQ(box.read("etc/network/interfaces.tonewell-orig"), owners);
+    EXPECT_EQ(mode(file), 0600U);
+    EXPECT_EQ(mode("etc/network/interfaces.tonewell-orig"), 0600U);
+    EXPECT_EQ(box.read("stub/nobody").find("s3cret"), std::string::npos) << box.read("stub/nobody");
+    EXPECT_EQ(std::filesystem::is_symlink(box.dir() / "etc/network/interfaces"), c.link);
+    if (c.laterEdit)
+      box.write(file, tonewells + edit);
+    std::filesystem::permissions(box.dir() / file, std::filesystem::perms(0600));
+    std::filesystem::remove(box.dir() / "stub/nobody");
+    result = start("IP=DHCP\n");
+    ASSERT_FALSE(result.timedOut);
+    EXPECT_NE(result.out.find("Tonewell's static address was removed"), std::string::npos)
+        << result.out;
+    EXPECT_EQ(box.read(file), c.laterEdit ? owners + edit : owners);
+    EXPECT_FALSE(box.exists("etc/network/interfaces.tonewell-orig"));
+    EXPECT_EQ(mode(file), 0600U);
+    EXPECT_EQ(box.read("stub/nobody").find("s3cret"), std::string::npos) << box.read("stub/nobody");
+    EXPECT_EQ(std::filesystem::is_symlink(box.dir() / "etc/network/interfaces"), c.link);
+  }
+}
