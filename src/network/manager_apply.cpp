@@ -310,9 +310,6 @@ Applied ifupdownDhcp(const Stage& stage) {
 
 Applied handOver(const Eth0Finding& finding, const NetworkConfig& network) {
   const Stage stage;
-  // The managers take a prefix length, which a netmask with gaps has none of.
-  if (!prefixLength(network.netmask))
-    return {true, Failed{"netmask " + network.netmask, "its one bits are not all leading"}};
   switch (finding.manager) {
     case Eth0Manager::networkManager: return nmStatic(stage, network);
     case Eth0Manager::networkd: return networkdStatic(stage, network);

@@ -5,6 +5,8 @@
 #include <utility>
 #include <vector>
 
+#include "common/dotted_address.h"
+
 namespace {
 
 std::vector<std::string> linesOf(const std::string& text) {
@@ -30,56 +32,13 @@ std::string firstWordOf(const std::string& line) {
   return word;
 }
 
-// The address with its prefix, as the managers write it: 192.168.1.20/24.
+}  // namespace
+
 std::optional<std::string> addressWithPrefix(const NetworkConfig& network) {
   const std::optional<int> prefix = prefixLength(network.netmask);
   if (!prefix)
     return std::nullopt;
   return network.ip + "/" + std::to_string(*prefix);
-}
-
-}  // namespace
-
-std::optional<int> prefixLength(const std::string& netmask) {
-  unsigned long bits = 0;
-  std::istringstream in(netmask);
-  std::string group;
-  int groups = 0;
-  while (std::getline(in, group, '.')) {
-    if (group.empty() || group.size() > 3 ||
-        group.find_first_not_of("0123456789") != std::string::npos)
-      return std::nullopt;
-    const unsigned long value = std::stoul(group);
-    if (value > 255)
-      return std::nullopt;
-    bits = (bits << 8) | value;
-    ++groups;
-  }
-  if (groups != 4)
-    return std::nullopt;
-  int length = 0;
-  while (length < 32 && (bits & (1UL << (31 - length))) != 0)
-    ++length;
-  // Every bit after the leading ones must be zero.
-  const unsigned long leading = length == 0 ? 0 : (0xffffffffUL << (32 - length)) & 0xffffffffUL;
-  if (bits != leading)
-    return std::nullopt;
-  return length;
-}
-
-std::optional<std::string> nmProfileText(const NetworkConfig& network) {
-  const std::optional<std::string> address = addressWithPrefix(network);
-  if (!address)
-    return std::nullopt;
-  return std::string("[connection]\nid=") + kOwnProfileName +
-         "\ntype=ethernet\ninterface-name=eth0\nautoconnect=true\n"
-         // Above the profiles an installation makes (priority 0) and Raspberry
-         // Pi OS's DHCP one.
-         "autoconnect-priority=100\n\n"
-         "[ethernet]\n\n"
-         "[ipv4]\nmethod=manual\naddress1=" +
-         *address + "," + network.defaultRoute + "\ndns=" + network.defaultRoute +
-         ";\nignore-auto-dns=true\n";
 }
 
 std::optional<std::string> networkdFileText(const NetworkConfig& network) {

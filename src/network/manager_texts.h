@@ -30,14 +30,9 @@ inline constexpr const char* kDhcpcdConf = "/etc/dhcpcd.conf";
 inline constexpr const char* kInterfacesFile = "/etc/network/interfaces";
 inline constexpr const char* kInterfacesOriginal = "/etc/network/interfaces.tonewell-orig";
 
-// The length of the prefix that the dotted `netmask` stands for (24 for
-// 255.255.255.0); nothing when its one bits are not all leading.
-std::optional<int> prefixLength(const std::string& netmask);
-
-// NetworkManager's keyfile for Tonewell's own profile of eth0: manual IPv4
-// with the address, the gateway and the gateway as name server, ranked above
-// the DHCP profile. Nothing when the netmask is no prefix.
-std::optional<std::string> nmProfileText(const NetworkConfig& network);
+// The address with its prefix, as the managers write it: 192.168.1.20/24;
+// nothing when the netmask is no prefix (prefixLength).
+std::optional<std::string> addressWithPrefix(const NetworkConfig& network);
 
 // systemd-networkd's .network file for eth0 with the static address, the
 // gateway and the gateway as name server. Nothing when the netmask is no

@@ -8,8 +8,10 @@
 #include "common/debug_log.h"
 #include "common/dotted_address.h"
 #include "common/settings_line.h"
+#include "common/text.h"
 #include "common/whole_file.h"
 #include "network/network_settings.h"
+#include "network/static_address.h"
 
 namespace {
 
@@ -37,8 +39,11 @@ const NetworkQuestion kQuestions[] = {
 // Reads words until `question` accepts one, asking again after each refusal:
 // a line with no word on it is refused too, with the same line saying what is
 // wanted. Returns false when the input ends first.
-bool readAnswer(const NetworkQuestion& question, std::istream& in, std::ostream& out,
-                std::string& answer) {
+// An answer of the right shape that still cannot work (a netmask with
+// gaps, a broadcast address not the network's, a gateway outside it, a group
+// with a leading zero) is refused with the reason networkAnswerFault gives.
+bool readAnswer(const NetworkQuestion& question, const NetworkConfig& soFar, const char* key,
+                std::istream& in, std::ostream& out, std::string& answer) {
   out << question.prompt << '\n' << std::flush;
   std::string word;
   for (;;) {
@@ -48,9 +53,16 @@ bool readAnswer(const NetworkQuestion& question, std::istream& in, std::ostream&
       case ConsoleWord::empty: break;
       case ConsoleWord::word:
       case ConsoleWord::lastWord:
-        if (question.accepts(word)) {
-          answer = word;
-          return true;
+        if (question.accepts(word) || hasLeadingZeroGroup(word)) {
+          const std::optional<std::string> fault = networkAnswerFault(soFar, key, word);
+          if (!fault) {
+            answer = word;
+            return true;
+          }
+          if (kind == ConsoleWord::word)
+            dropRestOfLine(in);
+          out << printableText(*fault) << ".\n" << question.prompt << '\n' << std::flush;
+          continue;
         }
         break;
     }
@@ -74,7 +86,7 @@ Outcome askNetworkSettings(NetworkConfig& network, std::istream& in, std::ostrea
     // start asks again.
     if (const auto answer = given.find(fields[i].key); answer != given.end())
       *fields[i].field = answer->second;
-    else if (!readAnswer(kQuestions[i], in, out, *fields[i].field))
+    else if (!readAnswer(kQuestions[i], network, fields[i].key, in, out, *fields[i].field))
       return {};
     if (i == 0 && network.ip == kDhcpWord)
       break;

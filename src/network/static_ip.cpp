@@ -10,10 +10,12 @@
 #include "common/private_folder.h"
 #include "common/read_text.h"
 #include "common/shell.h"
+#include "common/text.h"
 #include "network/eth0_facts.h"
 #include "network/eth0_manager.h"
 #include "network/manager_apply.h"
 #include "network/script_file.h"
+#include "network/static_address.h"
 
 namespace {
 
@@ -24,6 +26,10 @@ constexpr size_t kStaticSteps = 3;
 constexpr const char* kStaticErrorsName = "static_network.err";
 
 }  // namespace
+
+std::string refusedAddressText(const std::string& file, const std::string& fault) {
+  return file + ": " + fault + kNetworkLeftText;
+}
 
 std::string staticScriptPath(const std::string& folder) {
   return folder + "/" + kStaticScriptName;
@@ -85,8 +91,14 @@ std::string stepMessage(const std::string& errors) {
 
 void setStaticIP(const NetworkConfig& network, const DebugLog& log) {
   debugLog(log, kStaticIpStartLine);
-  if (!hasDottedSettings(network)) {
+  // Values that cannot work are refused whole, before anything is changed.
+  const StaticAddressCheck checked = checkStaticAddress(network);
+  if (!checked.address) {
+    const std::string refused =
+        printableText(refusedAddressText(network.configFile, checked.fault));
+    std::cout << refused << std::endl;
     debugLog(log, kStaticIpRefusedLine);
+    debugLog(log, kStaticIpFindingLine + refused);
     return;
   }
   const Eth0Finding finding = findEth0Manager(readEth0Facts());

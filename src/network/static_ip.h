@@ -29,6 +29,11 @@ inline constexpr const char* kStaticIpFindingLine = "#setStaticIP --> ";
 // After the finding on the console and in the debug log.
 inline constexpr const char* kNetworkLeftText = "; the network was left as it was";
 
+// What the console and the debug log (after kStaticIpRefusedLine and
+// kStaticIpFindingLine) say of static settings that cannot work: the file
+// they came from, why (see checkStaticAddress) and kNetworkLeftText.
+std::string refusedAddressText(const std::string& file, const std::string& fault);
+
 // The name of the static address script inside the run's private folder.
 inline constexpr const char* kStaticScriptName = "static_network.sh";
 

@@ -375,22 +375,11 @@ TEST(NetworkManagerTest, AFailingStepIsNamedAndNothingAfterItRuns) {
                  {"network/interfaces.tonewell-orig", ""}},
        .failedStep = "#setStaticIP --> failed step: edit /etc/network/interfaces: it holds no "
                      "\"iface eth0 inet dhcp\" stanza"},
-      {.name = "a netmask with gaps, which no manager takes",
-       .daemon = "NetworkManager",
-       .finding = "eth0 is managed by NetworkManager",
-       .suffix = "; the static address was not applied",
-       .failedStep = "#setStaticIP --> failed step: netmask 255.0.255.0: its one bits are not all "
-                     "leading"},
   };
   for (const ManagerCase& c : cases) {
     SCOPED_TRACE(c.name);
     Sandbox box;
-    const bool gaps = c.stub.empty() && c.etc.empty();
-    const RunResult result =
-        runManagerCase(box, c,
-                       gaps ? "IP=192.168.1.20\nNetmask=255.0.255.0\nBroadcast=192.168.1.255\n"
-                              "DefaultRoute=192.168.1.1\n"
-                            : kStaticNetworkFile);
+    const RunResult result = runManagerCase(box, c, kStaticNetworkFile);
     expectManagerCase(box, result, c, kStaticIpStartLine, "#setStaticIP --> ");
     // What the failing command printed reaches the console too.
     if (!c.stub.empty()) {

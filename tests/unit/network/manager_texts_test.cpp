@@ -5,44 +5,14 @@
 
 #include "example_network.h"
 
-TEST(ManagerTextsTest, PrefixLengthOfANetmask) {
-  const struct {
-    const char* netmask;
-    std::optional<int> length;
-  } cases[] = {
-      {"255.255.255.0", 24},           {"255.255.0.0", 16},
-      {"255.255.255.255", 32},         {"0.0.0.0", 0},
-      {"255.255.255.128", 25},         {"255.254.0.0", 15},
-      {"255.0.255.0", std::nullopt},   {"255.255.255.1", std::nullopt},
-      {"0.255.255.255", std::nullopt}, {"255.255.255", std::nullopt},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.netmask);
-    EXPECT_EQ(prefixLength(c.netmask), c.length);
-  }
+TEST(ManagerTextsTest, ANetmaskWithGapsGivesNoText) {
   NetworkConfig gaps = exampleNetwork();
   gaps.netmask = "255.0.255.0";
-  EXPECT_EQ(nmProfileText(gaps), std::nullopt);
   EXPECT_EQ(networkdFileText(gaps), std::nullopt);
   EXPECT_EQ(dhcpcdBlockText(gaps), std::nullopt);
 }
 
 TEST(ManagerTextsTest, EachManagersTextForTheExample) {
-  EXPECT_EQ(nmProfileText(exampleNetwork()),
-            "[connection]\n"
-            "id=tonewell-eth0\n"
-            "type=ethernet\n"
-            "interface-name=eth0\n"
-            "autoconnect=true\n"
-            "autoconnect-priority=100\n"
-            "\n"
-            "[ethernet]\n"
-            "\n"
-            "[ipv4]\n"
-            "method=manual\n"
-            "address1=192.168.1.20/24,192.168.1.1\n"
-            "dns=192.168.1.1;\n"
-            "ignore-auto-dns=true\n");
   EXPECT_EQ(networkdFileText(exampleNetwork()),
             "[Match]\n"
             "Name=eth0\n"
