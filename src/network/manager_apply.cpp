@@ -233,7 +233,15 @@ Applied dhcpcdStatic(const Stage& stage, const NetworkConfig& network) {
   const std::string wanted = withOwnBlock(*conf, dhcpcdBlockText(network).value_or(""));
   if (wanted == *conf)
     return {false, std::nullopt};
-  return {true, inOrder([&] { return rewriteOwn(kDhcpcdConf, wanted); },
+  // In two steps where an older block (or what is left of one) is there:
+  // first the owner's text alone, then the new block after it. With the
+  // block at the end, each step only cuts the file short or adds to it, so
+  // an interruption leaves the owner's text with no block, a part of the
+  // new one that the DHCP road recognises, or the whole.
+  const std::string owners = withOwnBlock(*conf, "");
+  const bool onlyAdds = wanted.compare(0, conf->size(), *conf) == 0;
+  return {true, inOrder([&] { return onlyAdds ? StepResult() : rewriteOwn(kDhcpcdConf, owners); },
+                        [&] { return rewriteOwn(kDhcpcdConf, wanted); },
                         [&] { return run(stage, dhcpcdRebindCommand()); })};
 }
 

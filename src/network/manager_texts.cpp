@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "network/manager_texts.h"
 
+#include <algorithm>
 #include <sstream>
 #include <utility>
 #include <vector>
@@ -59,20 +60,73 @@ std::optional<std::string> dhcpcdBlockText(const NetworkConfig& network) {
          "\nstatic domain_name_servers=" + network.defaultRoute + "\n" + kOwnBlockEnd + "\n";
 }
 
+namespace {
+
+// `line` without the carriage return an editor saving Windows line ends
+// leaves.
+std::string withoutCr(const std::string& line) {
+  return !line.empty() && line.back() == '\r' ? line.substr(0, line.size() - 1) : line;
+}
+
+// The lines of Tonewell's block between its begin and end lines.
+bool isBlockBody(const std::string& line) {
+  const std::string bare = withoutCr(line);
+  return bare == "interface eth0" || bare.rfind("static ip_address=", 0) == 0 ||
+         bare.rfind("static routers=", 0) == 0 || bare.rfind("static domain_name_servers=", 0) == 0;
+}
+
+// A last line cut short by an interrupted write: the beginning of one of the
+// block's lines.
+bool isCutBlockLine(const std::string& line) {
+  const std::string bare = withoutCr(line);
+  for (const char* whole : {kOwnBlockBegin, kOwnBlockEnd, "interface eth0", "static ip_address=",
+                            "static routers=", "static domain_name_servers="}) {
+    if (!bare.empty() && std::string(whole).rfind(bare, 0) == 0)
+      return true;
+  }
+  return isBlockBody(line);
+}
+
+}  // namespace
+
 std::string withoutOwnBlock(const std::string& conf) {
   const std::vector<std::string> lines = linesOf(conf);
-  std::vector<std::string> kept;
+  const bool cutAtEnd = !conf.empty() && conf.back() != '\n';
+  std::vector<bool> own(lines.size(), false);
   for (size_t i = 0; i < lines.size(); ++i) {
-    if (lines[i] == kOwnBlockBegin) {
+    if (withoutCr(lines[i]) == kOwnBlockBegin) {
+      // The block whole, or the part an interrupted write left at the end.
       size_t end = i + 1;
-      while (end < lines.size() && lines[end] != kOwnBlockEnd)
+      while (end < lines.size() && isBlockBody(lines[end]))
         ++end;
-      if (end < lines.size()) {
+      const bool whole = end < lines.size() && withoutCr(lines[end]) == kOwnBlockEnd;
+      const bool cut = end == lines.size() ||
+                       (end + 1 == lines.size() && cutAtEnd && isCutBlockLine(lines[end]));
+      if (whole || cut) {
+        for (size_t j = i; j <= std::min(end, lines.size() - 1); ++j)
+          own[j] = true;
         i = end;
-        continue;
+      }
+    } else if (withoutCr(lines[i]) == kOwnBlockEnd && !own[i]) {
+      // An end line whose begin line a write cut off: the block's lines
+      // before it go with it, back to its interface line.
+      size_t first = i;
+      while (first > 0 && isBlockBody(lines[first - 1]) && !own[first - 1])
+        --first;
+      if (first < i && withoutCr(lines[first]) == "interface eth0") {
+        for (size_t j = first; j <= i; ++j)
+          own[j] = true;
       }
     }
-    kept.push_back(lines[i]);
+  }
+  // The first bytes of a block whose write was cut off.
+  if (cutAtEnd && !own.back() && withoutCr(lines.back()).size() >= 3 &&
+      std::string(kOwnBlockBegin).rfind(lines.back(), 0) == 0)
+    own.back() = true;
+  std::vector<std::string> kept;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    if (!own[i])
+      kept.push_back(lines[i]);
   }
   // A text without a block stays byte for byte, a last line without its line
   // feed included.

@@ -654,3 +654,55 @@ TEST(NetworkManagerTest, TheOwnersInterfacesFileKeepsWhatIsTheirs) {
     EXPECT_EQ(std::filesystem::is_symlink(box.dir() / "etc/network/interfaces"), c.link);
   }
 }
+
+// What an interrupted write or an owner's Windows editor left of Tonewell's
+// dhcpcd block is Tonewell's still: the DHCP road takes it out, and a static
+// start finds its block in a file saved with Windows line ends.
+TEST(NetworkManagerTest, WhatIsLeftOfTheDhcpcdBlockIsRecognised) {
+  if (!sandboxCanWriteEtc())
+    GTEST_SKIP() << "this bubblewrap lays no overlay over /etc";
+  const std::string block = kTonewellsDhcpcdBlock;
+  const std::string crlf =
+      "hostname\r\n# tonewell: static address of eth0\r\ninterface eth0\r\n"
+      "static ip_address=192.168.1.20/24\r\nstatic routers=192.168.1.1\r\n"
+      "static domain_name_servers=192.168.1.1\r\n# tonewell: end\r\n";
+  const char kGivenBack[] = "; Tonewell's static address was removed and eth0 given back to DHCP";
+  const struct {
+    ManagerCase road;
+    const char* networkFile;
+  } cases[] = {
+      {{.name = "cut after its first lines",
+        .daemon = "dhcpcd",
+        .finding = "eth0 is managed by dhcpcd",
+        .etc = {{"dhcpcd.conf", kOwnersDhcpcdConf + block.substr(0, 70)}},
+        .suffix = kGivenBack,
+        .calls = {{"dhcpcd", "-n eth0\n"}},
+        .after = {{"dhcpcd.conf", kOwnersDhcpcdConf}}},
+       "IP=DHCP\n"},
+      {{.name = "its begin line lost, the owner's line after it",
+        .daemon = "dhcpcd",
+        .finding = "eth0 is managed by dhcpcd",
+        .etc = {{"dhcpcd.conf",
+                 kOwnersDhcpcdConf + block.substr(block.find("interface")) + "noipv6\n"}},
+        .suffix = kGivenBack,
+        .calls = {{"dhcpcd", "-n eth0\n"}},
+        .after = {{"dhcpcd.conf", std::string(kOwnersDhcpcdConf) + "noipv6\n"}}},
+       "IP=DHCP\n"},
+      {{.name = "saved with Windows line ends",
+        .daemon = "dhcpcd",
+        .finding = "eth0 is managed by dhcpcd",
+        .etc = {{"dhcpcd.conf", crlf}},
+        .suffix = "; the static address was handed to it",
+        .calls = {{"dhcpcd", "-n eth0\n"}},
+        .after = {{"dhcpcd.conf", "hostname\r\n" + block}}},
+       kStaticNetworkFile},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.road.name);
+    Sandbox box;
+    const RunResult result = runManagerCase(box, c.road, c.networkFile);
+    const bool dhcp = std::string(c.networkFile) == "IP=DHCP\n";
+    expectManagerCase(box, result, c.road, dhcp ? "###setDHCP start" : kStaticIpStartLine,
+                      dhcp ? "#setDHCP --> " : "#setStaticIP --> ");
+  }
+}

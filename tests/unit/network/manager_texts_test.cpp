@@ -50,6 +50,46 @@ TEST(ManagerTextsTest, TheDhcpcdBlockComesAndGoesAlone) {
   EXPECT_EQ(withoutOwnBlock(cut), cut);
 }
 
+// Whatever an interrupted write or a Windows editor left of Tonewell's
+// block is recognised and taken out; the owner's lines stay.
+TEST(ManagerTextsTest, WhatIsLeftOfTheDhcpcdBlockIsTakenOut) {
+  const std::string owners = "hostname\nclientid\n";
+  const std::string block = *dhcpcdBlockText(exampleNetwork());
+  const std::string crlf =
+      "# tonewell: static address of eth0\r\ninterface eth0\r\nstatic "
+      "ip_address=192.168.1.20/24\r\nstatic routers=192.168.1.1\r\n# tonewell: end\r\n";
+  const struct {
+    const char* name;
+    std::string conf;
+    std::string without;
+  } cases[] = {
+      {"the block whole", owners + block, owners},
+      {"the block between the owner's lines", owners + block + "noipv6\n", owners + "noipv6\n"},
+      {"saved with Windows line ends", "hostname\r\n" + crlf, "hostname\r\n"},
+      {"cut after its begin line", owners + "# tonewell: static address of eth0\n", owners},
+      {"cut within a line", owners + block.substr(0, 60), owners},
+      {"cut within its begin line", owners + block.substr(0, 12), owners},
+      {"cut before its end line", owners + block.substr(0, block.size() - 16), owners},
+      {"cut within its end line", owners + block.substr(0, block.size() - 4), owners},
+      {"its begin line lost, owner's lines after it",
+       owners + block.substr(block.find("interface")) + "noipv6\n", owners + "noipv6\n"},
+      {"its end line removed by hand, owner's lines after it",
+       owners + "# tonewell: static address of eth0\ninterface eth0\nnoipv6\n",
+       owners + "# tonewell: static address of eth0\ninterface eth0\nnoipv6\n"},
+      {"the owner's own static lines", owners + "interface eth0\nstatic routers=10.0.0.1\n",
+       owners + "interface eth0\nstatic routers=10.0.0.1\n"},
+      {"the owner's last line without a line feed", owners + "#", owners + "#"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(withoutOwnBlock(c.conf), c.without);
+    // Added again, the block comes once, whole, at the end, on a line of
+    // its own.
+    const std::string before = c.without.back() == '\n' ? c.without : c.without + "\n";
+    EXPECT_EQ(withOwnBlock(c.conf, block), before + block);
+  }
+}
+
 TEST(ManagerTextsTest, TheEth0StanzaMadeStatic) {
   const std::string interfaces =
       "source /etc/network/interfaces.d/*\n"
