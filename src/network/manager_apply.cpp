@@ -16,6 +16,7 @@
 #include "common/shell.h"
 #include "common/whole_file.h"
 #include "network/eth0_facts.h"
+#include "network/eth0_state.h"
 #include "network/manager_commands.h"
 #include "network/manager_texts.h"
 #include "network/static_ip.h"
@@ -40,8 +41,6 @@ struct Applied {
   bool changed = true;
   StepResult failure;
 };
-
-constexpr const char* kResolvConf = "/etc/resolv.conf";
 
 std::string ownNetworkFile() {
   return std::string(kNetworkdFolder) + "/" + kOwnNetworkFileName;
@@ -76,14 +75,32 @@ StepResult run(const Stage& stage, const std::string& command) {
   return Failed{command, ran.outcome.reason + "; " + stepMessage(ran.output)};
 }
 
-// What Tonewell's NetworkManager profile holds now; empty when there is none
-// or nmcli gives no answer in time.
-std::string nmProfileNow(const Stage& stage) {
+// What a query of the machine's state prints; empty when it fails or gives
+// no answer in time.
+std::string outputOf(const Stage& stage, const std::string& query) {
   const int seconds = secondsLeft(stage);
   if (seconds <= 0)
     return {};
-  const ShellRun ran = runShellBounded(nmProfileQuery() + " 2>/dev/null", seconds);
+  const ShellRun ran = runShellBounded(query + " 2>/dev/null", seconds);
   return ran.outcome.done ? ran.output : std::string();
+}
+
+// What Tonewell's NetworkManager profile holds now; empty when there is none.
+std::string nmProfileNow(const Stage& stage) {
+  return outputOf(stage, nmProfileQuery());
+}
+
+constexpr const char* kResolvConf = "/etc/resolv.conf";
+
+// True when eth0 holds the static address, route and name server now
+// (eth0Holds): what was written is applied again where it does not.
+bool holdsNow(const Stage& stage, const NetworkConfig& network) {
+  struct stat st {};
+  const bool kept = ::lstat(kResolvConf, &st) == 0 && S_ISLNK(st.st_mode);
+  const std::string addresses = outputOf(stage, eth0AddressQuery());
+  const std::string routes = outputOf(stage, defaultRouteQuery());
+  return eth0Holds(network, addresses, routes,
+                   kept ? std::nullopt : std::optional(readText(kResolvConf).value_or("")));
 }
 
 // Why a file may not be written into `folder`: it must be a folder (not a
@@ -211,7 +228,8 @@ StepResult inOrder(Steps... steps) {
 Applied nmStatic(const Stage& stage, const NetworkConfig& network) {
   const std::string report = nmProfileNow(stage);
   if (report == nmProfileReport(network))
-    return {false, std::nullopt};
+    return holdsNow(stage, network) ? Applied{false, std::nullopt}
+                                    : Applied{true, run(stage, nmUpCommand())};
   const std::string change = report.empty() ? nmAddCommand(network) : nmModifyCommand(network);
   return {true,
           inOrder([&] { return run(stage, change); }, [&] { return run(stage, nmUpCommand()); })};
@@ -219,11 +237,13 @@ Applied nmStatic(const Stage& stage, const NetworkConfig& network) {
 
 Applied networkdStatic(const Stage& stage, const NetworkConfig& network) {
   const std::string text = networkdFileText(network).value_or("");
+  const auto apply = [&] {
+    return inOrder([&] { return run(stage, networkdReloadCommand()); },
+                   [&] { return run(stage, networkdReconfigureCommand()); });
+  };
   if (rootsFileAt(ownNetworkFile()) && readText(ownNetworkFile()) == text)
-    return {false, std::nullopt};
-  return {true, inOrder([&] { return writeOwn(ownNetworkFile(), text); },
-                        [&] { return run(stage, networkdReloadCommand()); },
-                        [&] { return run(stage, networkdReconfigureCommand()); })};
+    return holdsNow(stage, network) ? Applied{false, std::nullopt} : Applied{true, apply()};
+  return {true, inOrder([&] { return writeOwn(ownNetworkFile(), text); }, apply)};
 }
 
 Applied dhcpcdStatic(const Stage& stage, const NetworkConfig& network) {
@@ -232,7 +252,8 @@ Applied dhcpcdStatic(const Stage& stage, const NetworkConfig& network) {
     return {true, Failed{std::string("read ") + kDhcpcdConf, "it cannot be read"}};
   const std::string wanted = withOwnBlock(*conf, dhcpcdBlockText(network).value_or(""));
   if (wanted == *conf)
-    return {false, std::nullopt};
+    return holdsNow(stage, network) ? Applied{false, std::nullopt}
+                                    : Applied{true, run(stage, dhcpcdRebindCommand())};
   // In two steps where an older block (or what is left of one) is there:
   // first the owner's text alone, then the new block after it. With the
   // block at the end, each step only cuts the file short or adds to it, so
@@ -266,7 +287,11 @@ Applied ifupdownStatic(const Stage& stage, const NetworkConfig& network) {
     return {true, Failed{std::string("edit ") + kInterfacesFile,
                          "it holds no \"iface eth0 inet dhcp\" stanza"}};
   if (*current == *wanted)
-    return {false, std::nullopt};
+    return holdsNow(stage, network)
+               ? Applied{false, std::nullopt}
+               : Applied{true, inOrder([&] { return run(stage, ifdownCommand()); },
+                                       [&] { return run(stage, ifupCommand()); },
+                                       [&] { return nameServerOfStaticStanza(network); })};
   // The owner's dhcp stanza is kept aside for the DHCP road, with the file's
   // own mode; the new text is written whole before anything is taken down,
   // and put in place once eth0 is down: taken down while its stanza still

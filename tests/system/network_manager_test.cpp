@@ -48,7 +48,17 @@ struct ManagerCase {
   const char* failedStep = nullptr;  // the debug log's failed step line, when one fails
   // resolv.conf after the start; nullptr: as the sandbox began with it.
   const char* resolv = nullptr;
+  // eth0 holds the static address, route and name server before the start.
+  bool held = false;
 };
+
+// What ip(8) shows, and resolv.conf holds, where eth0 has the example's
+// static address.
+const char kHeldAddress[] =
+    "2: eth0    inet 192.168.1.20/24 brd 192.168.1.255 scope global eth0\\       valid_lft "
+    "forever preferred_lft forever\n";
+const char kHeldRoute[] = "default via 192.168.1.1 dev eth0 proto static\n";
+const char kHeldResolv[] = "nameserver 192.168.1.1\n";
 
 const char* const kManagerStubs[] = {"nmcli",  "networkctl", "dhcpcd",     "ifup",
                                      "ifdown", "ip",         "systemd-run"};
@@ -58,6 +68,11 @@ RunResult runManagerCase(Sandbox& box, const ManagerCase& c, const char* network
     box.write("etc/" + path, text);
   for (const auto& [path, text] : c.stub)
     box.write("stub/" + path, text);
+  if (c.held) {
+    box.write("stub/ip.addr", kHeldAddress);
+    box.write("stub/ip.route", kHeldRoute);
+    box.write("resolv.conf", kHeldResolv);
+  }
   box.write("config/network.conf", networkFile);
   box.write("config/tone.conf", kDefaultPlayerFile);
   // The managers' machines are booted with systemd.
@@ -74,7 +89,7 @@ void expectManagerCase(const Sandbox& box, const RunResult& result, const Manage
   // The manager writes the name server; the script's tools are never run.
   for (const char* stub : {"stub/pkill.args", "stub/ifconfig.args", "stub/route.args"})
     EXPECT_FALSE(box.exists(stub)) << stub;
-  EXPECT_EQ(box.read("resolv.conf"), c.resolv ? c.resolv : kHostResolv);
+  EXPECT_EQ(box.read("resolv.conf"), c.resolv ? c.resolv : c.held ? kHeldResolv : kHostResolv);
   for (const char* stub : kManagerStubs) {
     SCOPED_TRACE(stub);
     const auto call = std::find_if(c.calls.begin(), c.calls.end(),
@@ -209,7 +224,8 @@ TEST(NetworkManagerTest, AStaticAddressIsHandedToTheManagerInItsOwnFormat) {
        .finding = "eth0 is managed by NetworkManager",
        .stub = {{"nmcli.profile", kNmHeldProfile}},
        .suffix = "; it already holds the static address",
-       .calls = {{"nmcli", nm}}},
+       .calls = {{"nmcli", nm}},
+       .held = true},
       {.name = "systemd-networkd",
        .daemon = "systemd-network",
        .finding = "eth0 is managed by systemd-networkd",
@@ -224,7 +240,8 @@ TEST(NetworkManagerTest, AStaticAddressIsHandedToTheManagerInItsOwnFormat) {
        .etc = {{"systemd/network/10-eth0.network", kOwnersNetworkdFile},
                {"systemd/network/05-tonewell-eth0.network", kTonewellsNetworkdFile}},
        .suffix = "; it already holds the static address",
-       .after = {{"systemd/network/05-tonewell-eth0.network", kTonewellsNetworkdFile}}},
+       .after = {{"systemd/network/05-tonewell-eth0.network", kTonewellsNetworkdFile}},
+       .held = true},
       {.name = "dhcpcd",
        .daemon = "dhcpcd",
        .finding = "eth0 is managed by dhcpcd",
@@ -705,4 +722,80 @@ TEST(NetworkManagerTest, WhatIsLeftOfTheDhcpcdBlockIsRecognised) {
     expectManagerCase(box, result, c.road, dhcp ? "###setDHCP start" : kStaticIpStartLine,
                       dhcp ? "#setDHCP --> " : "#setStaticIP --> ");
   }
+}
+
+// A later start judges by what eth0 holds, not by what was written: where
+// Tonewell's profile, file, block or stanza is in place but eth0 lacks the
+// address, the route or the name server (a step failed last time, the
+// manager lost it), the manager is told to apply it again.
+TEST(NetworkManagerTest, WhatEth0LacksIsAppliedAgain) {
+  if (!sandboxCanWriteEtc())
+    GTEST_SKIP() << "this bubblewrap lays no overlay over /etc";
+  const char kHanded[] = "; the static address was handed to it";
+  const ManagerCase cases[] = {
+      {.name = "NetworkManager",
+       .daemon = "NetworkManager",
+       .finding = "eth0 is managed by NetworkManager",
+       .stub = {{"nmcli.profile", kNmHeldProfile}},
+       .suffix = kHanded,
+       .calls = {{"nmcli", std::string(kNmQuery) + "connection up tonewell-eth0\n"}}},
+      {.name = "systemd-networkd",
+       .daemon = "systemd-network",
+       .finding = "eth0 is managed by systemd-networkd",
+       .etc = {{"systemd/network/05-tonewell-eth0.network", kTonewellsNetworkdFile}},
+       .suffix = kHanded,
+       .calls = {{"networkctl", "reload\nreconfigure eth0\n"}},
+       .after = {{"systemd/network/05-tonewell-eth0.network", kTonewellsNetworkdFile}}},
+      {.name = "dhcpcd",
+       .daemon = "dhcpcd",
+       .finding = "eth0 is managed by dhcpcd",
+       .etc = {{"dhcpcd.conf", std::string(kOwnersDhcpcdConf) + kTonewellsDhcpcdBlock}},
+       .suffix = kHanded,
+       .calls = {{"dhcpcd", "-n eth0\n"}},
+       .after = {{"dhcpcd.conf", std::string(kOwnersDhcpcdConf) + kTonewellsDhcpcdBlock}}},
+      {.name = "ifupdown",
+       .daemon = nullptr,
+       .finding = "eth0 is managed by ifupdown",
+       .etc = {{"network/interfaces", kTonewellsInterfaces},
+               {"network/interfaces.tonewell-orig", kOwnersInterfaces}},
+       .suffix = kHanded,
+       .calls = {{"ifdown", "eth0\n"}, {"ifup", "eth0\n"}},
+       .after = {{"network/interfaces", kTonewellsInterfaces}},
+       .resolv = "nameserver 192.168.1.1\n"},
+  };
+  for (const ManagerCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    Sandbox box;
+    const RunResult result = runManagerCase(box, c, kStaticNetworkFile);
+    expectManagerCase(box, result, c, kStaticIpStartLine, "#setStaticIP --> ");
+    EXPECT_EQ(box.read("stub/ip.shows"), "-4 -o addr show dev eth0\n-4 route show default\n");
+  }
+}
+
+// ifup failed at one start: eth0 was left down. The next start brings it up
+// with the static stanza.
+TEST(NetworkManagerTest, AFailedIfupIsTriedAgainAtTheNextStart) {
+  if (!sandboxCanWriteEtc())
+    GTEST_SKIP() << "this bubblewrap lays no overlay over /etc";
+  Sandbox box;
+  ManagerCase first = {.name = "ifup fails",
+                       .daemon = "dhclient",
+                       .etc = {{"network/interfaces", kOwnersInterfaces}},
+                       .stub = {{"ifup.fails", "RTNETLINK answers: File exists\n"}}};
+  RunResult result = runManagerCase(box, first, kStaticNetworkFile);
+  ASSERT_FALSE(result.timedOut);
+  EXPECT_NE(result.out.find("; the static address was not applied"), std::string::npos)
+      << result.out;
+  std::filesystem::remove(box.dir() / "stub/ifup.fails");
+  std::filesystem::remove(box.dir() / "stub/ifup.args");
+  std::filesystem::remove(box.dir() / "stub/ifdown.args");
+  result = runManagerCase(box, {.name = "again", .daemon = nullptr}, kStaticNetworkFile);
+  ASSERT_FALSE(result.timedOut);
+  EXPECT_NE(result.out.find("eth0 is managed by ifupdown; the static address was handed to it"),
+            std::string::npos)
+      << result.out;
+  EXPECT_EQ(box.read("stub/ifdown.args"), "eth0\n");
+  EXPECT_EQ(box.read("stub/ifup.args"), "eth0\n");
+  EXPECT_EQ(box.read("etc/network/interfaces"), kTonewellsInterfaces);
+  EXPECT_EQ(box.read("resolv.conf"), "nameserver 192.168.1.1\n");
 }
