@@ -40,6 +40,7 @@ std::string stepText(const Failed& failed) {
 struct Applied {
   bool changed = true;
   StepResult failure;
+  bool removed = false;  // on the DHCP road: Tonewell's part is gone
 };
 
 std::string ownNetworkFile() {
@@ -225,6 +226,16 @@ StepResult inOrder(Steps... steps) {
   return failure;
 }
 
+// A DHCP road: the steps that remove Tonewell's part, then those that give
+// eth0 back to DHCP, each run up to the first that fails; what the road did
+// is said as it was.
+template <typename Removal, typename GiveBack>
+Applied takenBack(Removal removal, GiveBack given) {
+  if (const StepResult failed = removal())
+    return {true, failed, false};
+  return {true, given(), true};
+}
+
 Applied nmStatic(const Stage& stage, const NetworkConfig& network) {
   const std::string report = nmProfileNow(stage);
   if (report == nmProfileReport(network))
@@ -331,14 +342,19 @@ Applied ifupdownDhcp(const Stage& stage) {
                          "put back"}};
   const std::optional<std::string> written = staticStanzaResolvText(*current);
   NextText next{target, {}};
-  const StepResult failure =
-      inOrder([&] { return writeBeside(next, *wanted, target); },
-              [&] { return run(stage, ifdownCommand()); },
-              [&] { return takeBackNameServer(written); }, [&] { return putInPlace(next); },
-              [&] { return removeOwn(kInterfacesOriginal); },
-              [&] { return run(stage, ifupDhcpCommand()); });
+  const Applied applied = takenBack(
+      [&] {
+        return inOrder([&] { return writeBeside(next, *wanted, target); },
+                       [&] { return run(stage, ifdownCommand()); },
+                       [&] { return takeBackNameServer(written); },
+                       [&] { return putInPlace(next); });
+      },
+      [&] {
+        return inOrder([&] { return removeOwn(kInterfacesOriginal); },
+                       [&] { return run(stage, ifupDhcpCommand()); });
+      });
   dropUnused(next);
-  return {true, failure};
+  return applied;
 }
 
 Applied handOver(const Eth0Finding& finding, const NetworkConfig& network) {
@@ -358,23 +374,25 @@ std::optional<Applied> giveBack(const Eth0Finding& finding) {
     case Eth0Manager::networkManager:
       if (nmProfileNow(stage).empty())
         return std::nullopt;
-      return Applied{true, inOrder([&] { return run(stage, nmDeleteCommand()); },
-                                   [&] { return run(stage, nmFallbackCommand()); })};
+      return takenBack([&] { return run(stage, nmDeleteCommand()); },
+                       [&] { return run(stage, nmFallbackCommand()); });
     case Eth0Manager::networkd: {
       struct stat st {};
       if (::lstat(ownNetworkFile().c_str(), &st) != 0)  // a link there is refused by removeOwn
         return std::nullopt;
-      return Applied{true, inOrder([&] { return removeOwn(ownNetworkFile()); },
-                                   [&] { return run(stage, networkdReloadCommand()); },
-                                   [&] { return run(stage, networkdReconfigureCommand()); })};
+      return takenBack([&] { return removeOwn(ownNetworkFile()); },
+                       [&] {
+                         return inOrder([&] { return run(stage, networkdReloadCommand()); },
+                                        [&] { return run(stage, networkdReconfigureCommand()); });
+                       });
     }
     case Eth0Manager::dhcpcd: {
       const std::optional<std::string> conf = readText(kDhcpcdConf);
       if (!conf || withoutOwnBlock(*conf) == *conf)
         return std::nullopt;
       const std::string owners = withoutOwnBlock(*conf);
-      return Applied{true, inOrder([&] { return rewriteOwn(kDhcpcdConf, owners); },
-                                   [&] { return run(stage, dhcpcdRebindCommand()); })};
+      return takenBack([&] { return rewriteOwn(kDhcpcdConf, owners); },
+                       [&] { return run(stage, dhcpcdRebindCommand()); });
     }
     case Eth0Manager::ifupdown:
       if (!finding.ownStanza || !rootsFileAt(kInterfacesOriginal))
@@ -403,8 +421,9 @@ void giveEth0BackToDhcp(const DebugLog& log) {
   if (!applied)
     return;
   debugLog(log, kDhcpStartLine);
-  const std::string found =
-      findingText(finding) + (applied->failure ? kNotGivenBackText : kGivenBackText);
+  const std::string found = findingText(finding) + (!applied->failure  ? kGivenBackText
+                                                    : applied->removed ? kRemovedNotGivenBackText
+                                                                       : kNotGivenBackText);
   std::cout << found << std::endl;
   debugLog(log, kDhcpFindingLine + found);
   if (applied->failure)

@@ -41,6 +41,10 @@ inline constexpr const char* kDhcpFindingLine = "#setDHCP --> ";
 inline constexpr const char* kGivenBackText =
     "; Tonewell's static address was removed and eth0 given back to DHCP";
 inline constexpr const char* kNotGivenBackText = "; Tonewell's static address was not removed";
+// In place of kNotGivenBackText when Tonewell's part was removed but a step
+// after it failed.
+inline constexpr const char* kRemovedNotGivenBackText =
+    "; Tonewell's static address was removed, but eth0 was not given back to DHCP";
 inline constexpr const char* kDhcpStepFailedLine = "#setDHCP --> failed step: ";
 
 // Hands the static address of `network` to the manager `finding` names (one
