@@ -14,6 +14,7 @@
 #include "common/in_place_file.h"
 #include "common/read_text.h"
 #include "common/shell.h"
+#include "common/text.h"
 #include "common/whole_file.h"
 #include "network/eth0_facts.h"
 #include "network/eth0_state.h"
@@ -28,6 +29,7 @@ namespace {
 struct Failed {
   std::string step;
   std::string why;
+  bool said = false;  // the owner must act: the reason is on the console too
 };
 using StepResult = std::optional<Failed>;
 
@@ -122,6 +124,14 @@ std::optional<std::string> unsafeFolder(const std::string& folder) {
 bool rootsFileAt(const std::string& path) {
   struct stat st {};
   return ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid();
+}
+
+// True when `path` is a link to /dev/null, as systemctl and networkctl mask
+// a file.
+bool maskedWithDevNull(const std::string& path) {
+  char target[16] = {};
+  const ssize_t got = ::readlink(path.c_str(), target, sizeof target - 1);
+  return got > 0 && std::string(target, static_cast<size_t>(got)) == "/dev/null";
 }
 
 // Writes `text` whole as `path`: a link or file there is replaced, never
@@ -252,6 +262,20 @@ Applied networkdStatic(const Stage& stage, const NetworkConfig& network) {
     return inOrder([&] { return run(stage, networkdReloadCommand()); },
                    [&] { return run(stage, networkdReconfigureCommand()); });
   };
+  // A link of the owner's to /dev/null there masks Tonewell's file: it is
+  // left as the owner made it.
+  if (maskedWithDevNull(ownNetworkFile()))
+    return {true, Failed{"write " + ownNetworkFile(),
+                         "the owner masked it with a link to /dev/null; it is left so", true}};
+  // systemd-networkd applies the first file in name order that matches.
+  const std::vector<std::string> matching = networkdFilesForEth0();
+  if (!matching.empty() && matching.front() != ownNetworkFile() &&
+      matching.front().substr(matching.front().rfind('/') + 1) < kOwnNetworkFileName)
+    return {true, Failed{"write " + ownNetworkFile(),
+                         matching.front() +
+                             " matches eth0 and comes before it: systemd-networkd applies that "
+                             "file, not Tonewell's",
+                         true}};
   if (rootsFileAt(ownNetworkFile()) && readText(ownNetworkFile()) == text)
     return holdsNow(stage, network) ? Applied{false, std::nullopt} : Applied{true, apply()};
   return {true, inOrder([&] { return writeOwn(ownNetworkFile(), text); }, apply)};
@@ -378,7 +402,8 @@ std::optional<Applied> giveBack(const Eth0Finding& finding) {
                        [&] { return run(stage, nmFallbackCommand()); });
     case Eth0Manager::networkd: {
       struct stat st {};
-      if (::lstat(ownNetworkFile().c_str(), &st) != 0)  // a link there is refused by removeOwn
+      // A link there is refused by removeOwn; the owner's mask is not ours.
+      if (::lstat(ownNetworkFile().c_str(), &st) != 0 || maskedWithDevNull(ownNetworkFile()))
         return std::nullopt;
       return takenBack([&] { return removeOwn(ownNetworkFile()); },
                        [&] {
@@ -410,6 +435,8 @@ void handToManager(const Eth0Finding& finding, const NetworkConfig& network, con
                                                     : applied.changed ? kHandedText
                                                                       : kAlreadyHeldText);
   std::cout << found << std::endl;
+  if (applied.failure && applied.failure->said)
+    std::cout << printableText(stepText(*applied.failure)) << std::endl;
   debugLog(log, kStaticIpFindingLine + found);
   if (applied.failure)
     debugLog(log, kStaticStepFailedLine + stepText(*applied.failure));

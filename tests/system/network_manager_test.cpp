@@ -810,3 +810,55 @@ TEST(NetworkManagerTest, AFailedIfupIsTriedAgainAtTheNextStart) {
   EXPECT_EQ(box.read("etc/network/interfaces"), kTonewellsInterfaces);
   EXPECT_EQ(box.read("resolv.conf"), "nameserver 192.168.1.1\n");
 }
+
+// systemd-networkd applies the first file in name order that matches eth0:
+// an owner's file before Tonewell's is named, and the address not reported
+// as handed over; Tonewell's name masked by the owner with a link to
+// /dev/null is left so, and said. The DHCP road leaves the mask alone.
+TEST(NetworkManagerTest, TheOwnersNetworkdFilesComeFirst) {
+  if (!sandboxCanWriteEtc())
+    GTEST_SKIP() << "this bubblewrap lays no overlay over /etc";
+  const struct {
+    const char* name;
+    bool masked;
+    const char* network;
+    const char* said;  // the console's second line; nullptr: none
+  } cases[] = {
+      {"an owner's 00-eth0.network", false, kStaticNetworkFile,
+       "write /etc/systemd/network/05-tonewell-eth0.network: /etc/systemd/network/00-eth0.network "
+       "matches eth0 and comes before it: systemd-networkd applies that file, not Tonewell's"},
+      {"Tonewell's name masked", true, kStaticNetworkFile,
+       "write /etc/systemd/network/05-tonewell-eth0.network: the owner masked it with a link to "
+       "/dev/null; it is left so"},
+      {"Tonewell's name masked, back on DHCP", true, "IP=DHCP\n", nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Sandbox box;
+    const std::string file = c.masked ? "10-eth0.network" : "00-eth0.network";
+    box.write("etc/systemd/network/" + file, kOwnersNetworkdFile);
+    if (c.masked)
+      std::filesystem::create_symlink("/dev/null",
+                                      box.dir() / "etc/systemd/network/05-tonewell-eth0.network");
+    const RunResult result =
+        runManagerCase(box, {.name = c.name, .daemon = "systemd-network"}, c.network);
+    ASSERT_FALSE(result.timedOut);
+    EXPECT_EQ(result.status, 0);
+    EXPECT_FALSE(box.exists("stub/networkctl.args"));
+    EXPECT_EQ(std::filesystem::is_symlink(box.dir() /
+                                          "etc/systemd/network/05-tonewell-eth0.network"),
+              c.masked);
+    EXPECT_EQ(box.read("etc/systemd/network/" + file), kOwnersNetworkdFile);
+    if (c.said) {
+      EXPECT_NE(result.out.find("eth0 is managed by systemd-networkd; the static address was not "
+                                "applied\n" +
+                                std::string(c.said) + "\n"),
+                std::string::npos)
+          << result.out;
+      EXPECT_EQ(debugLinesFrom(box, kStaticIpStartLine).at(2),
+                std::string("#setStaticIP --> failed step: ") + c.said);
+    } else {
+      EXPECT_EQ(result.out.find("eth0"), std::string::npos) << result.out;
+    }
+  }
+}
