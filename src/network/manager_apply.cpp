@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <iostream>
 #include <optional>
+#include <vector>
 
 #include "common/in_place_file.h"
 #include "common/read_text.h"
@@ -350,7 +351,7 @@ Applied ifupdownStatic(const Stage& stage, const NetworkConfig& network) {
 // ifupdown's DHCP road: Tonewell's static stanza in the file as it is now
 // becomes the owner's dhcp stanza kept aside again; everything else in the
 // file stays as the owner has it now.
-Applied ifupdownDhcp(const Stage& stage) {
+Applied ifupdownDhcp(const Stage& stage, bool managing) {
   std::string target;
   if (const StepResult unusable = interfacesTarget(target))
     return {true, unusable};
@@ -369,13 +370,13 @@ Applied ifupdownDhcp(const Stage& stage) {
   const Applied applied = takenBack(
       [&] {
         return inOrder([&] { return writeBeside(next, *wanted, target); },
-                       [&] { return run(stage, ifdownCommand()); },
+                       [&] { return managing ? run(stage, ifdownCommand()) : StepResult(); },
                        [&] { return takeBackNameServer(written); },
                        [&] { return putInPlace(next); });
       },
       [&] {
         return inOrder([&] { return removeOwn(kInterfacesOriginal); },
-                       [&] { return run(stage, ifupDhcpCommand()); });
+                       [&] { return managing ? run(stage, ifupDhcpCommand()) : StepResult(); });
       });
   dropUnused(next);
   return applied;
@@ -422,9 +423,52 @@ std::optional<Applied> giveBack(const Eth0Finding& finding) {
     case Eth0Manager::ifupdown:
       if (!finding.ownStanza || !rootsFileAt(kInterfacesOriginal))
         return std::nullopt;
-      return ifupdownDhcp(stage);
+      return ifupdownDhcp(stage, true);
     default: return std::nullopt;
   }
+}
+
+// A part of Tonewell's left with a manager that does not manage eth0 now
+// (the owner switched managers between starts).
+struct Leftover {
+  Eth0Manager manager;
+  const char* name;  // the manager as the console names it
+  std::string path;  // the file that holds it
+};
+
+std::vector<Leftover> leftoversBesides(Eth0Manager current) {
+  std::vector<Leftover> found;
+  struct stat st {};
+  if (current != Eth0Manager::networkManager && ::lstat(kNmProfileFile, &st) == 0)
+    found.push_back({Eth0Manager::networkManager, "NetworkManager", kNmProfileFile});
+  if (current != Eth0Manager::networkd && ::lstat(ownNetworkFile().c_str(), &st) == 0 &&
+      !maskedWithDevNull(ownNetworkFile()))
+    found.push_back({Eth0Manager::networkd, "systemd-networkd", ownNetworkFile()});
+  const std::optional<std::string> conf = readText(kDhcpcdConf);
+  if (current != Eth0Manager::dhcpcd && conf && withoutOwnBlock(*conf) != *conf)
+    found.push_back({Eth0Manager::dhcpcd, "dhcpcd", kDhcpcdConf});
+  if (current != Eth0Manager::ifupdown && rootsFileAt(kInterfacesOriginal))
+    found.push_back({Eth0Manager::ifupdown, "ifupdown", kInterfacesFile});
+  return found;
+}
+
+// Takes a leftover back from its file; its manager, which does not run, is
+// not asked to do anything.
+StepResult takeBack(const Stage& stage, const Leftover& leftover) {
+  switch (leftover.manager) {
+    case Eth0Manager::dhcpcd: {
+      const std::optional<std::string> conf = readText(kDhcpcdConf);
+      return conf ? rewriteOwn(kDhcpcdConf, withoutOwnBlock(*conf))
+                  : Failed{std::string("read ") + kDhcpcdConf, "it cannot be read"};
+    }
+    case Eth0Manager::ifupdown: return ifupdownDhcp(stage, false).failure;
+    default: return removeOwn(leftover.path);
+  }
+}
+
+std::string leftoverText(const Leftover& leftover, const char* what) {
+  return "Tonewell's static address for " + std::string(leftover.name) + " in " + leftover.path +
+         what;
 }
 
 }  // namespace
@@ -442,12 +486,32 @@ void handToManager(const Eth0Finding& finding, const NetworkConfig& network, con
     debugLog(log, kStaticStepFailedLine + stepText(*applied.failure));
 }
 
+void nameLeftovers(const Eth0Finding& finding, const DebugLog& log) {
+  for (const Leftover& leftover : leftoversBesides(finding.manager)) {
+    const std::string line = leftoverText(leftover, kLeftoverKeptText);
+    std::cout << line << std::endl;
+    debugLog(log, kStaticIpFindingLine + line);
+  }
+}
+
 void giveEth0BackToDhcp(const DebugLog& log) {
   const Eth0Finding finding = findEth0Manager(readEth0Facts());
   const std::optional<Applied> applied = giveBack(finding);
+  const std::vector<Leftover> leftovers = leftoversBesides(finding.manager);
+  if (applied || !leftovers.empty())
+    debugLog(log, kDhcpStartLine);
+  const Stage stage;
+  for (const Leftover& leftover : leftovers) {
+    const StepResult failed = takeBack(stage, leftover);
+    const std::string line =
+        leftoverText(leftover, failed ? kLeftoverNotRemovedText : kLeftoverRemovedText);
+    std::cout << line << std::endl;
+    debugLog(log, kDhcpFindingLine + line);
+    if (failed)
+      debugLog(log, kDhcpStepFailedLine + stepText(*failed));
+  }
   if (!applied)
     return;
-  debugLog(log, kDhcpStartLine);
   const std::string found = findingText(finding) + (!applied->failure  ? kGivenBackText
                                                     : applied->removed ? kRemovedNotGivenBackText
                                                                        : kNotGivenBackText);

@@ -56,9 +56,27 @@ inline constexpr const char* kDhcpStepFailedLine = "#setDHCP --> failed step: ";
 // printed, and no later step is run.
 void handToManager(const Eth0Finding& finding, const NetworkConfig& network, const DebugLog& log);
 
+// A part of Tonewell's left with a manager that does not manage eth0 now (a
+// manager switched between starts): after "Tonewell's static address for
+// MANAGER in PATH", a static start says kLeftoverKeptText and changes
+// nothing of it (that manager may only be slow to start); a DHCP start takes
+// it back from its file and says kLeftoverRemovedText, or
+// kLeftoverNotRemovedText with the failed step in the debug log.
+inline constexpr const char* kLeftoverKeptText =
+    " is left, and eth0 is not managed by it now; a start with DHCP removes it";
+inline constexpr const char* kLeftoverRemovedText = " was removed: eth0 is not managed by it now";
+inline constexpr const char* kLeftoverNotRemovedText =
+    " was not removed, and eth0 is not managed by it now";
+
+// On a static start, after the road: names each part of Tonewell's left
+// with another manager than `finding`'s, on the console and in the debug log
+// (after kStaticIpFindingLine).
+void nameLeftovers(const Eth0Finding& finding, const DebugLog& log);
+
 // For a start whose address is DHCP: where the manager of eth0 holds
 // Tonewell's own profile, file, block or stanza, removes it (putting the
 // owner's interfaces file back) and has the manager take eth0 back to DHCP,
 // saying so as handToManager does. Where there is nothing of Tonewell's,
-// does nothing at all and writes nothing.
+// does nothing at all and writes nothing. Parts of Tonewell's left with a
+// manager that does not manage eth0 now are taken back from their files.
 void giveEth0BackToDhcp(const DebugLog& log);

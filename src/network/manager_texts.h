@@ -26,6 +26,9 @@ inline constexpr const char* kOwnBlockEnd = "# tonewell: end";
 // gets eth0's stanza made static, the owner's text kept as
 // kInterfacesOriginal until the DHCP road puts it back.
 inline constexpr const char* kNetworkdFolder = "/etc/systemd/network";
+// Where NetworkManager keeps the profile nmcli adds for Tonewell.
+inline constexpr const char* kNmProfileFile =
+    "/etc/NetworkManager/system-connections/tonewell-eth0.nmconnection";
 inline constexpr const char* kDhcpcdConf = "/etc/dhcpcd.conf";
 inline constexpr const char* kInterfacesFile = "/etc/network/interfaces";
 inline constexpr const char* kInterfacesOriginal = "/etc/network/interfaces.tonewell-orig";

@@ -102,6 +102,7 @@ void setStaticIP(const NetworkConfig& network, const DebugLog& log) {
     return;
   }
   const Eth0Finding finding = findEth0Manager(readEth0Facts());
+  nameLeftovers(finding, log);
   if (managerTakesAddress(finding)) {
     handToManager(finding, network, log);
     return;

@@ -862,3 +862,80 @@ TEST(NetworkManagerTest, TheOwnersNetworkdFilesComeFirst) {
     }
   }
 }
+
+// The owner switched managers between starts: what Tonewell left with the
+// one that no longer manages eth0 is named by a static start, which hands
+// the address to the new one, and taken back from its file by a DHCP start,
+// without a command for the manager that is gone.
+TEST(NetworkManagerTest, ASwitchedManagersLeftoversAreNamedThenTakenBack) {
+  if (!sandboxCanWriteEtc())
+    GTEST_SKIP() << "this bubblewrap lays no overlay over /etc";
+  const struct {
+    const char* name;
+    const char* daemon;  // the manager now
+    std::vector<std::pair<std::string, std::string>> etc;
+    const char* leftover;                                    // "Tonewell's static address for ..."
+    std::vector<std::pair<std::string, std::string>> after;  // once back on DHCP
+  } cases[] = {
+      {"ifupdown, then systemd-networkd",
+       "systemd-network",
+       {{"network/interfaces", kTonewellsInterfaces},
+        {"network/interfaces.tonewell-orig", kOwnersInterfaces},
+        {"systemd/network/10-eth0.network", kOwnersNetworkdFile}},
+       "ifupdown in /etc/network/interfaces",
+       {{"network/interfaces", kOwnersInterfaces}, {"network/interfaces.tonewell-orig", ""}}},
+      {"NetworkManager, then systemd-networkd",
+       "systemd-network",
+       {{"NetworkManager/system-connections/tonewell-eth0.nmconnection", "[connection]\n"},
+        {"systemd/network/10-eth0.network", kOwnersNetworkdFile}},
+       "NetworkManager in /etc/NetworkManager/system-connections/tonewell-eth0.nmconnection",
+       {{"NetworkManager/system-connections/tonewell-eth0.nmconnection", ""}}},
+      {"dhcpcd, then NetworkManager",
+       "NetworkManager",
+       {{"dhcpcd.conf", std::string(kOwnersDhcpcdConf) + kTonewellsDhcpcdBlock}},
+       "dhcpcd in /etc/dhcpcd.conf",
+       {{"dhcpcd.conf", kOwnersDhcpcdConf}}},
+      {"systemd-networkd, then NetworkManager",
+       "NetworkManager",
+       {{"systemd/network/05-tonewell-eth0.network", kTonewellsNetworkdFile}},
+       "systemd-networkd in /etc/systemd/network/05-tonewell-eth0.network",
+       {{"systemd/network/05-tonewell-eth0.network", ""}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Sandbox box;
+    const std::string named = std::string("Tonewell's static address for ") + c.leftover;
+    RunResult result =
+        runManagerCase(box, {.name = c.name, .daemon = c.daemon, .etc = c.etc}, kStaticNetworkFile);
+    ASSERT_FALSE(result.timedOut);
+    EXPECT_NE(result.out.find(named +
+                              " is left, and eth0 is not managed by it now; a start with DHCP "
+                              "removes it\n"),
+              std::string::npos)
+        << result.out;
+    EXPECT_NE(result.out.find("; the static address was handed to it\n"), std::string::npos)
+        << result.out;
+    for (const auto& [path, text] : c.etc) {
+      if (path.find("tonewell") != std::string::npos || path == "dhcpcd.conf") {
+        EXPECT_TRUE(box.exists("etc/" + path)) << path;
+      }
+    }
+    for (const char* stub : {"ifdown", "ifup", "dhcpcd"})
+      std::filesystem::remove(box.dir() / "stub" / (std::string(stub) + ".args"));
+    result = runManagerCase(box, {.name = c.name, .daemon = c.daemon}, "IP=DHCP\n");
+    ASSERT_FALSE(result.timedOut);
+    EXPECT_NE(result.out.find(named + " was removed: eth0 is not managed by it now\n"),
+              std::string::npos)
+        << result.out;
+    for (const auto& [path, text] : c.after) {
+      SCOPED_TRACE(path);
+      if (text.empty())
+        EXPECT_FALSE(box.exists("etc/" + path));
+      else
+        EXPECT_EQ(box.read("etc/" + path), text);
+    }
+    // The manager that is gone is asked nothing.
+    for (const char* stub : {"ifdown", "ifup", "dhcpcd"})
+      EXPECT_FALSE(box.exists(std::string("stub/") + stub + ".args")) << stub;
+  }
+}
