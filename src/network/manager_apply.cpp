@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <iostream>
 #include <optional>
+#include <thread>
 #include <vector>
 
 #include "common/in_place_file.h"
@@ -96,15 +97,24 @@ std::string nmProfileNow(const Stage& stage) {
 
 constexpr const char* kResolvConf = "/etc/resolv.conf";
 
-// True when eth0 holds the static address, route and name server now
-// (eth0Holds): what was written is applied again where it does not.
+// True when eth0 holds the static address, route and name server
+// (eth0Holds), or comes to hold them within kSettleSeconds: at boot the
+// manager may still be applying what it was given at the last start. What
+// was written is applied again only where eth0 does not come to hold it.
 bool holdsNow(const Stage& stage, const NetworkConfig& network) {
-  struct stat st {};
-  const bool kept = ::lstat(kResolvConf, &st) == 0 && S_ISLNK(st.st_mode);
-  const std::string addresses = outputOf(stage, eth0AddressQuery());
-  const std::string routes = outputOf(stage, defaultRouteQuery());
-  return eth0Holds(network, addresses, routes,
-                   kept ? std::nullopt : std::optional(readText(kResolvConf).value_or("")));
+  const auto settled = std::chrono::steady_clock::now() + std::chrono::seconds(kSettleSeconds);
+  for (;;) {
+    struct stat st {};
+    const bool kept = ::lstat(kResolvConf, &st) == 0 && S_ISLNK(st.st_mode);
+    const std::string addresses = outputOf(stage, eth0AddressQuery());
+    const std::string routes = outputOf(stage, defaultRouteQuery());
+    if (eth0Holds(network, addresses, routes,
+                  kept ? std::nullopt : std::optional(readText(kResolvConf).value_or(""))))
+      return true;
+    if (std::chrono::steady_clock::now() >= settled || secondsLeft(stage) <= 0)
+      return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  }
 }
 
 // Why a file may not be written into `folder`: it must be a folder (not a

@@ -29,6 +29,9 @@ inline constexpr const char* kNotAppliedText = "; the static address was not app
 // the network stage of a start never holds the boot up for longer.
 inline constexpr int kManagerCommandSeconds = 30;
 inline constexpr int kNetworkStageSeconds = 90;
+// How long a later start waits for eth0 to hold what the manager was given
+// at an earlier start before it has the manager apply it again.
+inline constexpr int kSettleSeconds = 10;
 // Why a step was not run: the stage's time was spent.
 inline constexpr const char* kStageTimeUpText = "not run: the network stage's 90 s are spent";
 

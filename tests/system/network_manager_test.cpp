@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <future>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -738,7 +740,8 @@ TEST(NetworkManagerTest, WhatIsLeftOfTheDhcpcdBlockIsRecognised) {
 // A later start judges by what eth0 holds, not by what was written: where
 // Tonewell's profile, file, block or stanza is in place but eth0 lacks the
 // address, the route or the name server (a step failed last time, the
-// manager lost it), the manager is told to apply it again.
+// manager lost it) and does not come to hold them while the manager is given
+// time, the manager is told to apply it again.
 TEST(NetworkManagerTest, WhatEth0LacksIsAppliedAgain) {
   if (!sandboxCanWriteEtc())
     GTEST_SKIP() << "this bubblewrap lays no overlay over /etc";
@@ -774,12 +777,26 @@ TEST(NetworkManagerTest, WhatEth0LacksIsAppliedAgain) {
        .after = {{"network/interfaces", kTonewellsInterfaces}},
        .resolv = "nameserver 192.168.1.1\n"},
   };
+  // Each start waits for eth0 to settle: the cases run side by side.
+  std::vector<std::unique_ptr<Sandbox>> boxes;
+  std::vector<std::future<RunResult>> runs;
   for (const ManagerCase& c : cases) {
+    boxes.push_back(std::make_unique<Sandbox>());
+    runs.push_back(std::async(std::launch::async, [&box = *boxes.back(), &c] {
+      return runManagerCase(box, c, kStaticNetworkFile);
+    }));
+  }
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const ManagerCase& c = cases[i];
     SCOPED_TRACE(c.name);
-    Sandbox box;
-    const RunResult result = runManagerCase(box, c, kStaticNetworkFile);
+    const Sandbox& box = *boxes[i];
+    const RunResult result = runs[i].get();
     expectManagerCase(box, result, c, kStaticIpStartLine, "#setStaticIP --> ");
-    EXPECT_EQ(box.read("stub/ip.shows"), "-4 -o addr show dev eth0\n-4 route show default\n");
+    // Asked again and again while the manager is given time to apply it.
+    EXPECT_EQ(
+        box.read("stub/ip.shows").rfind("-4 -o addr show dev eth0\n-4 route show default\n", 0),
+        0U);
+    EXPECT_GE(result.seconds, kSettleSeconds);
   }
 }
 
