@@ -10,21 +10,12 @@
 #include <sstream>
 
 #include "common/read_text.h"
+#include "common/text.h"
 #include "network/manager_texts.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-// The words of `text`, split at blanks and tabs.
-std::vector<std::string> wordsOf(const std::string& text) {
-  std::vector<std::string> words;
-  std::istringstream in(text);
-  std::string word;
-  while (in >> word)
-    words.push_back(word);
-  return words;
-}
 
 std::string trimmed(const std::string& text) {
   const size_t first = text.find_first_not_of(" \t\r");

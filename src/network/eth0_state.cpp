@@ -4,18 +4,10 @@
 #include <sstream>
 #include <vector>
 
+#include "common/text.h"
 #include "network/manager_texts.h"
 
 namespace {
-
-std::vector<std::string> wordsOf(const std::string& line) {
-  std::vector<std::string> words;
-  std::istringstream in(line);
-  std::string word;
-  while (in >> word)
-    words.push_back(word);
-  return words;
-}
 
 // True when a line of `text` holds `first` directly followed by `second`
 // (and, when given, `third` and `fourth` after them, anywhere later).
