@@ -377,7 +377,7 @@ Applied ifupdownDhcp(const Stage& stage, bool managing) {
                          "put back"}};
   const std::optional<std::string> written = staticStanzaResolvText(*current);
   NextText next{target, {}};
-  const Applied applied = takenBack(
+  Applied applied = takenBack(
       [&] {
         return inOrder([&] { return writeBeside(next, *wanted, target); },
                        [&] { return managing ? run(stage, ifdownCommand()) : StepResult(); },
