@@ -71,24 +71,6 @@ std::optional<size_t> failedStaticStep(const Outcome& ran) {
   return std::nullopt;
 }
 
-std::string stepMessage(const std::string& errors) {
-  std::string message;
-  bool lineStart = true;
-  for (const char c : errors) {
-    if (c == '\n') {
-      lineStart = true;
-      continue;
-    }
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
-      continue;
-    if (lineStart && !message.empty())
-      message += "; ";
-    lineStart = false;
-    message += c;
-  }
-  return message.empty() ? kNoStepMessage : message;
-}
-
 void setStaticIP(const NetworkConfig& network, const DebugLog& log) {
   debugLog(log, kStaticIpStartLine);
   // Values that cannot work are refused whole, before anything is changed.
