@@ -28,9 +28,9 @@ StepResult interfacesTarget(std::string& target) {
   target = resolved;
   ::free(resolved);
   if (const std::optional<std::string> unsafe = unsafeFolder(folderOf(target)))
-    return Failed{step + " (" + target + ")", *unsafe};
+    return Failed{step + " (" + target + ")", *unsafe, true};
   if (!rootsFileAt(target))
-    return Failed{step + " (" + target + ")", "not a file of root's"};
+    return Failed{step + " (" + target + ")", "not a file of root's", true};
   return std::nullopt;
 }
 

@@ -95,6 +95,8 @@ void giveEth0BackToDhcp(const DebugLog& log) {
                                                     : applied->removed ? kRemovedNotGivenBackText
                                                                        : kNotGivenBackText);
   std::cout << found << std::endl;
+  if (applied->failure && applied->failure->said)
+    std::cout << printableText(stepText(*applied->failure)) << std::endl;
   debugLog(log, kDhcpFindingLine + found);
   if (applied->failure)
     debugLog(log, kDhcpStepFailedLine + stepText(*applied->failure));

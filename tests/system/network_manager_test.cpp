@@ -956,3 +956,25 @@ TEST(NetworkManagerTest, ASwitchedManagersLeftoversAreNamedThenTakenBack) {
       EXPECT_FALSE(box.exists(std::string("stub/") + stub + ".args")) << stub;
   }
 }
+
+// An interfaces file that is a link into a folder other accounts may write
+// is refused, and the reason said: nothing is written through it.
+TEST(NetworkManagerTest, ALinkIntoAnotherAccountsFolderIsRefused) {
+  if (!sandboxCanWriteEtc())
+    GTEST_SKIP() << "this bubblewrap lays no overlay over /etc";
+  Sandbox box;
+  box.write("stub/interfaces", kOwnersInterfaces);
+  std::filesystem::create_directories(box.dir() / "etc/network");
+  std::filesystem::create_symlink("/stub/interfaces", box.dir() / "etc/network/interfaces");
+  const RunResult result =
+      runManagerCase(box, {.name = "link", .daemon = "dhclient"}, kStaticNetworkFile);
+  ASSERT_FALSE(result.timedOut);
+  EXPECT_NE(result.out.find("eth0 is managed by ifupdown with dhclient; the static address was "
+                            "not applied\nedit /etc/network/interfaces (/stub/interfaces): the "
+                            "folder is not root's alone\n"),
+            std::string::npos)
+      << result.out;
+  EXPECT_EQ(box.read("stub/interfaces"), kOwnersInterfaces);
+  EXPECT_FALSE(box.exists("etc/network/interfaces.tonewell-orig"));
+  EXPECT_FALSE(box.exists("stub/ifdown.args"));
+}
