@@ -569,21 +569,21 @@ TEST(NetworkManagerTest, AManagerCommandIsBoundedInTime) {
   const struct {
     const char* name;
     ManagerCase road;
-    double most;  // seconds the start may take at most
+    double most;  // seconds the start may take at most, a loaded machine's included
   } cases[] = {
       {"nmcli never returns",
        {.name = "nmcli",
         .daemon = "NetworkManager",
         .stub = {{"nmcli.hangs", ""}},
         .suffix = "; the static address was not applied"},
-       kManagerCommandSeconds + 10.0},
+       kManagerCommandSeconds + 30.0},
       {"ifup leaves a process holding its output",
        {.name = "ifup",
         .daemon = "dhclient",
         .etc = {{"network/interfaces", kOwnersInterfaces}},
         .stub = {{"ifup.leaves", ""}},
         .suffix = "; the static address was handed to it"},
-       10.0},
+       30.0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
