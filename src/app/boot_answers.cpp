@@ -17,6 +17,7 @@
 #include "common/whole_file.h"
 #include "network/network_dialogue.h"
 #include "network/network_settings.h"
+#include "network/static_address.h"
 #include "player/answer_rules.h"
 #include "player/device_listing.h"
 #include "player/player_settings.h"
@@ -217,6 +218,20 @@ BootAnswers parseBootAnswers(const std::string& text, const std::vector<std::str
   }
   if (!missing.empty())
     answers.faults.push_back(fault(lineOf[kIpKey], "a static IP wants " + missing + " too"));
+  // A whole static address is judged as the dialogue judges its answers, each
+  // against those before it: a netmask with gaps, a broadcast address not the
+  // network's, a gateway outside it cannot work.
+  if (!dhcp && missing.empty()) {
+    NetworkConfig soFar;
+    for (const SettingField& setting : networkSettingFields(soFar)) {
+      const std::string& value = given[setting.key];
+      if (const std::optional<std::string> why = networkAnswerFault(soFar, setting.key, value)) {
+        answers.faults.push_back(fault(lineOf[setting.key], printableText(*why)));
+        break;
+      }
+      *setting.field = value;
+    }
+  }
   if (!answers.faults.empty()) {
     given.clear();
     return answers;

@@ -2,6 +2,7 @@
 #include "common/in_place_file.h"
 
 #include <fcntl.h>
+#include <linux/falloc.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -47,13 +48,27 @@ Outcome rewriteInPlace(const std::string& path, const std::string& content) {
     size_t same = 0;
     while (same < present.size() && same < content.size() && present[same] == content[same])
       ++same;
+    // The room a longer text needs is taken first, the size kept: a full
+    // disk then refuses it before a byte has changed.
+    if (content.size() > present.size() &&
+        ::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(content.size())) != 0 &&
+        errno != EOPNOTSUPP)
+      outcome = failedWith(errno);
     // Only what changes is written: the owner's lines before it are not
     // touched at all.
-    outcome = ::lseek(fd, static_cast<off_t>(same), SEEK_SET) < 0
-                  ? failedWith(errno)
-                  : writeAll(fd, content.substr(same));
+    if (outcome.done)
+      outcome = ::lseek(fd, static_cast<off_t>(same), SEEK_SET) < 0
+                    ? failedWith(errno)
+                    : writeAll(fd, content.substr(same));
     if (outcome.done && ::ftruncate(fd, static_cast<off_t>(content.size())) != 0)
       outcome = failedWith(errno);
+    // A write refused half-way (a limit, a quota) puts the old text back as
+    // far as it can, so that the file is never left half new.
+    if (!outcome.done) {
+      (void)::lseek(fd, static_cast<off_t>(same), SEEK_SET);
+      (void)writeAll(fd, present.substr(same));
+      (void)!::ftruncate(fd, static_cast<off_t>(present.size()));
+    }
     if (outcome.done && ::fsync(fd) != 0)
       outcome = failedWith(errno);
   }

@@ -13,5 +13,7 @@
 //
 // The file must be a regular file of the caller's with one name, writable by
 // nobody else; a link is never followed. Afterwards `path` holds exactly
-// `content`, flushed to the disk. Reports why it could not.
+// `content`, flushed to the disk. A longer text's room is taken before
+// anything is written, so a full disk leaves the file as it was; a write
+// refused half-way puts the old text back. Reports why it could not.
 Outcome rewriteInPlace(const std::string& path, const std::string& content);

@@ -2,11 +2,14 @@
 #include "common/shell.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -71,6 +74,83 @@ ShellRun runShellWithOutput(const std::string& command) {
     run.output.append(chunk, got);
   const int status = ::pclose(pipe);
   run.outcome = status == -1 ? failedWith(errno) : shellStatusOutcome(status);
+  return run;
+}
+
+std::string timedOutReason(int seconds) {
+  return "no end after " + std::to_string(seconds) + " s, ended";
+}
+
+ShellRun runShellBounded(const std::string& command, int seconds) {
+  flushConsole();
+  int ends[2];
+  if (::pipe2(ends, O_CLOEXEC) != 0)
+    return {failedWith(errno), {}};
+  const pid_t child = ::fork();
+  if (child == 0) {
+    // Its own group, so that at the limit everything it started is ended
+    // with it; no console input, which nobody would give.
+    (void)::setpgid(0, 0);
+    const int none = ::open("/dev/null", O_RDONLY);
+    if (none >= 0)
+      (void)::dup2(none, STDIN_FILENO);
+    (void)::dup2(ends[1], STDOUT_FILENO);
+    ::execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  const int forkError = errno;
+  (void)::close(ends[1]);
+  if (child < 0) {
+    (void)::close(ends[0]);
+    return {failedWith(forkError), {}};
+  }
+  // Set from both sides: the group exists before the parent may kill it.
+  (void)::setpgid(child, child);
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point limit = Clock::now() + std::chrono::seconds(seconds);
+  ShellRun run;
+  int status = 0;
+  bool reaped = false;
+  bool open = true;
+  for (;;) {
+    if (!reaped) {
+      const pid_t waited = ::waitpid(child, &status, WNOHANG);
+      reaped = waited == child || (waited < 0 && errno != EINTR);
+    }
+    const long long left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(limit - Clock::now()).count();
+    if (!reaped && left <= 0) {
+      (void)::kill(-child, SIGKILL);
+      while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+      }
+      (void)::close(ends[0]);
+      run.outcome = failedBecause(timedOutReason(seconds));
+      return run;
+    }
+    if (!open) {
+      if (reaped)
+        break;
+      (void)::poll(nullptr, 0, static_cast<int>(std::min(left, 50LL)));
+      continue;
+    }
+    // Once the shell has ended, only what is in the pipe already is read:
+    // a process it left behind may hold the pipe open for ever.
+    pollfd out{ends[0], POLLIN, 0};
+    const int ready = ::poll(&out, 1, reaped ? 0 : static_cast<int>(std::min(left, 50LL)));
+    if (ready <= 0) {
+      if (reaped)
+        break;
+      continue;
+    }
+    char chunk[4096];
+    const ssize_t got = ::read(ends[0], chunk, sizeof chunk);
+    if (got > 0)
+      run.output.append(chunk, static_cast<size_t>(got));
+    else if (got == 0 || errno != EINTR)
+      open = false;
+  }
+  (void)::close(ends[0]);
+  run.outcome = shellStatusOutcome(status);
   return run;
 }
 

@@ -35,6 +35,18 @@ struct ShellRun {
 // as shellOutput does, and reports how it ended as well as what it printed.
 ShellRun runShellWithOutput(const std::string& command);
 
+// Runs `command` through the system shell as runShellWithOutput does, but
+// for at most `seconds`: the shell runs in a process group of its own with
+// standard input from /dev/null, and when it has not ended by then the whole
+// group is killed and the reason is timedOutReason(seconds). Once the shell
+// has ended, what it printed so far is taken and the call returns, even where
+// a process it left behind still holds the output pipe open.
+ShellRun runShellBounded(const std::string& command, int seconds);
+
+// The reason runShellBounded gives for a command it ended at its limit:
+// "no end after N s, ended".
+std::string timedOutReason(int seconds);
+
 // How a run of runPreparedShell ended, as its caller sees it.
 template <typename Report>
 struct PreparedRun {

@@ -2,6 +2,7 @@
 #include "common/text.h"
 
 #include <algorithm>
+#include <sstream>
 
 namespace {
 
@@ -95,4 +96,13 @@ std::string printableText(const std::string& text) {
 
 bool hasUnprintable(const std::string& text) {
   return printableText(text) != text;
+}
+
+std::vector<std::string> wordsOf(const std::string& text) {
+  std::vector<std::string> words;
+  std::istringstream in(text);
+  std::string word;
+  while (in >> word)
+    words.push_back(word);
+  return words;
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 // Returns `text` with every space character removed; tabs and all other
 // characters stay.
@@ -21,3 +22,6 @@ std::string printableText(const std::string& text);
 // True when printableText would change `text`: it holds a control character,
 // a control of text direction or a byte that is not part of valid UTF-8.
 bool hasUnprintable(const std::string& text);
+
+// The words of `text`, split at blanks, tabs and line ends.
+std::vector<std::string> wordsOf(const std::string& text);

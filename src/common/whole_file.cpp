@@ -39,17 +39,34 @@ bool isNameWrittenBeside(const std::string& entry, const std::string& name) {
 }  // namespace
 
 MadePath writeFileBeside(const std::string& path, const std::string& content) {
+  // The settings files have always been readable.
+  return writeFileBesideAs(path, content, FileOwnership{0644, ::geteuid(), ::getegid()});
+}
+
+std::optional<FileOwnership> ownershipOf(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0)
+    return std::nullopt;
+  return FileOwnership{st.st_mode & 07777, st.st_uid, st.st_gid};
+}
+
+MadePath writeFileBesideAs(const std::string& path, const std::string& content,
+                           const FileOwnership& owner) {
   const std::string pattern = folderOf(path) + "/." + nameOf(path) + ".XXXXXX";
   std::vector<char> name(pattern.begin(), pattern.end());
   name.push_back('\0');
+  // mkostemp creates mode 0600, readable by root alone until the owner's
+  // mode is given.
   const int fd = ::mkostemp(name.data(), O_CLOEXEC);
   if (fd < 0)
     return {failedWith(errno), {}};
   const std::string written(name.data());
-  // mkostemp creates mode 0600; the settings files have always been readable.
+  const bool owned = (owner.uid == ::geteuid() && owner.gid == ::getegid()) ||
+                     ::fchown(fd, owner.uid, owner.gid) == 0;
   // fsync before the rename: without it a file system with delayed allocation
   // may keep the new name but lose the content on a power cut.
-  Outcome outcome = ::fchmod(fd, 0644) == 0 ? writeAll(fd, content) : failedWith(errno);
+  Outcome outcome =
+      owned && ::fchmod(fd, owner.mode) == 0 ? writeAll(fd, content) : failedWith(errno);
   if (outcome.done && ::fsync(fd) != 0)
     outcome = failedWith(errno);
   if (::close(fd) != 0 && outcome.done)

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "common/outcome.h"
@@ -14,6 +15,24 @@
 // file's path, or why it could not be written whole (then nothing is left
 // behind).
 MadePath writeFileBeside(const std::string& path, const std::string& content);
+
+// Whose a file is and who may read it: its permission bits, owner and group.
+struct FileOwnership {
+  unsigned mode = 0644;
+  unsigned uid = 0;
+  unsigned gid = 0;
+};
+
+// The ownership of the file at `path` (a link followed); nothing when there
+// is none.
+std::optional<FileOwnership> ownershipOf(const std::string& path);
+
+// As writeFileBeside, the new file given `owner`'s mode, owner and group
+// before anything is written into it: an owner's file rewritten or copied
+// keeps who may read it (a passphrase in a 0600 file is never readable by
+// another account, not even for a moment).
+MadePath writeFileBesideAs(const std::string& path, const std::string& content,
+                           const FileOwnership& owner);
 
 // Renames `written` over `path` and flushes the folder, so that the new name
 // survives a power cut. On failure removes `written` and reports why the

@@ -10,21 +10,12 @@
 #include <sstream>
 
 #include "common/read_text.h"
+#include "common/text.h"
 #include "network/manager_texts.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-// The words of `text`, split at blanks and tabs.
-std::vector<std::string> wordsOf(const std::string& text) {
-  std::vector<std::string> words;
-  std::istringstream in(text);
-  std::string word;
-  while (in >> word)
-    words.push_back(word);
-  return words;
-}
 
 std::string trimmed(const std::string& text) {
   const size_t first = text.find_first_not_of(" \t\r");
@@ -132,7 +123,9 @@ const char* const kNetworkdFolders[] = {"/etc/systemd/network", "/run/systemd/ne
                                         "/usr/local/lib/systemd/network",
                                         "/usr/lib/systemd/network", "/lib/systemd/network"};
 
-bool networkdMatchesEth0(const std::string& root) {
+}  // namespace
+
+std::vector<std::string> networkdFilesForEth0(const std::string& root) {
   std::map<std::string, fs::path> inEffect;
   for (const char* folder : kNetworkdFolders) {
     std::error_code error;
@@ -140,21 +133,21 @@ bool networkdMatchesEth0(const std::string& root) {
          it.increment(error)) {
       const std::string name = it->path().filename().string();
       if (name.size() > 8 && name.compare(name.size() - 8, 8, ".network") == 0)
-        inEffect.emplace(name, it->path());  // the first folder's stays
+        inEffect.emplace(name, std::string(folder) + "/" + name);  // the first folder's stays
     }
   }
+  std::vector<std::string> matching;
   for (const auto& [name, path] : inEffect) {
     // A link to /dev/null or an empty file masks the name.
-    const std::optional<std::string> text = readText(path.string());
+    const std::string there = root + path.string();
+    const std::optional<std::string> text = readText(there);
     std::error_code ignored;
-    if (text && !text->empty() && fs::is_regular_file(path, ignored) &&
+    if (text && !text->empty() && fs::is_regular_file(there, ignored) &&
         networkFileMatchesEth0(*text))
-      return true;
+      matching.push_back(path.string());
   }
-  return false;
+  return matching;
 }
-
-}  // namespace
 
 bool nmConfUnmanagesEth0(const std::string& text) {
   bool unmanaged = false;
@@ -276,7 +269,7 @@ Eth0Facts readEth0Facts(const std::string& root) {
       std::find(loaded.begin(), loaded.end(), "ifupdown") != loaded.end() &&
       ifupdown.managed != "true";
 
-  facts.networkdFileForEth0 = networkdMatchesEth0(root);
+  facts.networkdFileForEth0 = !networkdFilesForEth0(root).empty();
 
   std::vector<fs::path> interfaces = {root + "/etc/network/interfaces"};
   const std::vector<fs::path> parts = filesIn(root + "/etc/network/interfaces.d", "");

@@ -37,6 +37,12 @@ struct Eth0Facts {
 
 Eth0Facts readEth0Facts(const std::string& root = "");
 
+// The .network files in effect (not masked by one of the same name in a
+// folder read first, nor by a link to /dev/null or an empty file) whose
+// [Match] section matches eth0, as paths below `root`, in the order of their
+// names: systemd-networkd applies the first of them to eth0.
+std::vector<std::string> networkdFilesForEth0(const std::string& root = "");
+
 // The readers' pure parts, over the text of one file.
 
 // True when a NetworkManager configuration text has an unmanaged-devices

@@ -1,265 +1,102 @@
 // SPDX-License-Identifier: MIT
 #include "network/manager_apply.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <iostream>
 #include <optional>
+#include <vector>
 
-#include "common/in_place_file.h"
-#include "common/read_text.h"
-#include "common/shell.h"
-#include "common/whole_file.h"
+#include "common/text.h"
 #include "network/eth0_facts.h"
-#include "network/manager_commands.h"
-#include "network/manager_texts.h"
-#include "network/static_ip.h"
+#include "network/road.h"
+#include "network/step_lines.h"
 
 namespace {
 
-// A step that failed: what it was (the command, or what was done to which
-// file) and why.
-struct Failed {
-  std::string step;
-  std::string why;
-};
-using StepResult = std::optional<Failed>;
+// The managers' roads, in the order in which findEth0Manager finds them.
+const Road* const kRoads[] = {&kNmRoad, &kNetworkdRoad, &kIfupdownRoad, &kDhcpcdRoad};
 
-// The failed step as the debug log names it.
-std::string stepText(const Failed& failed) {
-  return failed.step + ": " + failed.why;
-}
-
-// What a road did: whether it changed anything, and the step that failed.
-struct Applied {
-  bool changed = true;
-  StepResult failure;
-};
-
-constexpr const char* kResolvConf = "/etc/resolv.conf";
-
-std::string ownNetworkFile() {
-  return std::string(kNetworkdFolder) + "/" + kOwnNetworkFileName;
-}
-
-// Runs one of the manager's commands. What it printed is shown on the console
-// only when it fails, and then goes into the reason too.
-StepResult run(const std::string& command) {
-  const ShellRun ran = runShellWithOutput(command + " 2>&1");
-  if (ran.outcome.done)
-    return std::nullopt;
-  std::cerr << ran.output << std::flush;
-  return Failed{command, ran.outcome.reason + "; " + stepMessage(ran.output)};
-}
-
-// Why a file may not be written into `folder`: it must be a folder (not a
-// link to one) that only root can write, as the managers' folders are;
-// nothing when it is.
-std::optional<std::string> unsafeFolder(const std::string& folder) {
-  struct stat st {};
-  if (::lstat(folder.c_str(), &st) != 0)
-    return failedWith(errno).reason;
-  if (!S_ISDIR(st.st_mode))
-    return "the folder is no folder";
-  if (st.st_uid != ::geteuid() || (st.st_mode & (S_IWGRP | S_IWOTH)) != 0)
-    return "the folder is not root's alone";
-  return std::nullopt;
-}
-
-// True when `path` is a regular file of root's, looked at where it stands.
-bool rootsFileAt(const std::string& path) {
-  struct stat st {};
-  return ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid();
-}
-
-// Writes `text` whole as `path`: a link or file there is replaced, never
-// followed.
-StepResult writeOwn(const std::string& path, const std::string& text) {
-  if (const std::optional<std::string> unsafe = unsafeFolder(folderOf(path)))
-    return Failed{"write " + path, *unsafe};
-  const Outcome written = writeWholeFile(path, text);
-  return written.done ? std::nullopt : StepResult(Failed{"write " + path, written.reason});
-}
-
-StepResult removeOwn(const std::string& path) {
-  if (!rootsFileAt(path))
-    return Failed{"remove " + path, "not a file of root's"};
-  if (::unlink(path.c_str()) != 0)
-    return Failed{"remove " + path, failedWith(errno).reason};
-  return std::nullopt;
-}
-
-// Puts the owner's interfaces file back in its place, whole.
-StepResult restoreInterfaces() {
-  const std::string step = std::string("restore ") + kInterfacesFile;
-  if (const std::optional<std::string> unsafe = unsafeFolder(folderOf(kInterfacesFile)))
-    return Failed{step, *unsafe};
-  const Outcome renamed = renameFile(kInterfacesOriginal, kInterfacesFile);
-  return renamed.done ? std::nullopt : StepResult(Failed{step, renamed.reason});
-}
-
-// Rewrites the file `path` in place to `text` (see rewriteInPlace).
-StepResult rewriteOwn(const char* path, const std::string& text) {
-  const Outcome written = rewriteInPlace(path, text);
-  return written.done ? std::nullopt
-                      : StepResult(Failed{std::string("write ") + path, written.reason});
-}
-
-// ifupdown's static method writes no name server: with its client stopped,
-// resolv.conf would keep the lease's for ever. Once eth0 is up with the
-// static stanza, the gateway becomes the name server, as the script makes
-// it, in the file itself. A link there is resolvconf's or systemd-resolved's,
-// which take the stanza's dns-nameservers: it is left alone.
-StepResult nameServerOfStaticStanza(const NetworkConfig& network) {
-  struct stat st {};
-  if (::lstat(kResolvConf, &st) == 0 && S_ISLNK(st.st_mode))
-    return std::nullopt;
-  return rewriteOwn(kResolvConf, "nameserver " + network.defaultRoute + "\n");
-}
-
-// Back on DHCP, the name server the static stanza's start wrote is taken out
-// of resolv.conf (left empty), so that none of the static address's stays
-// where the lease brings none; the DHCP client writes the lease's. Anything
-// else there (a link, the owner's or the client's text) is left alone.
-StepResult takeBackNameServer(const std::optional<std::string>& written) {
-  if (!written || !rootsFileAt(kResolvConf) || readText(kResolvConf) != *written)
-    return std::nullopt;
-  return rewriteOwn(kResolvConf, "");
-}
-
-// Runs `steps` in order up to the first that fails.
-template <typename... Steps>
-StepResult inOrder(Steps... steps) {
-  StepResult failure;
-  (void)((failure = steps(), !failure) && ...);
-  return failure;
-}
-
-Applied nmStatic(const NetworkConfig& network) {
-  const std::string report = shellOutput(nmProfileQuery() + " 2>/dev/null");
-  if (report == nmProfileReport(network))
-    return {false, std::nullopt};
-  const std::string change = report.empty() ? nmAddCommand(network) : nmModifyCommand(network);
-  return {true, inOrder([&] { return run(change); }, [] { return run(nmUpCommand()); })};
-}
-
-Applied networkdStatic(const NetworkConfig& network) {
-  const std::string text = networkdFileText(network).value_or("");
-  if (rootsFileAt(ownNetworkFile()) && readText(ownNetworkFile()) == text)
-    return {false, std::nullopt};
-  return {true, inOrder([&] { return writeOwn(ownNetworkFile(), text); },
-                        [] { return run(networkdReloadCommand()); },
-                        [] { return run(networkdReconfigureCommand()); })};
-}
-
-Applied dhcpcdStatic(const NetworkConfig& network) {
-  const std::optional<std::string> conf = readText(kDhcpcdConf);
-  if (!conf)
-    return {true, Failed{std::string("read ") + kDhcpcdConf, "it cannot be read"}};
-  const std::string wanted = withOwnBlock(*conf, dhcpcdBlockText(network).value_or(""));
-  if (wanted == *conf)
-    return {false, std::nullopt};
-  return {true, inOrder([&] { return rewriteOwn(kDhcpcdConf, wanted); },
-                        [] { return run(dhcpcdRebindCommand()); })};
-}
-
-Applied ifupdownStatic(const NetworkConfig& network) {
-  // The static stanza is always made from the owner's own text.
-  const bool kept = rootsFileAt(kInterfacesOriginal);
-  const std::optional<std::string> owners = readText(kept ? kInterfacesOriginal : kInterfacesFile);
-  if (!owners)
-    return {true, Failed{std::string("read ") + kInterfacesFile, "it cannot be read"}};
-  const std::optional<std::string> wanted = ifupdownStaticText(*owners, network);
-  if (!wanted)
-    return {true, Failed{std::string("edit ") + kInterfacesFile,
-                         "it holds no \"iface eth0 inet dhcp\" stanza"}};
-  if (readText(kInterfacesFile) == *wanted)
-    return {false, std::nullopt};
-  // Taken down while its stanza still says how: that stops the DHCP client.
-  // Its release cannot reach the DHCP server from this confined start, so
-  // the lease's address is taken off eth0 here.
-  return {true,
-          inOrder([&] { return kept ? StepResult() : writeOwn(kInterfacesOriginal, *owners); },
-                  [] { return run(ifdownCommand()); }, [] { return run(eth0FlushCommand()); },
-                  [&] { return writeOwn(kInterfacesFile, *wanted); },
-                  [] { return run(ifupCommand()); },
-                  [&] { return nameServerOfStaticStanza(network); })};
-}
-
-Applied handOver(const Eth0Finding& finding, const NetworkConfig& network) {
-  // The managers take a prefix length, which a netmask with gaps has none of.
-  if (!prefixLength(network.netmask))
-    return {true, Failed{"netmask " + network.netmask, "its one bits are not all leading"}};
-  switch (finding.manager) {
-    case Eth0Manager::networkManager: return nmStatic(network);
-    case Eth0Manager::networkd: return networkdStatic(network);
-    case Eth0Manager::dhcpcd: return dhcpcdStatic(network);
-    default: return ifupdownStatic(network);
+const Road* roadOf(Eth0Manager manager) {
+  for (const Road* road : kRoads) {
+    if (road->manager == manager)
+      return road;
   }
+  return nullptr;
 }
 
-// The DHCP road of each manager; nothing when nothing of Tonewell's is there.
-std::optional<Applied> giveBack(const Eth0Finding& finding) {
-  switch (finding.manager) {
-    case Eth0Manager::networkManager:
-      if (shellOutput(nmProfileQuery() + " 2>/dev/null").empty())
-        return std::nullopt;
-      return Applied{true, inOrder([] { return run(nmDeleteCommand()); },
-                                   [] { return run(nmFallbackCommand()); })};
-    case Eth0Manager::networkd: {
-      struct stat st {};
-      if (::lstat(ownNetworkFile().c_str(), &st) != 0)  // a link there is refused by removeOwn
-        return std::nullopt;
-      return Applied{true, inOrder([] { return removeOwn(ownNetworkFile()); },
-                                   [] { return run(networkdReloadCommand()); },
-                                   [] { return run(networkdReconfigureCommand()); })};
-    }
-    case Eth0Manager::dhcpcd: {
-      const std::optional<std::string> conf = readText(kDhcpcdConf);
-      if (!conf || withoutOwnBlock(*conf) == *conf)
-        return std::nullopt;
-      const std::string owners = withoutOwnBlock(*conf);
-      return Applied{true, inOrder([&] { return rewriteOwn(kDhcpcdConf, owners); },
-                                   [] { return run(dhcpcdRebindCommand()); })};
-    }
-    case Eth0Manager::ifupdown: {
-      if (!finding.ownStanza || !rootsFileAt(kInterfacesOriginal))
-        return std::nullopt;
-      const std::optional<std::string> stanza = readText(kInterfacesFile);
-      const std::optional<std::string> written =
-          stanza ? staticStanzaResolvText(*stanza) : std::nullopt;
-      return Applied{true, inOrder([] { return run(ifdownCommand()); },
-                                   [&] { return takeBackNameServer(written); }, restoreInterfaces,
-                                   [] { return run(ifupDhcpCommand()); })};
-    }
-    default: return std::nullopt;
+// A part of Tonewell's left with a manager that does not manage eth0 now
+// (the owner switched managers between starts).
+struct Leftover {
+  const Road* road;
+  std::string path;  // the file that holds it
+};
+
+std::vector<Leftover> leftoversBesides(Eth0Manager current) {
+  std::vector<Leftover> found;
+  for (const Road* road : kRoads) {
+    if (road->manager == current)
+      continue;
+    if (const std::optional<std::string> path = road->leftover())
+      found.push_back({road, *path});
   }
+  return found;
+}
+
+std::string leftoverText(const Leftover& leftover, const char* what) {
+  return "Tonewell's static address for " + std::string(leftover.road->name) + " in " +
+         leftover.path + what;
 }
 
 }  // namespace
 
 void handToManager(const Eth0Finding& finding, const NetworkConfig& network, const DebugLog& log) {
-  const Applied applied = handOver(finding, network);
+  const Road* road = roadOf(finding.manager);
+  const Applied applied =
+      road ? road->handOver(Stage(), network)
+           : Applied{true, Failed{findingText(finding), "no road hands the address to it"}};
   const std::string found = findingText(finding) + (applied.failure   ? kNotAppliedText
                                                     : applied.changed ? kHandedText
                                                                       : kAlreadyHeldText);
   std::cout << found << std::endl;
+  if (applied.failure && applied.failure->said)
+    std::cout << printableText(stepText(*applied.failure)) << std::endl;
   debugLog(log, kStaticIpFindingLine + found);
   if (applied.failure)
     debugLog(log, kStaticStepFailedLine + stepText(*applied.failure));
 }
 
+void nameLeftovers(const Eth0Finding& finding, const DebugLog& log) {
+  for (const Leftover& leftover : leftoversBesides(finding.manager)) {
+    const std::string line = leftoverText(leftover, kLeftoverKeptText);
+    std::cout << line << std::endl;
+    debugLog(log, kStaticIpFindingLine + line);
+  }
+}
+
 void giveEth0BackToDhcp(const DebugLog& log) {
   const Eth0Finding finding = findEth0Manager(readEth0Facts());
-  const std::optional<Applied> applied = giveBack(finding);
+  const Road* road = roadOf(finding.manager);
+  const std::optional<Applied> applied = road ? road->giveBack(Stage(), finding) : std::nullopt;
+  const std::vector<Leftover> leftovers = leftoversBesides(finding.manager);
+  if (applied || !leftovers.empty())
+    debugLog(log, kDhcpStartLine);
+  const Stage stage;
+  for (const Leftover& leftover : leftovers) {
+    const StepResult failed = leftover.road->takeBackLeftover(stage);
+    const std::string line =
+        leftoverText(leftover, failed ? kLeftoverNotRemovedText : kLeftoverRemovedText);
+    std::cout << line << std::endl;
+    debugLog(log, kDhcpFindingLine + line);
+    if (failed)
+      debugLog(log, kDhcpStepFailedLine + stepText(*failed));
+  }
   if (!applied)
     return;
-  debugLog(log, kDhcpStartLine);
-  const std::string found =
-      findingText(finding) + (applied->failure ? kNotGivenBackText : kGivenBackText);
+  const std::string found = findingText(finding) + (!applied->failure  ? kGivenBackText
+                                                    : applied->removed ? kRemovedNotGivenBackText
+                                                                       : kNotGivenBackText);
   std::cout << found << std::endl;
+  if (applied->failure && applied->failure->said)
+    std::cout << printableText(stepText(*applied->failure)) << std::endl;
   debugLog(log, kDhcpFindingLine + found);
   if (applied->failure)
     debugLog(log, kDhcpStepFailedLine + stepText(*applied->failure));

@@ -24,6 +24,17 @@ inline constexpr const char* kHandedText = "; the static address was handed to i
 inline constexpr const char* kAlreadyHeldText = "; it already holds the static address";
 inline constexpr const char* kNotAppliedText = "; the static address was not applied";
 
+// The time each manager command may take before it is ended and its step
+// fails, and the time all of a start's manager commands may take together:
+// the network stage of a start never holds the boot up for longer.
+inline constexpr int kManagerCommandSeconds = 30;
+inline constexpr int kNetworkStageSeconds = 90;
+// How long a later start waits for eth0 to hold what the manager was given
+// at an earlier start before it has the manager apply it again.
+inline constexpr int kSettleSeconds = 10;
+// Why a step was not run: the stage's time was spent.
+inline constexpr const char* kStageTimeUpText = "not run: the network stage's 90 s are spent";
+
 // Debug lines of the DHCP road, written only when something of Tonewell's
 // was found: the start, the finding followed by kGivenBackText (also on the
 // console) or by kNotGivenBackText, and, as on the static road, the step
@@ -33,6 +44,10 @@ inline constexpr const char* kDhcpFindingLine = "#setDHCP --> ";
 inline constexpr const char* kGivenBackText =
     "; Tonewell's static address was removed and eth0 given back to DHCP";
 inline constexpr const char* kNotGivenBackText = "; Tonewell's static address was not removed";
+// In place of kNotGivenBackText when Tonewell's part was removed but a step
+// after it failed.
+inline constexpr const char* kRemovedNotGivenBackText =
+    "; Tonewell's static address was removed, but eth0 was not given back to DHCP";
 inline constexpr const char* kDhcpStepFailedLine = "#setDHCP --> failed step: ";
 
 // Hands the static address of `network` to the manager `finding` names (one
@@ -44,9 +59,27 @@ inline constexpr const char* kDhcpStepFailedLine = "#setDHCP --> failed step: ";
 // printed, and no later step is run.
 void handToManager(const Eth0Finding& finding, const NetworkConfig& network, const DebugLog& log);
 
+// A part of Tonewell's left with a manager that does not manage eth0 now (a
+// manager switched between starts): after "Tonewell's static address for
+// MANAGER in PATH", a static start says kLeftoverKeptText and changes
+// nothing of it (that manager may only be slow to start); a DHCP start takes
+// it back from its file and says kLeftoverRemovedText, or
+// kLeftoverNotRemovedText with the failed step in the debug log.
+inline constexpr const char* kLeftoverKeptText =
+    " is left, and eth0 is not managed by it now; a start with DHCP removes it";
+inline constexpr const char* kLeftoverRemovedText = " was removed: eth0 is not managed by it now";
+inline constexpr const char* kLeftoverNotRemovedText =
+    " was not removed, and eth0 is not managed by it now";
+
+// On a static start, after the road: names each part of Tonewell's left
+// with another manager than `finding`'s, on the console and in the debug log
+// (after kStaticIpFindingLine).
+void nameLeftovers(const Eth0Finding& finding, const DebugLog& log);
+
 // For a start whose address is DHCP: where the manager of eth0 holds
 // Tonewell's own profile, file, block or stanza, removes it (putting the
 // owner's interfaces file back) and has the manager take eth0 back to DHCP,
 // saying so as handToManager does. Where there is nothing of Tonewell's,
-// does nothing at all and writes nothing.
+// does nothing at all and writes nothing. Parts of Tonewell's left with a
+// manager that does not manage eth0 now are taken back from their files.
 void giveEth0BackToDhcp(const DebugLog& log);

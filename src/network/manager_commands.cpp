@@ -9,8 +9,7 @@ namespace {
 // started by itself and ranked above the profiles an installation makes
 // (priority 0), manual IPv4 with the gateway as the only name server.
 std::string nmStaticSettings(const NetworkConfig& network) {
-  const std::string address =
-      network.ip + "/" + std::to_string(prefixLength(network.netmask).value_or(32));
+  const std::string address = addressWithPrefix(network).value_or("");
   return "connection.interface-name eth0 connection.autoconnect yes "
          "connection.autoconnect-priority 100 ipv4.method manual ipv4.addresses " +
          shellQuoted(address) + " ipv4.gateway " + shellQuoted(network.defaultRoute) +
@@ -38,8 +37,7 @@ std::string nmProfileQuery() {
 }
 
 std::string nmProfileReport(const NetworkConfig& network) {
-  const std::string address =
-      network.ip + "/" + std::to_string(prefixLength(network.netmask).value_or(32));
+  const std::string address = addressWithPrefix(network).value_or("");
   return "eth0\n100\nmanual\n" + address + "\n" + network.defaultRoute + "\n" +
          network.defaultRoute + "\nyes\n";
 }

@@ -1,8 +1,12 @@
 // SPDX-License-Identifier: MIT
 #include "network/manager_texts.h"
 
+#include <algorithm>
 #include <sstream>
+#include <utility>
 #include <vector>
+
+#include "common/dotted_address.h"
 
 namespace {
 
@@ -29,56 +33,13 @@ std::string firstWordOf(const std::string& line) {
   return word;
 }
 
-// The address with its prefix, as the managers write it: 192.168.1.20/24.
+}  // namespace
+
 std::optional<std::string> addressWithPrefix(const NetworkConfig& network) {
   const std::optional<int> prefix = prefixLength(network.netmask);
   if (!prefix)
     return std::nullopt;
   return network.ip + "/" + std::to_string(*prefix);
-}
-
-}  // namespace
-
-std::optional<int> prefixLength(const std::string& netmask) {
-  unsigned long bits = 0;
-  std::istringstream in(netmask);
-  std::string group;
-  int groups = 0;
-  while (std::getline(in, group, '.')) {
-    if (group.empty() || group.size() > 3 ||
-        group.find_first_not_of("0123456789") != std::string::npos)
-      return std::nullopt;
-    const unsigned long value = std::stoul(group);
-    if (value > 255)
-      return std::nullopt;
-    bits = (bits << 8) | value;
-    ++groups;
-  }
-  if (groups != 4)
-    return std::nullopt;
-  int length = 0;
-  while (length < 32 && (bits & (1UL << (31 - length))) != 0)
-    ++length;
-  // Every bit after the leading ones must be zero.
-  const unsigned long leading = length == 0 ? 0 : (0xffffffffUL << (32 - length)) & 0xffffffffUL;
-  if (bits != leading)
-    return std::nullopt;
-  return length;
-}
-
-std::optional<std::string> nmProfileText(const NetworkConfig& network) {
-  const std::optional<std::string> address = addressWithPrefix(network);
-  if (!address)
-    return std::nullopt;
-  return std::string("[connection]\nid=") + kOwnProfileName +
-         "\ntype=ethernet\ninterface-name=eth0\nautoconnect=true\n"
-         // Above the profiles an installation makes (priority 0) and Raspberry
-         // Pi OS's DHCP one.
-         "autoconnect-priority=100\n\n"
-         "[ethernet]\n\n"
-         "[ipv4]\nmethod=manual\naddress1=" +
-         *address + "," + network.defaultRoute + "\ndns=" + network.defaultRoute +
-         ";\nignore-auto-dns=true\n";
 }
 
 std::optional<std::string> networkdFileText(const NetworkConfig& network) {
@@ -99,20 +60,73 @@ std::optional<std::string> dhcpcdBlockText(const NetworkConfig& network) {
          "\nstatic domain_name_servers=" + network.defaultRoute + "\n" + kOwnBlockEnd + "\n";
 }
 
+namespace {
+
+// `line` without the carriage return an editor saving Windows line ends
+// leaves.
+std::string withoutCr(const std::string& line) {
+  return !line.empty() && line.back() == '\r' ? line.substr(0, line.size() - 1) : line;
+}
+
+// The lines of Tonewell's block between its begin and end lines.
+bool isBlockBody(const std::string& line) {
+  const std::string bare = withoutCr(line);
+  return bare == "interface eth0" || bare.rfind("static ip_address=", 0) == 0 ||
+         bare.rfind("static routers=", 0) == 0 || bare.rfind("static domain_name_servers=", 0) == 0;
+}
+
+// A last line cut short by an interrupted write: the beginning of one of the
+// block's lines.
+bool isCutBlockLine(const std::string& line) {
+  const std::string bare = withoutCr(line);
+  for (const char* whole : {kOwnBlockBegin, kOwnBlockEnd, "interface eth0", "static ip_address=",
+                            "static routers=", "static domain_name_servers="}) {
+    if (!bare.empty() && std::string(whole).rfind(bare, 0) == 0)
+      return true;
+  }
+  return isBlockBody(line);
+}
+
+}  // namespace
+
 std::string withoutOwnBlock(const std::string& conf) {
   const std::vector<std::string> lines = linesOf(conf);
-  std::vector<std::string> kept;
+  const bool cutAtEnd = !conf.empty() && conf.back() != '\n';
+  std::vector<bool> own(lines.size(), false);
   for (size_t i = 0; i < lines.size(); ++i) {
-    if (lines[i] == kOwnBlockBegin) {
+    if (withoutCr(lines[i]) == kOwnBlockBegin) {
+      // The block whole, or the part an interrupted write left at the end.
       size_t end = i + 1;
-      while (end < lines.size() && lines[end] != kOwnBlockEnd)
+      while (end < lines.size() && isBlockBody(lines[end]))
         ++end;
-      if (end < lines.size()) {
+      const bool whole = end < lines.size() && withoutCr(lines[end]) == kOwnBlockEnd;
+      const bool cut = end == lines.size() ||
+                       (end + 1 == lines.size() && cutAtEnd && isCutBlockLine(lines[end]));
+      if (whole || cut) {
+        for (size_t j = i; j <= std::min(end, lines.size() - 1); ++j)
+          own[j] = true;
         i = end;
-        continue;
+      }
+    } else if (withoutCr(lines[i]) == kOwnBlockEnd && !own[i]) {
+      // An end line whose begin line a write cut off: the block's lines
+      // before it go with it, back to its interface line.
+      size_t first = i;
+      while (first > 0 && isBlockBody(lines[first - 1]) && !own[first - 1])
+        --first;
+      if (first < i && withoutCr(lines[first]) == "interface eth0") {
+        for (size_t j = first; j <= i; ++j)
+          own[j] = true;
       }
     }
-    kept.push_back(lines[i]);
+  }
+  // The first bytes of a block whose write was cut off.
+  if (cutAtEnd && !own.back() && withoutCr(lines.back()).size() >= 3 &&
+      std::string(kOwnBlockBegin).rfind(lines.back(), 0) == 0)
+    own.back() = true;
+  std::vector<std::string> kept;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    if (!own[i])
+      kept.push_back(lines[i]);
   }
   // A text without a block stays byte for byte, a last line without its line
   // feed included.
@@ -126,40 +140,72 @@ std::string withOwnBlock(const std::string& conf, const std::string& block) {
   return text + block;
 }
 
-std::optional<std::string> ifupdownStaticText(const std::string& interfaces,
-                                              const NetworkConfig& network) {
-  const std::vector<std::string> lines = linesOf(interfaces);
-  // The words that begin a new stanza; every other line belongs to the one
-  // before it.
-  const auto startsStanza = [](const std::string& word) {
-    return word == "iface" || word == "auto" || word == "mapping" || word == "source" ||
-           word == "source-directory" || word.rfind("allow-", 0) == 0;
-  };
-  std::vector<std::string> out;
-  bool found = false;
+namespace {
+
+// The words that begin a new stanza; every other line belongs to the one
+// before it.
+bool startsStanza(const std::string& word) {
+  return word == "iface" || word == "auto" || word == "mapping" || word == "source" ||
+         word == "source-directory" || word.rfind("allow-", 0) == 0;
+}
+
+// Where the first "iface eth0 inet METHOD" stanza of `lines` begins and
+// ends (one past its last option line); nothing when there is none.
+std::optional<std::pair<size_t, size_t>> eth0Stanza(const std::vector<std::string>& lines,
+                                                    const std::string& wanted) {
   for (size_t i = 0; i < lines.size(); ++i) {
     std::istringstream words(lines[i]);
     std::string iface, name, family, method;
     words >> iface >> name >> family >> method;
-    if (found || iface != "iface" || name != "eth0" || family != "inet" || method != "dhcp") {
-      out.push_back(lines[i]);
+    if (iface != "iface" || name != "eth0" || family != "inet" || method != wanted)
       continue;
-    }
-    found = true;
-    out.insert(out.end(), {"iface eth0 inet static", "    address " + network.ip,
-                           "    netmask " + network.netmask, "    broadcast " + network.broadcast,
-                           "    gateway " + network.defaultRoute,
-                           // Taken by resolvconf or systemd-resolved where they
-                           // keep resolv.conf; ignored otherwise.
-                           "    dns-nameservers " + network.defaultRoute});
-    // The dhcp stanza's own options (hostname, metric...) go with it.
-    while (i + 1 < lines.size() && !startsStanza(firstWordOf(lines[i + 1])) &&
-           !lines[i + 1].empty())
-      ++i;
+    size_t end = i + 1;
+    // The stanza's own options (hostname, metric...) go with it.
+    while (end < lines.size() && !startsStanza(firstWordOf(lines[end])) && !lines[end].empty())
+      ++end;
+    return std::make_pair(i, end);
   }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::string> eth0StanzaText(const std::string& interfaces,
+                                          const std::string& method) {
+  const std::vector<std::string> lines = linesOf(interfaces);
+  const auto stanza = eth0Stanza(lines, method);
+  if (!stanza)
+    return std::nullopt;
+  return joined({lines.begin() + static_cast<long>(stanza->first),
+                 lines.begin() + static_cast<long>(stanza->second)});
+}
+
+std::optional<std::string> withEth0Stanza(const std::string& interfaces, const std::string& method,
+                                          const std::string& stanza) {
+  std::vector<std::string> lines = linesOf(interfaces);
+  const auto found = eth0Stanza(lines, method);
   if (!found)
     return std::nullopt;
-  return joined(out);
+  const std::vector<std::string> replacement = linesOf(stanza);
+  lines.erase(lines.begin() + static_cast<long>(found->first),
+              lines.begin() + static_cast<long>(found->second));
+  lines.insert(lines.begin() + static_cast<long>(found->first), replacement.begin(),
+               replacement.end());
+  return joined(lines);
+}
+
+std::string staticStanzaText(const NetworkConfig& network) {
+  return joined({"iface eth0 inet static", "    address " + network.ip,
+                 "    netmask " + network.netmask, "    broadcast " + network.broadcast,
+                 "    gateway " + network.defaultRoute,
+                 // Taken by resolvconf or systemd-resolved where they keep
+                 // resolv.conf; ignored otherwise.
+                 "    dns-nameservers " + network.defaultRoute});
+}
+
+std::optional<std::string> ifupdownStaticText(const std::string& interfaces,
+                                              const NetworkConfig& network) {
+  return withEth0Stanza(interfaces, "dhcp", staticStanzaText(network));
 }
 
 std::optional<std::string> staticStanzaResolvText(const std::string& interfaces) {

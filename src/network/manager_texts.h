@@ -26,18 +26,16 @@ inline constexpr const char* kOwnBlockEnd = "# tonewell: end";
 // gets eth0's stanza made static, the owner's text kept as
 // kInterfacesOriginal until the DHCP road puts it back.
 inline constexpr const char* kNetworkdFolder = "/etc/systemd/network";
+// Where NetworkManager keeps the profile nmcli adds for Tonewell.
+inline constexpr const char* kNmProfileFile =
+    "/etc/NetworkManager/system-connections/tonewell-eth0.nmconnection";
 inline constexpr const char* kDhcpcdConf = "/etc/dhcpcd.conf";
 inline constexpr const char* kInterfacesFile = "/etc/network/interfaces";
 inline constexpr const char* kInterfacesOriginal = "/etc/network/interfaces.tonewell-orig";
 
-// The length of the prefix that the dotted `netmask` stands for (24 for
-// 255.255.255.0); nothing when its one bits are not all leading.
-std::optional<int> prefixLength(const std::string& netmask);
-
-// NetworkManager's keyfile for Tonewell's own profile of eth0: manual IPv4
-// with the address, the gateway and the gateway as name server, ranked above
-// the DHCP profile. Nothing when the netmask is no prefix.
-std::optional<std::string> nmProfileText(const NetworkConfig& network);
+// The address with its prefix, as the managers write it: 192.168.1.20/24;
+// nothing when the netmask is no prefix (prefixLength).
+std::optional<std::string> addressWithPrefix(const NetworkConfig& network);
 
 // systemd-networkd's .network file for eth0 with the static address, the
 // gateway and the gateway as name server. Nothing when the netmask is no
@@ -56,6 +54,20 @@ std::string withoutOwnBlock(const std::string& conf);
 // `conf` with Tonewell's block `block` in place of any earlier one, at its
 // end.
 std::string withOwnBlock(const std::string& conf, const std::string& block);
+
+// The first "iface eth0 inet METHOD" stanza of an interfaces(5) text, its
+// line and its option lines; nothing when the text has none.
+std::optional<std::string> eth0StanzaText(const std::string& interfaces, const std::string& method);
+
+// An interfaces(5) text with its first "iface eth0 inet METHOD" stanza (its
+// line and its option lines) replaced by `stanza`, the rest kept as it is;
+// nothing when the text has no such stanza.
+std::optional<std::string> withEth0Stanza(const std::string& interfaces, const std::string& method,
+                                          const std::string& stanza);
+
+// Tonewell's static stanza for eth0: the address, netmask, broadcast address
+// and gateway of `network`, the gateway as its name server.
+std::string staticStanzaText(const NetworkConfig& network);
 
 // An interfaces(5) text with its "iface eth0 inet dhcp" stanza made static
 // for `network`, the gateway as its name server: the stanza's line and its

@@ -8,8 +8,10 @@
 #include "common/debug_log.h"
 #include "common/dotted_address.h"
 #include "common/settings_line.h"
+#include "common/text.h"
 #include "common/whole_file.h"
 #include "network/network_settings.h"
+#include "network/static_address.h"
 
 namespace {
 
@@ -38,8 +40,11 @@ const NetworkQuestion kQuestions[] = {
 // a line with no word on it is refused too, with the same line saying what is
 // wanted, unless `kept` is given: the value in use, shown before the question,
 // which that line keeps. Returns false when the input ends first.
-bool readAnswer(const NetworkQuestion& question, std::istream& in, std::ostream& out,
-                std::string& answer, const std::string* kept) {
+// An answer of the right shape that still cannot work (a netmask with
+// gaps, a broadcast address not the network's, a gateway outside it, a group
+// with a leading zero) is refused with the reason networkAnswerFault gives.
+bool readAnswer(const NetworkQuestion& question, const NetworkConfig& soFar, const char* key,
+                std::istream& in, std::ostream& out, std::string& answer, const std::string* kept) {
   if (kept)
     out << "In use: " << *kept << ". Enter keeps it.\n";
   out << question.prompt << '\n' << std::flush;
@@ -49,16 +54,24 @@ bool readAnswer(const NetworkQuestion& question, std::istream& in, std::ostream&
     switch (kind) {
       case ConsoleWord::ended: return false;
       case ConsoleWord::empty:
-        if (kept) {
-          answer = *kept;
-          return true;
-        }
-        break;
+        if (!kept)
+          break;
+        // The value in use is judged as a typed one: beside new earlier
+        // answers it may no longer work.
+        word = *kept;
+        [[fallthrough]];
       case ConsoleWord::word:
       case ConsoleWord::lastWord:
-        if (question.accepts(word)) {
-          answer = word;
-          return true;
+        if (question.accepts(word) || hasLeadingZeroGroup(word)) {
+          const std::optional<std::string> fault = networkAnswerFault(soFar, key, word);
+          if (!fault) {
+            answer = word;
+            return true;
+          }
+          if (kind == ConsoleWord::word)
+            dropRestOfLine(in);
+          out << printableText(*fault) << ".\n" << question.prompt << '\n' << std::flush;
+          continue;
         }
         break;
     }
@@ -90,7 +103,8 @@ Outcome askNetworkSettings(NetworkConfig& network, std::istream& in, std::ostrea
     // start asks again.
     if (const auto answer = given.find(fields[i].key); answer != given.end())
       *fields[i].field = answer->second;
-    else if (!readAnswer(kQuestions[i], in, out, *fields[i].field, keptAnswer(inUseFields, i)))
+    else if (!readAnswer(kQuestions[i], network, fields[i].key, in, out, *fields[i].field,
+                         keptAnswer(inUseFields, i)))
       return {};
     if (i == 0 && network.ip == kDhcpWord)
       break;

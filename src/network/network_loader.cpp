@@ -10,7 +10,13 @@
 #include "network/network_settings.h"
 
 std::vector<std::string> readNetworkSettings(std::istream& in, NetworkConfig& network) {
-  return applySettingLines(in, networkSettingFields(network));
+  std::vector<std::string> notUsed = applySettingLines(in, networkSettingFields(network));
+  // A hand-edited file may give the word with blanks or a Windows line end.
+  const size_t first = network.ip.find_first_not_of(" \t\r");
+  const size_t last = network.ip.find_last_not_of(" \t\r");
+  if (first != std::string::npos && network.ip.substr(first, last - first + 1) == kDhcpWord)
+    network.ip = kDhcpWord;
+  return notUsed;
 }
 
 std::vector<std::string> networkDebugLines(const NetworkConfig& network) {

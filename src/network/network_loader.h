@@ -32,7 +32,9 @@ void loadNetworkSettings(NetworkConfig& network, const DebugLog& log);
 // before the line's first "=" (case-sensitive), and its value is the text
 // after it, untrimmed. Lines naming no key are ignored; the last line for a
 // key wins; fields no line names keep their values. A line holding a NUL byte
-// is not used; the keys of such lines are returned (applySettingLines).
+// is not used; the keys of such lines are returned (applySettingLines). An
+// address that is the word DHCP once blanks, tabs and carriage returns
+// around it are taken away is that word; any other value stays as written.
 std::vector<std::string> readNetworkSettings(std::istream& in, NetworkConfig& network);
 
 // The four settings as "Key=value" lines in file order, empty values included.

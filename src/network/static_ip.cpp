@@ -10,10 +10,12 @@
 #include "common/private_folder.h"
 #include "common/read_text.h"
 #include "common/shell.h"
+#include "common/text.h"
 #include "network/eth0_facts.h"
 #include "network/eth0_manager.h"
 #include "network/manager_apply.h"
 #include "network/script_file.h"
+#include "network/static_address.h"
 
 namespace {
 
@@ -24,6 +26,10 @@ constexpr size_t kStaticSteps = 3;
 constexpr const char* kStaticErrorsName = "static_network.err";
 
 }  // namespace
+
+std::string refusedAddressText(const std::string& file, const std::string& fault) {
+  return file + ": " + fault + kNetworkLeftText;
+}
 
 std::string staticScriptPath(const std::string& folder) {
   return folder + "/" + kStaticScriptName;
@@ -65,31 +71,20 @@ std::optional<size_t> failedStaticStep(const Outcome& ran) {
   return std::nullopt;
 }
 
-std::string stepMessage(const std::string& errors) {
-  std::string message;
-  bool lineStart = true;
-  for (const char c : errors) {
-    if (c == '\n') {
-      lineStart = true;
-      continue;
-    }
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
-      continue;
-    if (lineStart && !message.empty())
-      message += "; ";
-    lineStart = false;
-    message += c;
-  }
-  return message.empty() ? kNoStepMessage : message;
-}
-
 void setStaticIP(const NetworkConfig& network, const DebugLog& log) {
   debugLog(log, kStaticIpStartLine);
-  if (!hasDottedSettings(network)) {
+  // Values that cannot work are refused whole, before anything is changed.
+  const StaticAddressCheck checked = checkStaticAddress(network);
+  if (!checked.address) {
+    const std::string refused =
+        printableText(refusedAddressText(network.configFile, checked.fault));
+    std::cout << refused << std::endl;
     debugLog(log, kStaticIpRefusedLine);
+    debugLog(log, kStaticIpFindingLine + refused);
     return;
   }
   const Eth0Finding finding = findEth0Manager(readEth0Facts());
+  nameLeftovers(finding, log);
   if (managerTakesAddress(finding)) {
     handToManager(finding, network, log);
     return;

@@ -9,6 +9,7 @@
 #include "common/config.h"
 #include "common/debug_log.h"
 #include "common/outcome.h"
+#include "network/step_lines.h"
 
 // Debug lines of setStaticIP.
 inline constexpr const char* kStaticIpStartLine = "###setStaticIP start";
@@ -17,17 +18,13 @@ inline constexpr const char* kStaticIpRefusedLine = "#setStaticIP --> Cannot set
 // script ran but failed; each followed by the reason.
 inline constexpr const char* kStaticScriptNotWrittenLine = "#setStaticIP --> script not written: ";
 inline constexpr const char* kStaticScriptFailedLine = "#setStaticIP --> script failed: ";
-// After the failed line when one of the script's steps failed: the step's
-// command, a colon and what it wrote to standard error.
-inline constexpr const char* kStaticStepFailedLine = "#setStaticIP --> failed step: ";
-// In place of a failing step's message when it wrote none.
-inline constexpr const char* kNoStepMessage = "no message";
-
-// Before the finding and kNetworkLeftText in the debug log, when eth0 is
-// missing or managed by a program the script cannot hand the address to.
-inline constexpr const char* kStaticIpFindingLine = "#setStaticIP --> ";
 // After the finding on the console and in the debug log.
 inline constexpr const char* kNetworkLeftText = "; the network was left as it was";
+
+// What the console and the debug log (after kStaticIpRefusedLine and
+// kStaticIpFindingLine) say of static settings that cannot work: the file
+// they came from, why (see checkStaticAddress) and kNetworkLeftText.
+std::string refusedAddressText(const std::string& file, const std::string& fault);
 
 // The name of the static address script inside the run's private folder.
 inline constexpr const char* kStaticScriptName = "static_network.sh";
@@ -68,7 +65,3 @@ std::string staticScriptText(const NetworkConfig& network);
 // nothing when the script did not end at a step (it could not be run, or was
 // killed).
 std::optional<size_t> failedStaticStep(const Outcome& ran);
-
-// What a failing step wrote to standard error, as one line: its lines joined
-// by "; ", control characters dropped; kNoStepMessage when there is none.
-std::string stepMessage(const std::string& errors);

@@ -3,10 +3,13 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <future>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "network/manager_apply.h"
 #include "network/static_ip.h"
 #include "sandbox.h"
 
@@ -47,7 +50,17 @@ struct ManagerCase {
   const char* failedStep = nullptr;  // the debug log's failed step line, when one fails
   // resolv.conf after the start; nullptr: as the sandbox began with it.
   const char* resolv = nullptr;
+  // eth0 holds the static address, route and name server before the start.
+  bool held = false;
 };
+
+// What ip(8) shows, and resolv.conf holds, where eth0 has the example's
+// static address.
+const char kHeldAddress[] =
+    "2: eth0    inet 192.168.1.20/24 brd 192.168.1.255 scope global eth0\\       valid_lft "
+    "forever preferred_lft forever\n";
+const char kHeldRoute[] = "default via 192.168.1.1 dev eth0 proto static\n";
+const char kHeldResolv[] = "nameserver 192.168.1.1\n";
 
 const char* const kManagerStubs[] = {"nmcli",  "networkctl", "dhcpcd",     "ifup",
                                      "ifdown", "ip",         "systemd-run"};
@@ -57,6 +70,11 @@ RunResult runManagerCase(Sandbox& box, const ManagerCase& c, const char* network
     box.write("etc/" + path, text);
   for (const auto& [path, text] : c.stub)
     box.write("stub/" + path, text);
+  if (c.held) {
+    box.write("stub/ip.addr", kHeldAddress);
+    box.write("stub/ip.route", kHeldRoute);
+    box.write("resolv.conf", kHeldResolv);
+  }
   box.write("config/network.conf", networkFile);
   box.write("config/tone.conf", kDefaultPlayerFile);
   // The managers' machines are booted with systemd.
@@ -73,7 +91,7 @@ void expectManagerCase(const Sandbox& box, const RunResult& result, const Manage
   // The manager writes the name server; the script's tools are never run.
   for (const char* stub : {"stub/pkill.args", "stub/ifconfig.args", "stub/route.args"})
     EXPECT_FALSE(box.exists(stub)) << stub;
-  EXPECT_EQ(box.read("resolv.conf"), c.resolv ? c.resolv : kHostResolv);
+  EXPECT_EQ(box.read("resolv.conf"), c.resolv ? c.resolv : c.held ? kHeldResolv : kHostResolv);
   for (const char* stub : kManagerStubs) {
     SCOPED_TRACE(stub);
     const auto call = std::find_if(c.calls.begin(), c.calls.end(),
@@ -208,7 +226,8 @@ TEST(NetworkManagerTest, AStaticAddressIsHandedToTheManagerInItsOwnFormat) {
        .finding = "eth0 is managed by NetworkManager",
        .stub = {{"nmcli.profile", kNmHeldProfile}},
        .suffix = "; it already holds the static address",
-       .calls = {{"nmcli", nm}}},
+       .calls = {{"nmcli", nm}},
+       .held = true},
       {.name = "systemd-networkd",
        .daemon = "systemd-network",
        .finding = "eth0 is managed by systemd-networkd",
@@ -223,7 +242,8 @@ TEST(NetworkManagerTest, AStaticAddressIsHandedToTheManagerInItsOwnFormat) {
        .etc = {{"systemd/network/10-eth0.network", kOwnersNetworkdFile},
                {"systemd/network/05-tonewell-eth0.network", kTonewellsNetworkdFile}},
        .suffix = "; it already holds the static address",
-       .after = {{"systemd/network/05-tonewell-eth0.network", kTonewellsNetworkdFile}}},
+       .after = {{"systemd/network/05-tonewell-eth0.network", kTonewellsNetworkdFile}},
+       .held = true},
       {.name = "dhcpcd",
        .daemon = "dhcpcd",
        .finding = "eth0 is managed by dhcpcd",
@@ -374,22 +394,11 @@ TEST(NetworkManagerTest, AFailingStepIsNamedAndNothingAfterItRuns) {
                  {"network/interfaces.tonewell-orig", ""}},
        .failedStep = "#setStaticIP --> failed step: edit /etc/network/interfaces: it holds no "
                      "\"iface eth0 inet dhcp\" stanza"},
-      {.name = "a netmask with gaps, which no manager takes",
-       .daemon = "NetworkManager",
-       .finding = "eth0 is managed by NetworkManager",
-       .suffix = "; the static address was not applied",
-       .failedStep = "#setStaticIP --> failed step: netmask 255.0.255.0: its one bits are not all "
-                     "leading"},
   };
   for (const ManagerCase& c : cases) {
     SCOPED_TRACE(c.name);
     Sandbox box;
-    const bool gaps = c.stub.empty() && c.etc.empty();
-    const RunResult result =
-        runManagerCase(box, c,
-                       gaps ? "IP=192.168.1.20\nNetmask=255.0.255.0\nBroadcast=192.168.1.255\n"
-                              "DefaultRoute=192.168.1.1\n"
-                            : kStaticNetworkFile);
+    const RunResult result = runManagerCase(box, c, kStaticNetworkFile);
     expectManagerCase(box, result, c, kStaticIpStartLine, "#setStaticIP --> ");
     // What the failing command printed reaches the console too.
     if (!c.stub.empty()) {
@@ -436,6 +445,17 @@ TEST(NetworkManagerTest, TheDhcpRoadTakesBackOnlyTonewellsOwn) {
        .calls = {{"networkctl", "reload\nreconfigure eth0\n"}},
        .after = {{"systemd/network/10-eth0.network", kOwnersNetworkdFile},
                  {"systemd/network/05-tonewell-eth0.network", ""}}},
+      {.name = "systemd-networkd with Tonewell's file, its reload failing",
+       .daemon = "systemd-network",
+       .finding = "eth0 is managed by systemd-networkd",
+       .etc = {{"systemd/network/10-eth0.network", kOwnersNetworkdFile},
+               {"systemd/network/05-tonewell-eth0.network", kTonewellsNetworkdFile}},
+       .stub = {{"networkctl.fails", "Failed to reload network settings: Access denied\n"}},
+       .suffix = "; Tonewell's static address was removed, but eth0 was not given back to DHCP",
+       .calls = {{"networkctl", "reload\n"}},
+       .after = {{"systemd/network/05-tonewell-eth0.network", ""}},
+       .failedStep = "#setDHCP --> failed step: networkctl reload: exit status 1; Failed to "
+                     "reload network settings: Access denied"},
       {.name = "systemd-networkd without it",
        .daemon = "systemd-network",
        .etc = {{"systemd/network/10-eth0.network", kOwnersNetworkdFile}},
@@ -537,4 +557,424 @@ TEST(NetworkManagerTest, AnotherAccountsProcessNamedAsAManagerIsNoManager) {
   for (const char* stub : kManagerStubs)
     EXPECT_FALSE(box.exists(std::string("stub/") + stub + ".args")) << stub;
   EXPECT_EQ(result.out.find("managed by"), std::string::npos) << result.out;
+}
+
+// A manager command that never returns is ended at its limit, with all it
+// started, and its step fails as a failed step does: the start goes on to
+// the player. A command that leaves a process holding its output open is
+// done once it has ended itself.
+TEST(NetworkManagerTest, AManagerCommandIsBoundedInTime) {
+  if (!sandboxCanWriteEtc())
+    GTEST_SKIP() << "this bubblewrap lays no overlay over /etc";
+  const struct {
+    const char* name;
+    ManagerCase road;
+    double most;  // seconds the start may take at most, a loaded machine's included
+  } cases[] = {
+      {"nmcli never returns",
+       {.name = "nmcli",
+        .daemon = "NetworkManager",
+        .stub = {{"nmcli.hangs", ""}},
+        .suffix = "; the static address was not applied"},
+       kManagerCommandSeconds + 30.0},
+      {"ifup leaves a process holding its output",
+       {.name = "ifup",
+        .daemon = "dhclient",
+        .etc = {{"network/interfaces", kOwnersInterfaces}},
+        .stub = {{"ifup.leaves", ""}},
+        .suffix = "; the static address was handed to it"},
+       30.0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Sandbox box;
+    for (const auto& [path, text] : c.road.etc)
+      box.write("etc/" + path, text);
+    for (const auto& [path, text] : c.road.stub)
+      box.write("stub/" + path, text);
+    box.write("config/network.conf", kStaticNetworkFile);
+    box.write("config/tone.conf", kDefaultPlayerFile);
+    box.write("run/systemd/system/.booted", "");
+    const RunResult result = box.run({.args = {"-d", "/tmp/d.log"},
+                                      .before = running(c.road.daemon),
+                                      .after = "pgrep -f '^sleep 600' > /stub/sleeping; true\n",
+                                      .writableEtc = true,
+                                      .timeoutSeconds = 90});
+    ASSERT_FALSE(result.timedOut);
+    EXPECT_EQ(result.status, 0) << result.out << result.err;
+    EXPECT_LT(result.seconds, c.most);
+    EXPECT_NE(result.out.find(c.road.suffix), std::string::npos) << result.out;
+    EXPECT_FALSE(box.lines("stub/squeezelite.args").empty());
+    if (std::string(c.road.suffix).find("not applied") != std::string::npos) {
+      const std::vector<std::string> log = debugLinesFrom(box, kStaticIpStartLine);
+      ASSERT_GE(log.size(), 3U);
+      EXPECT_NE(log[2].find(": no end after 30 s, ended"), std::string::npos) << log[2];
+      // Nothing it started is left running.
+      EXPECT_EQ(box.read("stub/sleeping"), "");
+    }
+  }
+}
+
+// The owner's interfaces file keeps what is the owner's through a static
+// start and the DHCP start after it: its mode (a passphrase in a 0600 file
+// stays unreadable to every other account, in the copy too), the owner's
+// edits made in between, and a link stays a link to the owner's file.
+TEST(NetworkManagerTest, TheOwnersInterfacesFileKeepsWhatIsTheirs) {
+  if (!sandboxCanWriteEtc())
+    GTEST_SKIP() << "this bubblewrap lays no overlay over /etc";
+  const std::string wifi = "\nauto wlan0\niface wlan0 inet dhcp\n    wpa-psk s3cret-passphrase\n";
+  const std::string owners = kOwnersInterfaces + wifi;
+  const std::string tonewells = kTonewellsInterfaces + wifi;
+  const std::string edit = "\n# the owner's later line\n";
+  const char* const readByNobody =
+      "setpriv --reuid=65534 --regid=65534 --clear-groups cat /etc/network/interfaces "
+      "/etc/network/interfaces.tonewell-orig /etc/network/interfaces.real > /stub/nobody 2>&1; "
+      "true\n";
+  const struct {
+    const char* name;
+    bool link;       // interfaces is a link to interfaces.real
+    bool laterEdit;  // the owner edits the file between the two starts
+  } cases[] = {
+      {"a 0600 file", false, false},
+      {"the owner's edits after the static start", false, true},
+      {"a link to the owner's file", true, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Sandbox box;
+    const std::string file = c.link ? "etc/network/interfaces.real" : "etc/network/interfaces";
+    box.write(file, owners);
+    std::filesystem::permissions(box.dir() / file, std::filesystem::perms(0600));
+    if (c.link)
+      std::filesystem::create_symlink("interfaces.real", box.dir() / "etc/network/interfaces");
+    box.write("config/tone.conf", kDefaultPlayerFile);
+    box.write("run/systemd/system/.booted", "");
+    const auto start = [&box, readByNobody](const char* networkFile) {
+      box.write("config/network.conf", networkFile);
+      return box.run({.args = {"-d", "/tmp/d.log"},
+                      .before = running("dhclient"),
+                      .after = readByNobody,
+                      .writableEtc = true});
+    };
+    const auto mode = [&box](const std::string& path) {
+      return static_cast<unsigned>(std::filesystem::status(box.dir() / path).permissions());
+    };
+    RunResult result = start(kStaticNetworkFile);
+    ASSERT_FALSE(result.timedOut);
+    EXPECT_NE(result.out.find("the static address was handed to it"), std::string::npos)
+        << result.out;
+    EXPECT_EQ(box.read(file), tonewells);
+    EXPECT_EQ(box.read("etc/network/interfaces.tonewell-orig"), owners);
+    EXPECT_EQ(mode(file), 0600U);
+    EXPECT_EQ(mode("etc/network/interfaces.tonewell-orig"), 0600U);
+    EXPECT_EQ(box.read("stub/nobody").find("s3cret"), std::string::npos) << box.read("stub/nobody");
+    EXPECT_EQ(std::filesystem::is_symlink(box.dir() / "etc/network/interfaces"), c.link);
+    if (c.laterEdit)
+      box.write(file, tonewells + edit);
+    std::filesystem::permissions(box.dir() / file, std::filesystem::perms(0600));
+    std::filesystem::remove(box.dir() / "stub/nobody");
+    result = start("IP=DHCP\n");
+    ASSERT_FALSE(result.timedOut);
+    EXPECT_NE(result.out.find("Tonewell's static address was removed"), std::string::npos)
+        << result.out;
+    EXPECT_EQ(box.read(file), c.laterEdit ? owners + edit : owners);
+    EXPECT_FALSE(box.exists("etc/network/interfaces.tonewell-orig"));
+    EXPECT_EQ(mode(file), 0600U);
+    EXPECT_EQ(box.read("stub/nobody").find("s3cret"), std::string::npos) << box.read("stub/nobody");
+    EXPECT_EQ(std::filesystem::is_symlink(box.dir() / "etc/network/interfaces"), c.link);
+  }
+}
+
+// What an interrupted write or an owner's Windows editor left of Tonewell's
+// dhcpcd block is Tonewell's still: the DHCP road takes it out, and a static
+// start finds its block in a file saved with Windows line ends.
+TEST(NetworkManagerTest, WhatIsLeftOfTheDhcpcdBlockIsRecognised) {
+  if (!sandboxCanWriteEtc())
+    GTEST_SKIP() << "this bubblewrap lays no overlay over /etc";
+  const std::string block = kTonewellsDhcpcdBlock;
+  const std::string crlf =
+      "hostname\r\n# tonewell: static address of eth0\r\ninterface eth0\r\n"
+      "static ip_address=192.168.1.20/24\r\nstatic routers=192.168.1.1\r\n"
+      "static domain_name_servers=192.168.1.1\r\n# tonewell: end\r\n";
+  const char kGivenBack[] = "; Tonewell's static address was removed and eth0 given back to DHCP";
+  const struct {
+    ManagerCase road;
+    const char* networkFile;
+  } cases[] = {
+      {{.name = "cut after its first lines",
+        .daemon = "dhcpcd",
+        .finding = "eth0 is managed by dhcpcd",
+        .etc = {{"dhcpcd.conf", kOwnersDhcpcdConf + block.substr(0, 70)}},
+        .suffix = kGivenBack,
+        .calls = {{"dhcpcd", "-n eth0\n"}},
+        .after = {{"dhcpcd.conf", kOwnersDhcpcdConf}}},
+       "IP=DHCP\n"},
+      {{.name = "its begin line lost, the owner's line after it",
+        .daemon = "dhcpcd",
+        .finding = "eth0 is managed by dhcpcd",
+        .etc = {{"dhcpcd.conf",
+                 kOwnersDhcpcdConf + block.substr(block.find("interface")) + "noipv6\n"}},
+        .suffix = kGivenBack,
+        .calls = {{"dhcpcd", "-n eth0\n"}},
+        .after = {{"dhcpcd.conf", std::string(kOwnersDhcpcdConf) + "noipv6\n"}}},
+       "IP=DHCP\n"},
+      {{.name = "saved with Windows line ends",
+        .daemon = "dhcpcd",
+        .finding = "eth0 is managed by dhcpcd",
+        .etc = {{"dhcpcd.conf", crlf}},
+        .suffix = "; the static address was handed to it",
+        .calls = {{"dhcpcd", "-n eth0\n"}},
+        .after = {{"dhcpcd.conf", "hostname\r\n" + block}}},
+       kStaticNetworkFile},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.road.name);
+    Sandbox box;
+    const RunResult result = runManagerCase(box, c.road, c.networkFile);
+    const bool dhcp = std::string(c.networkFile) == "IP=DHCP\n";
+    expectManagerCase(box, result, c.road, dhcp ? "###setDHCP start" : kStaticIpStartLine,
+                      dhcp ? "#setDHCP --> " : "#setStaticIP --> ");
+  }
+}
+
+// A later start judges by what eth0 holds, not by what was written: where
+// Tonewell's profile, file, block or stanza is in place but eth0 lacks the
+// address, the route or the name server (a step failed last time, the
+// manager lost it) and does not come to hold them while the manager is given
+// time, the manager is told to apply it again.
+TEST(NetworkManagerTest, WhatEth0LacksIsAppliedAgain) {
+  if (!sandboxCanWriteEtc())
+    GTEST_SKIP() << "this bubblewrap lays no overlay over /etc";
+  const char kHanded[] = "; the static address was handed to it";
+  const ManagerCase cases[] = {
+      {.name = "NetworkManager",
+       .daemon = "NetworkManager",
+       .finding = "eth0 is managed by NetworkManager",
+       .stub = {{"nmcli.profile", kNmHeldProfile}},
+       .suffix = kHanded,
+       .calls = {{"nmcli", std::string(kNmQuery) + "connection up tonewell-eth0\n"}}},
+      {.name = "systemd-networkd",
+       .daemon = "systemd-network",
+       .finding = "eth0 is managed by systemd-networkd",
+       .etc = {{"systemd/network/05-tonewell-eth0.network", kTonewellsNetworkdFile}},
+       .suffix = kHanded,
+       .calls = {{"networkctl", "reload\nreconfigure eth0\n"}},
+       .after = {{"systemd/network/05-tonewell-eth0.network", kTonewellsNetworkdFile}}},
+      {.name = "dhcpcd",
+       .daemon = "dhcpcd",
+       .finding = "eth0 is managed by dhcpcd",
+       .etc = {{"dhcpcd.conf", std::string(kOwnersDhcpcdConf) + kTonewellsDhcpcdBlock}},
+       .suffix = kHanded,
+       .calls = {{"dhcpcd", "-n eth0\n"}},
+       .after = {{"dhcpcd.conf", std::string(kOwnersDhcpcdConf) + kTonewellsDhcpcdBlock}}},
+      {.name = "ifupdown",
+       .daemon = nullptr,
+       .finding = "eth0 is managed by ifupdown",
+       .etc = {{"network/interfaces", kTonewellsInterfaces},
+               {"network/interfaces.tonewell-orig", kOwnersInterfaces}},
+       .suffix = kHanded,
+       .calls = {{"ifdown", "eth0\n"}, {"ifup", "eth0\n"}},
+       .after = {{"network/interfaces", kTonewellsInterfaces}},
+       .resolv = "nameserver 192.168.1.1\n"},
+  };
+  // Each start waits for eth0 to settle: the cases run side by side.
+  std::vector<std::unique_ptr<Sandbox>> boxes;
+  std::vector<std::future<RunResult>> runs;
+  for (const ManagerCase& c : cases) {
+    boxes.push_back(std::make_unique<Sandbox>());
+    runs.push_back(std::async(std::launch::async, [&box = *boxes.back(), &c] {
+      return runManagerCase(box, c, kStaticNetworkFile);
+    }));
+  }
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const ManagerCase& c = cases[i];
+    SCOPED_TRACE(c.name);
+    const Sandbox& box = *boxes[i];
+    const RunResult result = runs[i].get();
+    expectManagerCase(box, result, c, kStaticIpStartLine, "#setStaticIP --> ");
+    // Asked again and again while the manager is given time to apply it.
+    EXPECT_EQ(
+        box.read("stub/ip.shows").rfind("-4 -o addr show dev eth0\n-4 route show default\n", 0),
+        0U);
+    EXPECT_GE(result.seconds, kSettleSeconds);
+  }
+}
+
+// ifup failed at one start: eth0 was left down. The next start brings it up
+// with the static stanza.
+TEST(NetworkManagerTest, AFailedIfupIsTriedAgainAtTheNextStart) {
+  if (!sandboxCanWriteEtc())
+    GTEST_SKIP() << "this bubblewrap lays no overlay over /etc";
+  Sandbox box;
+  ManagerCase first = {.name = "ifup fails",
+                       .daemon = "dhclient",
+                       .etc = {{"network/interfaces", kOwnersInterfaces}},
+                       .stub = {{"ifup.fails", "RTNETLINK answers: File exists\n"}}};
+  RunResult result = runManagerCase(box, first, kStaticNetworkFile);
+  ASSERT_FALSE(result.timedOut);
+  EXPECT_NE(result.out.find("; the static address was not applied"), std::string::npos)
+      << result.out;
+  std::filesystem::remove(box.dir() / "stub/ifup.fails");
+  std::filesystem::remove(box.dir() / "stub/ifup.args");
+  std::filesystem::remove(box.dir() / "stub/ifdown.args");
+  result = runManagerCase(box, {.name = "again", .daemon = nullptr}, kStaticNetworkFile);
+  ASSERT_FALSE(result.timedOut);
+  EXPECT_NE(result.out.find("eth0 is managed by ifupdown; the static address was handed to it"),
+            std::string::npos)
+      << result.out;
+  EXPECT_EQ(box.read("stub/ifdown.args"), "eth0\n");
+  EXPECT_EQ(box.read("stub/ifup.args"), "eth0\n");
+  EXPECT_EQ(box.read("etc/network/interfaces"), kTonewellsInterfaces);
+  EXPECT_EQ(box.read("resolv.conf"), "nameserver 192.168.1.1\n");
+}
+
+// systemd-networkd applies the first file in name order that matches eth0:
+// an owner's file before Tonewell's is named, and the address not reported
+// as handed over; Tonewell's name masked by the owner with a link to
+// /dev/null is left so, and said. The DHCP road leaves the mask alone.
+TEST(NetworkManagerTest, TheOwnersNetworkdFilesComeFirst) {
+  if (!sandboxCanWriteEtc())
+    GTEST_SKIP() << "this bubblewrap lays no overlay over /etc";
+  const struct {
+    const char* name;
+    bool masked;
+    const char* network;
+    const char* said;  // the console's second line; nullptr: none
+  } cases[] = {
+      {"an owner's 00-eth0.network", false, kStaticNetworkFile,
+       "write /etc/systemd/network/05-tonewell-eth0.network: /etc/systemd/network/00-eth0.network "
+       "matches eth0 and comes before it: systemd-networkd applies that file, not Tonewell's"},
+      {"Tonewell's name masked", true, kStaticNetworkFile,
+       "write /etc/systemd/network/05-tonewell-eth0.network: the owner masked it with a link to "
+       "/dev/null; it is left so"},
+      {"Tonewell's name masked, back on DHCP", true, "IP=DHCP\n", nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Sandbox box;
+    const std::string file = c.masked ? "10-eth0.network" : "00-eth0.network";
+    box.write("etc/systemd/network/" + file, kOwnersNetworkdFile);
+    if (c.masked)
+      std::filesystem::create_symlink("/dev/null",
+                                      box.dir() / "etc/systemd/network/05-tonewell-eth0.network");
+    const RunResult result =
+        runManagerCase(box, {.name = c.name, .daemon = "systemd-network"}, c.network);
+    ASSERT_FALSE(result.timedOut);
+    EXPECT_EQ(result.status, 0);
+    EXPECT_FALSE(box.exists("stub/networkctl.args"));
+    EXPECT_EQ(std::filesystem::is_symlink(box.dir() /
+                                          "etc/systemd/network/05-tonewell-eth0.network"),
+              c.masked);
+    EXPECT_EQ(box.read("etc/systemd/network/" + file), kOwnersNetworkdFile);
+    if (c.said) {
+      EXPECT_NE(result.out.find("eth0 is managed by systemd-networkd; the static address was not "
+                                "applied\n" +
+                                std::string(c.said) + "\n"),
+                std::string::npos)
+          << result.out;
+      EXPECT_EQ(debugLinesFrom(box, kStaticIpStartLine).at(2),
+                std::string("#setStaticIP --> failed step: ") + c.said);
+    } else {
+      EXPECT_EQ(result.out.find("eth0"), std::string::npos) << result.out;
+    }
+  }
+}
+
+// The owner switched managers between starts: what Tonewell left with the
+// one that no longer manages eth0 is named by a static start, which hands
+// the address to the new one, and taken back from its file by a DHCP start,
+// without a command for the manager that is gone.
+TEST(NetworkManagerTest, ASwitchedManagersLeftoversAreNamedThenTakenBack) {
+  if (!sandboxCanWriteEtc())
+    GTEST_SKIP() << "this bubblewrap lays no overlay over /etc";
+  const struct {
+    const char* name;
+    const char* daemon;  // the manager now
+    std::vector<std::pair<std::string, std::string>> etc;
+    const char* leftover;                                    // "Tonewell's static address for ..."
+    std::vector<std::pair<std::string, std::string>> after;  // once back on DHCP
+  } cases[] = {
+      {"ifupdown, then systemd-networkd",
+       "systemd-network",
+       {{"network/interfaces", kTonewellsInterfaces},
+        {"network/interfaces.tonewell-orig", kOwnersInterfaces},
+        {"systemd/network/10-eth0.network", kOwnersNetworkdFile}},
+       "ifupdown in /etc/network/interfaces",
+       {{"network/interfaces", kOwnersInterfaces}, {"network/interfaces.tonewell-orig", ""}}},
+      {"NetworkManager, then systemd-networkd",
+       "systemd-network",
+       {{"NetworkManager/system-connections/tonewell-eth0.nmconnection", "[connection]\n"},
+        {"systemd/network/10-eth0.network", kOwnersNetworkdFile}},
+       "NetworkManager in /etc/NetworkManager/system-connections/tonewell-eth0.nmconnection",
+       {{"NetworkManager/system-connections/tonewell-eth0.nmconnection", ""}}},
+      {"dhcpcd, then NetworkManager",
+       "NetworkManager",
+       {{"dhcpcd.conf", std::string(kOwnersDhcpcdConf) + kTonewellsDhcpcdBlock}},
+       "dhcpcd in /etc/dhcpcd.conf",
+       {{"dhcpcd.conf", kOwnersDhcpcdConf}}},
+      {"systemd-networkd, then NetworkManager",
+       "NetworkManager",
+       {{"systemd/network/05-tonewell-eth0.network", kTonewellsNetworkdFile}},
+       "systemd-networkd in /etc/systemd/network/05-tonewell-eth0.network",
+       {{"systemd/network/05-tonewell-eth0.network", ""}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Sandbox box;
+    const std::string named = std::string("Tonewell's static address for ") + c.leftover;
+    RunResult result =
+        runManagerCase(box, {.name = c.name, .daemon = c.daemon, .etc = c.etc}, kStaticNetworkFile);
+    ASSERT_FALSE(result.timedOut);
+    EXPECT_NE(result.out.find(named +
+                              " is left, and eth0 is not managed by it now; a start with DHCP "
+                              "removes it\n"),
+              std::string::npos)
+        << result.out;
+    EXPECT_NE(result.out.find("; the static address was handed to it\n"), std::string::npos)
+        << result.out;
+    for (const auto& [path, text] : c.etc) {
+      if (path.find("tonewell") != std::string::npos || path == "dhcpcd.conf") {
+        EXPECT_TRUE(box.exists("etc/" + path)) << path;
+      }
+    }
+    for (const char* stub : {"ifdown", "ifup", "dhcpcd"})
+      std::filesystem::remove(box.dir() / "stub" / (std::string(stub) + ".args"));
+    result = runManagerCase(box, {.name = c.name, .daemon = c.daemon}, "IP=DHCP\n");
+    ASSERT_FALSE(result.timedOut);
+    EXPECT_NE(result.out.find(named + " was removed: eth0 is not managed by it now\n"),
+              std::string::npos)
+        << result.out;
+    for (const auto& [path, text] : c.after) {
+      SCOPED_TRACE(path);
+      if (text.empty())
+        EXPECT_FALSE(box.exists("etc/" + path));
+      else
+        EXPECT_EQ(box.read("etc/" + path), text);
+    }
+    // The manager that is gone is asked nothing.
+    for (const char* stub : {"ifdown", "ifup", "dhcpcd"})
+      EXPECT_FALSE(box.exists(std::string("stub/") + stub + ".args")) << stub;
+  }
+}
+
+// An interfaces file that is a link into a folder other accounts may write
+// is refused, and the reason said: nothing is written through it.
+TEST(NetworkManagerTest, ALinkIntoAnotherAccountsFolderIsRefused) {
+  if (!sandboxCanWriteEtc())
+    GTEST_SKIP() << "this bubblewrap lays no overlay over /etc";
+  Sandbox box;
+  box.write("stub/interfaces", kOwnersInterfaces);
+  std::filesystem::create_directories(box.dir() / "etc/network");
+  std::filesystem::create_symlink("/stub/interfaces", box.dir() / "etc/network/interfaces");
+  const RunResult result =
+      runManagerCase(box, {.name = "link", .daemon = "dhclient"}, kStaticNetworkFile);
+  ASSERT_FALSE(result.timedOut);
+  EXPECT_NE(result.out.find("eth0 is managed by ifupdown with dhclient; the static address was "
+                            "not applied\nedit /etc/network/interfaces (/stub/interfaces): the "
+                            "folder is not root's alone\n"),
+            std::string::npos)
+      << result.out;
+  EXPECT_EQ(box.read("stub/interfaces"), kOwnersInterfaces);
+  EXPECT_FALSE(box.exists("etc/network/interfaces.tonewell-orig"));
+  EXPECT_FALSE(box.exists("stub/ifdown.args"));
 }

@@ -89,34 +89,61 @@ TEST(NetworkStaticIpTest, DebugLogOfALaterStartWithAStaticFile) {
   EXPECT_EQ(box.lines("tmp/d.log"), expected);
 }
 
-TEST(NetworkStaticIpTest, ASettingThatIsNoDottedAddressRunsNothing) {
+// Settings that cannot work are refused whole, before anything is run or
+// handed to a manager: the console and the debug log name the file and why.
+TEST(NetworkStaticIpTest, ASettingThatCannotWorkRunsNothing) {
+  const std::string file = "/tonewell/config/network.conf: ";
+  const std::string left = "; the network was left as it was";
+  const auto settings = [](const char* ip, const char* netmask, const char* broadcast,
+                           const char* route) {
+    return std::string("IP=") + ip + "\nNetmask=" + netmask + "\nBroadcast=" + broadcast +
+           "\nDefaultRoute=" + route + "\n";
+  };
   const struct {
     const char* name;
-    const char* file;
+    std::string file;
+    const char* why;
   } cases[] = {
-      {"lower-case dhcp", "IP=dhcp\n"},
-      {"no default route", "IP=192.168.1.20\nNetmask=255.255.255.0\nBroadcast=192.168.1.255\n"},
+      {"lower-case dhcp", "IP=dhcp\n", "dhcp is neither DHCP nor an address such as 192.168.1.20"},
+      {"no default route", "IP=192.168.1.20\nNetmask=255.255.255.0\nBroadcast=192.168.1.255\n",
+       " is no address such as 192.168.1.1"},
       {"carriage returns",
        "IP=192.168.1.20\r\nNetmask=255.255.255.0\r\nBroadcast=192.168.1.255\r\n"
-       "DefaultRoute=192.168.1.1\r\n"},
+       "DefaultRoute=192.168.1.1\r\n",
+       "192.168.1.20? is neither DHCP nor an address such as 192.168.1.20"},
       {"a group above 255",
-       "IP=192.168.1.256\nNetmask=255.255.255.0\nBroadcast=192.168.1.255\n"
-       "DefaultRoute=192.168.1.1\n"},
+       settings("192.168.1.256", "255.255.255.0", "192.168.1.255", "192.168.1.1"),
+       "192.168.1.256 is neither DHCP nor an address such as 192.168.1.20"},
       {"a shell word",
-       "IP=192.168.1.20\nNetmask=255.255.255.0\nBroadcast=192.168.1.255\n"
-       "DefaultRoute=1.1.1.1;touch$IFS/stub/pwned\n"},
+       settings("192.168.1.20", "255.255.255.0", "192.168.1.255", "1.1.1.1;touch$IFS/stub/pwned"),
+       "1.1.1.1;touch$IFS/stub/pwned is no address such as 192.168.1.1"},
+      {"a netmask with gaps",
+       settings("192.168.1.20", "255.0.255.0", "192.168.1.255", "192.168.1.1"),
+       "255.0.255.0 is no netmask: its one bits are not all leading, as in 255.255.255.0"},
+      {"another network's broadcast",
+       settings("192.168.1.20", "255.255.255.0", "192.168.2.255", "192.168.1.1"),
+       "192.168.2.255 is not the broadcast address of 192.168.1.20/24, which is 192.168.1.255"},
+      {"a gateway outside the network",
+       settings("192.168.1.20", "255.255.255.0", "192.168.1.255", "10.0.0.1"),
+       "10.0.0.1 is outside the network of 192.168.1.20/24"},
+      {"a leading zero",
+       settings("192.168.001.010", "255.255.255.0", "192.168.1.255", "192.168.1.1"),
+       "192.168.001.010 has a group with a leading zero, which some tools read as octal"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     Sandbox box;
-    laterStart(box, c.file);
+    const RunResult result = laterStart(box, c.file);
     expectNetworkUntouched(box);
     EXPECT_FALSE(box.exists("stub/pwned"));
+    const std::string line = file + c.why + left;
+    EXPECT_NE(result.out.find(line + "\n"), std::string::npos) << result.out;
     const std::vector<std::string> log = box.lines("tmp/d.log");
     const auto start = std::find(log.begin(), log.end(), kStaticIpStartLine);
     ASSERT_NE(start, log.end());
-    ASSERT_NE(start + 1, log.end());
+    ASSERT_GE(log.end() - start, 3);
     EXPECT_EQ(start[1], kStaticIpRefusedLine);
+    EXPECT_EQ(start[2], "#setStaticIP --> " + line);
   }
 }
 
@@ -127,6 +154,8 @@ TEST(NetworkStaticIpTest, TheWordDhcpRunsNoNetworkCommand) {
     const char* input;
   } cases[] = {
       {"later start", "IP=DHCP\n", ""},
+      {"a Windows line end", "IP=DHCP\r\n", ""},
+      {"blanks around it", "IP= DHCP \n", ""},
       {"first start", std::nullopt, "DHCP\n"},
   };
   for (const auto& c : cases) {

@@ -17,7 +17,11 @@ TEST(DottedAddressTest, AcceptsOnlyFourGroupsOfAtMost255) {
       {"192.168.1.1", true},
       {"0.0.0.0", true},
       {"255.255.255.255", true},
-      {"010.001.000.001", true},
+      // a group with a leading zero, which some tools read as octal
+      {"010.001.000.001", false},
+      {"192.168.001.010", false},
+      {"192.168.1.00", false},
+      {"10.0.0.0", true},
       // a group above 255
       {"256.1.1.1", false},
       {"1.256.1.1", false},

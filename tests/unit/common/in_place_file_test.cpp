@@ -2,7 +2,12 @@
 #include "common/in_place_file.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
 
 #include <filesystem>
 #include <fstream>
@@ -66,4 +71,26 @@ TEST_F(InPlaceFileTest, OnlyAFileOfTheCallersAloneIsRewritten) {
   EXPECT_EQ(readFile(target), "kept\n");
   EXPECT_EQ(rewriteInPlace(dir_ / "absent", "new\n").reason, "No such file or directory");
   EXPECT_FALSE(fs::exists(dir_ / "absent"));
+}
+
+// A longer text that cannot be written whole (here a file size limit stops
+// the write half-way, as a full disk or a quota would) leaves the old text,
+// never half of the new one.
+TEST_F(InPlaceFileTest, AWriteRefusedHalfWayLeavesTheOldText) {
+  const fs::path file = dir_ / "dhcpcd.conf";
+  const std::string before = "hostname\nclientid\n";
+  const std::string after = before + std::string(3000, '#') + "\n";
+  std::ofstream(file) << before;
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    const rlimit small{1024, 1024};
+    (void)setrlimit(RLIMIT_FSIZE, &small);
+    (void)signal(SIGXFSZ, SIG_IGN);
+    _exit(rewriteInPlace(file, after).done ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1);
+  EXPECT_EQ(readFile(file), before);
 }

@@ -5,44 +5,14 @@
 
 #include "example_network.h"
 
-TEST(ManagerTextsTest, PrefixLengthOfANetmask) {
-  const struct {
-    const char* netmask;
-    std::optional<int> length;
-  } cases[] = {
-      {"255.255.255.0", 24},           {"255.255.0.0", 16},
-      {"255.255.255.255", 32},         {"0.0.0.0", 0},
-      {"255.255.255.128", 25},         {"255.254.0.0", 15},
-      {"255.0.255.0", std::nullopt},   {"255.255.255.1", std::nullopt},
-      {"0.255.255.255", std::nullopt}, {"255.255.255", std::nullopt},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.netmask);
-    EXPECT_EQ(prefixLength(c.netmask), c.length);
-  }
+TEST(ManagerTextsTest, ANetmaskWithGapsGivesNoText) {
   NetworkConfig gaps = exampleNetwork();
   gaps.netmask = "255.0.255.0";
-  EXPECT_EQ(nmProfileText(gaps), std::nullopt);
   EXPECT_EQ(networkdFileText(gaps), std::nullopt);
   EXPECT_EQ(dhcpcdBlockText(gaps), std::nullopt);
 }
 
 TEST(ManagerTextsTest, EachManagersTextForTheExample) {
-  EXPECT_EQ(nmProfileText(exampleNetwork()),
-            "[connection]\n"
-            "id=tonewell-eth0\n"
-            "type=ethernet\n"
-            "interface-name=eth0\n"
-            "autoconnect=true\n"
-            "autoconnect-priority=100\n"
-            "\n"
-            "[ethernet]\n"
-            "\n"
-            "[ipv4]\n"
-            "method=manual\n"
-            "address1=192.168.1.20/24,192.168.1.1\n"
-            "dns=192.168.1.1;\n"
-            "ignore-auto-dns=true\n");
   EXPECT_EQ(networkdFileText(exampleNetwork()),
             "[Match]\n"
             "Name=eth0\n"
@@ -78,6 +48,46 @@ TEST(ManagerTextsTest, TheDhcpcdBlockComesAndGoesAlone) {
   // A block whose end line was removed by hand leaves the owner's lines.
   const std::string cut = owners + kOwnBlockBegin + "\ninterface eth0\nnoipv6\n";
   EXPECT_EQ(withoutOwnBlock(cut), cut);
+}
+
+// Whatever an interrupted write or a Windows editor left of Tonewell's
+// block is recognised and taken out; the owner's lines stay.
+TEST(ManagerTextsTest, WhatIsLeftOfTheDhcpcdBlockIsTakenOut) {
+  const std::string owners = "hostname\nclientid\n";
+  const std::string block = *dhcpcdBlockText(exampleNetwork());
+  const std::string crlf =
+      "# tonewell: static address of eth0\r\ninterface eth0\r\nstatic "
+      "ip_address=192.168.1.20/24\r\nstatic routers=192.168.1.1\r\n# tonewell: end\r\n";
+  const struct {
+    const char* name;
+    std::string conf;
+    std::string without;
+  } cases[] = {
+      {"the block whole", owners + block, owners},
+      {"the block between the owner's lines", owners + block + "noipv6\n", owners + "noipv6\n"},
+      {"saved with Windows line ends", "hostname\r\n" + crlf, "hostname\r\n"},
+      {"cut after its begin line", owners + "# tonewell: static address of eth0\n", owners},
+      {"cut within a line", owners + block.substr(0, 60), owners},
+      {"cut within its begin line", owners + block.substr(0, 12), owners},
+      {"cut before its end line", owners + block.substr(0, block.size() - 16), owners},
+      {"cut within its end line", owners + block.substr(0, block.size() - 4), owners},
+      {"its begin line lost, owner's lines after it",
+       owners + block.substr(block.find("interface")) + "noipv6\n", owners + "noipv6\n"},
+      {"its end line removed by hand, owner's lines after it",
+       owners + "# tonewell: static address of eth0\ninterface eth0\nnoipv6\n",
+       owners + "# tonewell: static address of eth0\ninterface eth0\nnoipv6\n"},
+      {"the owner's own static lines", owners + "interface eth0\nstatic routers=10.0.0.1\n",
+       owners + "interface eth0\nstatic routers=10.0.0.1\n"},
+      {"the owner's last line without a line feed", owners + "#", owners + "#"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(withoutOwnBlock(c.conf), c.without);
+    // Added again, the block comes once, whole, at the end, on a line of
+    // its own.
+    const std::string before = c.without.back() == '\n' ? c.without : c.without + "\n";
+    EXPECT_EQ(withOwnBlock(c.conf, block), before + block);
+  }
 }
 
 TEST(ManagerTextsTest, TheEth0StanzaMadeStatic) {

@@ -145,6 +145,43 @@ TEST_F(NetworkDialogueTest, AWordThatIsNoAddressIsAskedAgainAndTheRestOfItsLineD
   }
 }
 
+// An answer of the right shape that still cannot work is asked again with
+// the reason, the rest of its line dropped.
+TEST_F(NetworkDialogueTest, AnAnswerThatCannotWorkIsAskedAgainWithTheReason) {
+  const std::string good =
+      "IP=192.168.1.20\nNetmask=255.255.255.0\nBroadcast=192.168.1.255\nDefaultRoute=192.168.1.1\n";
+  const struct {
+    const char* name;
+    std::string input;
+    std::string prompts;
+  } cases[] = {
+      {"a leading zero",
+       "192.168.001.020 255.255.255.0\n192.168.1.20 255.255.255.0 192.168.1.255 192.168.1.1\n",
+       kAskIp +
+           "192.168.001.020 has a group with a leading zero, which some tools read as octal.\n" +
+           kAskAll},
+      {"a netmask with gaps",
+       "192.168.1.20 255.0.255.0 x\n255.255.255.0 192.168.1.255 192.168.1.1\n",
+       kAskIp + kAskNetmask +
+           "255.0.255.0 is no netmask: its one bits are not all leading, as in 255.255.255.0.\n" +
+           kAskNetmask + kAskBroadcast + kAskRoute},
+      {"another network's broadcast",
+       "192.168.1.20 255.255.255.0 192.168.2.255\n192.168.1.255 192.168.1.1\n",
+       kAskAll.substr(0, kAskAll.size() - kAskRoute.size()) +
+           "192.168.2.255 is not the broadcast address of 192.168.1.20/24, which is "
+           "192.168.1.255.\n" +
+           kAskBroadcast + kAskRoute},
+      {"a gateway outside the network",
+       "192.168.1.20 255.255.255.0 192.168.1.255 10.0.0.1\n192.168.1.1\n",
+       kAskAll + "10.0.0.1 is outside the network of 192.168.1.20/24.\n" + kAskRoute},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(answer(c.input), c.prompts);
+    EXPECT_EQ(readFile(file_), good);
+  }
+}
+
 TEST_F(NetworkDialogueTest, ReplacesAnEarlierFileWhole) {
   std::ofstream(file_) << "IP=1.1.1.1\nNetmask=old\n";
   answer("DHCP\n");

@@ -28,7 +28,12 @@ TEST(NetworkLoaderTest, ReadsFilesLeniently) {
        "IP=192.168.1.20\nNetmask=255.255.255.0\nBroadcast=192.168.1.255\nDefaultRoute=192.168.1.1\n",
        {"192.168.1.20", "255.255.255.0", "192.168.1.255", "192.168.1.1"}},
       {"only DHCP", "IP=DHCP\n", {"DHCP", "", "", ""}},
-      {"CRLF lines", "IP=DHCP\r\nNetmask=255.0.0.0\r\n", {"DHCP\r", "255.0.0.0\r", "", ""}},
+      // The word DHCP with a Windows line end or blanks is the word; other
+      // values stay as written.
+      {"CRLF lines", "IP=DHCP\r\nNetmask=255.0.0.0\r\n", {"DHCP", "255.0.0.0\r", "", ""}},
+      {"blanks around DHCP", "IP= DHCP \t\n", {"DHCP", "", "", ""}},
+      {"lower-case dhcp", "IP=dhcp\n", {"dhcp", "", "", ""}},
+      {"DHCP within a word", "IP=xDHCP\n", {"xDHCP", "", "", ""}},
       {"blanks around =", "IP = 10.0.0.2\n", {" 10.0.0.2", "", "", ""}},
       {"two =", "Netmask=a=b\n", {"", "a=b", "", ""}},
       {"remark naming IP, no =", "the IP address below\n", {"the IP address below", "", "", ""}},

@@ -1,0 +1,36 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "common/config.h"
+#include "network/eth0_manager.h"
+#include "network/road_steps.h"
+
+// One manager's road: how the static address is handed to it in its own
+// format, how the DHCP road takes Tonewell's part back, and where that part
+// lies when it was left with this manager while another one manages eth0.
+// Each road is in a file of its own; manager_apply.cpp walks them in one
+// table. Adding a manager is one file and one row there (and its finding in
+// findEth0Manager).
+struct Road {
+  Eth0Manager manager;
+  const char* name;  // the manager, as the console names it
+  // Writes Tonewell's own profile, file, block or stanza and has the manager
+  // apply it, unless it already says the same and eth0 holds it.
+  Applied (*handOver)(const Stage& stage, const NetworkConfig& network);
+  // The DHCP road: removes Tonewell's part and has the manager take eth0
+  // back to DHCP; nothing when nothing of Tonewell's is there.
+  std::optional<Applied> (*giveBack)(const Stage& stage, const Eth0Finding& finding);
+  // The file that holds Tonewell's part; nothing when there is none.
+  std::optional<std::string> (*leftover)();
+  // Takes that part out of its file, asking the manager nothing (it does not
+  // manage eth0 now).
+  StepResult (*takeBackLeftover)(const Stage& stage);
+};
+
+extern const Road kNmRoad;
+extern const Road kNetworkdRoad;
+extern const Road kDhcpcdRoad;
+extern const Road kIfupdownRoad;

@@ -1,0 +1,106 @@
+// SPDX-License-Identifier: MIT
+#include "network/road_steps.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <iostream>
+#include <thread>
+
+#include "common/in_place_file.h"
+#include "common/read_text.h"
+#include "common/shell.h"
+#include "common/whole_file.h"
+#include "network/eth0_state.h"
+#include "network/step_lines.h"
+
+std::string stepText(const Failed& failed) {
+  return failed.step + ": " + failed.why;
+}
+
+int secondsLeft(const Stage& stage) {
+  const auto left =
+      std::chrono::duration_cast<std::chrono::seconds>(stage.end - std::chrono::steady_clock::now())
+          .count();
+  return static_cast<int>(std::min<long long>(left, kManagerCommandSeconds));
+}
+
+StepResult runStep(const Stage& stage, const std::string& command) {
+  const int seconds = secondsLeft(stage);
+  if (seconds <= 0)
+    return Failed{command, kStageTimeUpText};
+  const ShellRun ran = runShellBounded(command + " 2>&1", seconds);
+  if (ran.outcome.done)
+    return std::nullopt;
+  std::cerr << ran.output << std::flush;
+  return Failed{command, ran.outcome.reason + "; " + stepMessage(ran.output)};
+}
+
+std::string outputOf(const Stage& stage, const std::string& query) {
+  const int seconds = secondsLeft(stage);
+  if (seconds <= 0)
+    return {};
+  const ShellRun ran = runShellBounded(query + " 2>/dev/null", seconds);
+  return ran.outcome.done ? ran.output : std::string();
+}
+
+bool holdsNow(const Stage& stage, const NetworkConfig& network) {
+  const auto settled = std::chrono::steady_clock::now() + std::chrono::seconds(kSettleSeconds);
+  for (;;) {
+    struct stat st {};
+    const bool kept = ::lstat(kResolvConf, &st) == 0 && S_ISLNK(st.st_mode);
+    const std::string addresses = outputOf(stage, eth0AddressQuery());
+    const std::string routes = outputOf(stage, defaultRouteQuery());
+    if (eth0Holds(network, addresses, routes,
+                  kept ? std::nullopt : std::optional(readText(kResolvConf).value_or(""))))
+      return true;
+    if (std::chrono::steady_clock::now() >= settled || secondsLeft(stage) <= 0)
+      return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  }
+}
+
+std::optional<std::string> unsafeFolder(const std::string& folder) {
+  struct stat st {};
+  if (::lstat(folder.c_str(), &st) != 0)
+    return failedWith(errno).reason;
+  if (!S_ISDIR(st.st_mode))
+    return "the folder is no folder";
+  if (st.st_uid != ::geteuid() || (st.st_mode & (S_IWGRP | S_IWOTH)) != 0)
+    return "the folder is not root's alone";
+  return std::nullopt;
+}
+
+bool rootsFileAt(const std::string& path) {
+  struct stat st {};
+  return ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid();
+}
+
+bool maskedWithDevNull(const std::string& path) {
+  char target[16] = {};
+  const ssize_t got = ::readlink(path.c_str(), target, sizeof target - 1);
+  return got > 0 && std::string(target, static_cast<size_t>(got)) == "/dev/null";
+}
+
+StepResult writeOwn(const std::string& path, const std::string& text) {
+  if (const std::optional<std::string> unsafe = unsafeFolder(folderOf(path)))
+    return Failed{"write " + path, *unsafe};
+  const Outcome written = writeWholeFile(path, text);
+  return written.done ? std::nullopt : StepResult(Failed{"write " + path, written.reason});
+}
+
+StepResult removeOwn(const std::string& path) {
+  if (!rootsFileAt(path))
+    return Failed{"remove " + path, "not a file of root's"};
+  if (::unlink(path.c_str()) != 0)
+    return Failed{"remove " + path, failedWith(errno).reason};
+  return std::nullopt;
+}
+
+StepResult rewriteOwn(const char* path, const std::string& text) {
+  const Outcome written = rewriteInPlace(path, text);
+  return written.done ? std::nullopt
+                      : StepResult(Failed{std::string("write ") + path, written.reason});
+}

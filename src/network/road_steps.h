@@ -1,0 +1,99 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <chrono>
+#include <optional>
+#include <string>
+
+#include "common/config.h"
+#include "network/manager_apply.h"
+
+// The steps every manager's road is made of: the manager's commands, bounded
+// in time, and the files written, rewritten or removed, each reporting the
+// step that failed and why; the roads run them in order up to the first that
+// fails.
+
+// A step that failed: what it was (the command, or what was done to which
+// file) and why.
+struct Failed {
+  std::string step;
+  std::string why;
+  bool said = false;  // the owner must act: the reason is on the console too
+};
+using StepResult = std::optional<Failed>;
+
+// The failed step as the debug log names it.
+std::string stepText(const Failed& failed);
+
+// What a road did: whether it changed anything, and the step that failed.
+struct Applied {
+  bool changed = true;
+  StepResult failure;
+  bool removed = false;  // on the DHCP road: Tonewell's part is gone
+};
+
+// The time the network stage's manager commands may still take.
+struct Stage {
+  std::chrono::steady_clock::time_point end =
+      std::chrono::steady_clock::now() + std::chrono::seconds(kNetworkStageSeconds);
+};
+
+// The seconds the next command of `stage` may take: kManagerCommandSeconds,
+// or what is left of the stage when that is less.
+int secondsLeft(const Stage& stage);
+
+// Runs one of the manager's commands, for its time at most. What it printed
+// is shown on the console only when it fails, and then goes into the reason
+// too.
+StepResult runStep(const Stage& stage, const std::string& command);
+
+// What a query of the machine's state prints; empty when it fails or gives
+// no answer in time.
+std::string outputOf(const Stage& stage, const std::string& query);
+
+inline constexpr const char* kResolvConf = "/etc/resolv.conf";
+
+// True when eth0 holds the static address, route and name server
+// (eth0Holds), or comes to hold them within kSettleSeconds: at boot the
+// manager may still be applying what it was given at the last start. What
+// was written is applied again only where eth0 does not come to hold it.
+bool holdsNow(const Stage& stage, const NetworkConfig& network);
+
+// Why a file may not be written into `folder`: it must be a folder (not a
+// link to one) that only root can write, as the managers' folders are;
+// nothing when it is.
+std::optional<std::string> unsafeFolder(const std::string& folder);
+
+// True when `path` is a regular file of root's, looked at where it stands.
+bool rootsFileAt(const std::string& path);
+
+// True when `path` is a link to /dev/null, as systemctl and networkctl mask
+// a file.
+bool maskedWithDevNull(const std::string& path);
+
+// Writes `text` whole as `path`: a link or file there is replaced, never
+// followed.
+StepResult writeOwn(const std::string& path, const std::string& text);
+
+StepResult removeOwn(const std::string& path);
+
+// Rewrites the file `path` in place to `text` (see rewriteInPlace).
+StepResult rewriteOwn(const char* path, const std::string& text);
+
+// Runs `steps` in order up to the first that fails.
+template <typename... Steps>
+StepResult inOrder(Steps... steps) {
+  StepResult failure;
+  (void)((failure = steps(), !failure) && ...);
+  return failure;
+}
+
+// A DHCP road: the steps that remove Tonewell's part, then those that give
+// eth0 back to DHCP, each run up to the first that fails; what the road did
+// is said as it was.
+template <typename Removal, typename GiveBack>
+Applied takenBack(Removal removal, GiveBack given) {
+  if (const StepResult failed = removal())
+    return {true, failed, false};
+  return {true, given(), true};
+}

@@ -1,0 +1,34 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "common/config.h"
+
+// A static address, parsed and checked once: every value a dotted address
+// without leading zeros, the netmask a run of ones then zeros, the
+// broadcast address the network's, the gateway inside the network.
+struct StaticAddress {
+  uint32_t address = 0;
+  int prefix = 0;
+  uint32_t broadcast = 0;
+  uint32_t gateway = 0;
+};
+
+// Why the answer `word` to the network setting `key` (kIpKey, kNetmaskKey,
+// kBroadcastKey or kDefaultRouteKey) cannot work, given the answers before
+// it in `soFar` (asked in that order); nothing when it can. The address may
+// be the word DHCP. One sentence, for the console and the debug log: the
+// dialogue, the boot partition's file and the static stage judge alike.
+std::optional<std::string> networkAnswerFault(const NetworkConfig& soFar, const std::string& key,
+                                              const std::string& word);
+
+// The static address of `network`, or why it cannot work: the first fault
+// networkAnswerFault finds, the settings taken in their order.
+struct StaticAddressCheck {
+  std::optional<StaticAddress> address;
+  std::string fault;  // empty when the address is there
+};
+StaticAddressCheck checkStaticAddress(const NetworkConfig& network);
