@@ -162,6 +162,7 @@ std::string asUtf8(const std::string& text) {
 BootAnswers parseBootAnswers(const std::string& text, const std::vector<std::string>& deviceLines) {
   BootAnswers answers;
   std::map<std::string, size_t> lineOf;
+  bool ipRefused = false;
   std::istringstream in(asUtf8(text));
   std::string raw;
   for (size_t number = 1; std::getline(in, raw); ++number) {
@@ -202,6 +203,7 @@ BootAnswers parseBootAnswers(const std::string& text, const std::vector<std::str
       answers.given[key] = value;
     } else {
       answers.faults.push_back(fault(number, key + " wants " + entry->wanted));
+      ipRefused = ipRefused || key == kIpKey;
     }
   }
   // Nobody may be at the console: the file answers every question. Without
@@ -210,7 +212,11 @@ BootAnswers parseBootAnswers(const std::string& text, const std::vector<std::str
   GivenAnswers& given = answers.given;
   const bool dhcp = !given.contains(kIpKey) || given[kIpKey] == kDhcpWord;
   std::string missing;
+  // An IP line that was refused says all there is to say: its companions are
+  // no fault of their own.
   for (const char* key : {kNetmaskKey, kBroadcastKey, kDefaultRouteKey}) {
+    if (ipRefused)
+      break;
     if (dhcp && given.contains(key))
       answers.faults.push_back(fault(lineOf[key], std::string(key) + " without a static IP"));
     if (!dhcp && !given.contains(key))
@@ -221,7 +227,7 @@ BootAnswers parseBootAnswers(const std::string& text, const std::vector<std::str
   // A whole static address is judged as the dialogue judges its answers, each
   // against those before it: a netmask with gaps, a broadcast address not the
   // network's, a gateway outside it cannot work.
-  if (!dhcp && missing.empty()) {
+  if (!dhcp && missing.empty() && answers.faults.empty()) {
     NetworkConfig soFar;
     for (const SettingField& setting : networkSettingFields(soFar)) {
       const std::string& value = given[setting.key];

@@ -142,7 +142,7 @@ TEST(BootAnswersTest, EachValueIsCheckedByTheConsolesRuleAndAnyFaultGivesNoAnswe
       {"an address some tools read as octal",
        "IP=192.168.001.010\nNetmask=255.255.255.0\nBroadcast=192.168.1.255\nDefaultRoute=192.168.1.1\n",
        {},
-       {"line 1: 192.168.001.010 has a group with a leading zero, which some tools read as octal"}},
+       {"line 1: IP wants DHCP or an address such as 192.168.1.20"}},
       {"a device not listed",
        "Output=hw:CARD=Other,DEV=0\n",
        {},
