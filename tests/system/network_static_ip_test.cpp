@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <optional>
 
+#include "common/config.h"
 #include "network/static_ip.h"
 #include "player_cpu.h"
 #include "sandbox.h"
@@ -92,7 +93,7 @@ TEST(NetworkStaticIpTest, DebugLogOfALaterStartWithAStaticFile) {
 // Settings that cannot work are refused whole, before anything is run or
 // handed to a manager: the console and the debug log name the file and why.
 TEST(NetworkStaticIpTest, ASettingThatCannotWorkRunsNothing) {
-  const std::string file = "/tonewell/config/network.conf: ";
+  const std::string file = std::string(kSettingsFolder) + "/network.conf: ";
   const std::string left = "; the network was left as it was";
   const auto settings = [](const char* ip, const char* netmask, const char* broadcast,
                            const char* route) {
