@@ -21,6 +21,14 @@
 #     --boot-disk FILE  a second disk (a raw FAT image) that the guest mounts
 #                       at /boot, as a board's boot partition is; not on
 #                       raspi3b, whose one disk is its SD card
+#     --capture FILE    the DAC's sound written to FILE (qemu's WAV backend,
+#                       in the DAC's own format: 48 kHz, stereo, s16)
+#     --music C:H       the guest's 10.0.2.4:3483 and 10.0.2.4:9000 reach the
+#                       host's loopback ports C (the music server's control
+#                       port) and H (its HTTP port), through music_server.py's
+#                       relay; nothing else leaves the machine (qemu forwards
+#                       to the host only from an address of its own network
+#                       other than its gateway 10.0.2.2 and its DNS 10.0.2.3)
 #     --board NAME      the machine: standard (the default, below), ohci (a PC
 #                       whose only USB host is a standalone OHCI controller,
 #                       the DAC on it), q35 (qemu's q35 PC with its own ICH9
@@ -35,7 +43,7 @@
 # caller keeps them apart from what the guest says.
 # The standard machine has an xHCI (id xhci) and an EHCI (id ehci) USB host controller
 # and a USB audio device (id dac) on the xHCI bus, whose sound goes nowhere
-# (audiodev snd0 of driver none).
+# (audiodev snd0 of driver none) unless --capture names a file.
 # The settings disk (a raw ext2 image) is mounted in the guest at
 # /tonewell/config, so what one boot writes there the next one reads.
 # The machine follows the image's architecture (IMAGE_DIR/arch): a PC for
@@ -49,7 +57,7 @@ fi
 IMAGE=$1
 DISK=$2
 shift 2
-cpus=4 mode=test limit=600 signal=off kernel=vmlinuz dac=on monitor=none extra="" report="" board=standard boot_disk=""
+cpus=4 mode=test limit=600 signal=off kernel=vmlinuz dac=on monitor=none extra="" report="" board=standard boot_disk="" capture="" music=""
 while [ $# -gt 0 ]; do
   case "$1" in
     --cpus) cpus=$2; shift 2 ;;
@@ -64,6 +72,8 @@ while [ $# -gt 0 ]; do
     --report) report=$2; shift 2 ;;
     --board) board=$2; shift 2 ;;
     --boot-disk) boot_disk=$2; shift 2 ;;
+    --capture) capture=$2; shift 2 ;;
+    --music) music=$2; shift 2 ;;
     *) echo "boot-vm: unknown option $1" >&2; exit 2 ;;
   esac
 done
@@ -76,7 +86,16 @@ case "$arch" in
 esac
 
 usb=(-device "qemu-xhci,id=xhci" -device "usb-ehci,id=ehci") dac_bus=,bus=xhci.0
-net=(-nic "user,restrict=on,model=$nic")
+# restrict=on: the guest reaches nothing outside but the forwards below.
+forwards=""
+if [ -n "$music" ]; then
+  # qemu runs the command for each connection the guest makes, the
+  # connection on its standard input and output; commas are doubled in
+  # qemu's option values.
+  relay="python3 $(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/music_server.py relay 127.0.0.1"
+  forwards=",guestfwd=tcp:10.0.2.4:3483-cmd:$relay ${music%%:*},guestfwd=tcp:10.0.2.4:9000-cmd:$relay ${music##*:}"
+fi
+net=(-nic "user,restrict=on,model=$nic$forwards")
 disk=(-drive "file=$DISK,format=raw,if=virtio")
 # The guest finds the settings disk first (vda), the boot partition second.
 if [ -n "$boot_disk" ]; then
@@ -109,7 +128,11 @@ case "$board/$arch" in
     fi ;;
   *) echo "boot-vm: no board $board for $arch" >&2; exit 2 ;;
 esac
-usb+=(-audiodev "none,id=snd0")
+if [ -n "$capture" ]; then
+  usb+=(-audiodev "wav,id=snd0,path=${capture//,/,,},out.frequency=48000,out.channels=2,out.format=s16")
+else
+  usb+=(-audiodev "none,id=snd0")
+fi
 [ "$dac" = on ] && usb+=(-device "usb-audio,id=dac$dac_bus,audiodev=snd0")
 
 foreground=()
