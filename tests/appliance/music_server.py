@@ -22,6 +22,13 @@ The tracks play one after the other: each starts once the one before it
 has ended ("STMu"). GET /played answers "yes" once all have ended, "no"
 before, so a guest can wait for the end.
 
+A player whose HELO gives MIXER_MAC is the guest's mixer step instead
+(squeezelite -m MIXER_MAC -V CONTROL): it is sent only a gain far above
+unity, which a player with -V puts on the DAC's mixer, clamped to its top,
+and a status request after it; once its answer is in, GET /mixer answers
+"yes". qemu's DAC scales every sample by its mixer, and only at the top
+passes them unchanged.
+
     music_server.py relay HOST PORT
 
 is the relay: it joins its standard input (the guest's connection, as
@@ -43,6 +50,8 @@ HTTP_PORT = 9000        # the port the guest sees the HTTP server on
 REQUEST = "GET /{name} HTTP/1.0\r\n\r\n"
 KEEPALIVE_SECONDS = 5
 UNITY_GAIN = 0x10000
+MIXER_MAC = bytes.fromhex("020000000001")
+MIXER_GAIN = 0x80000    # +18 dB, above the top of qemu's DAC (+8 dB)
 # strm's PCM fields for 16-bit (size '1'), 48 kHz (rate '4' in the
 # player's table), stereo, little-endian ('1').
 PCM_FIELDS = b"1421"
@@ -68,8 +77,8 @@ def strm_status():
     return server_packet(b"strm", b"t" + bytes(13) + struct.pack(">IHI", 0, 0, 0))
 
 
-def audg_unity():
-    return server_packet(b"audg", struct.pack(">IIBBII", 0, 0, 1, 255, UNITY_GAIN, UNITY_GAIN))
+def audg(gain):
+    return server_packet(b"audg", struct.pack(">IIBBII", 0, 0, 1, 255, gain, gain))
 
 
 class MusicServer:
@@ -83,6 +92,8 @@ class MusicServer:
         self.ended = 0             # tracks that have ended
         self.events = []           # (seconds since the start, event, output fullness, output size)
         self.helos = 0
+        self.mixer_set = False
+        self.mixer = None          # the mixer step's connection
         self.connection = None
         self.began = time.monotonic()
         self.control = socket.create_server(("127.0.0.1", 0))
@@ -138,8 +149,6 @@ class MusicServer:
             pass
 
     def _serve_player(self, conn):
-        with self.lock:
-            self.connection = conn
         buffered = b""
         while True:
             try:
@@ -162,12 +171,21 @@ class MusicServer:
         conn.close()
 
     def _packet(self, conn, opcode, data):
-        if opcode == b"HELO":
+        if opcode == b"HELO" and data[2:8] == MIXER_MAC:
             with self.lock:
+                self.mixer = conn
+            self._send(conn, audg(MIXER_GAIN))
+            self._send(conn, strm_status())
+        elif opcode == b"STAT" and conn is self.mixer:
+            with self.lock:
+                self.mixer_set = self.mixer_set or data[:4] == b"STMt"
+        elif opcode == b"HELO":
+            with self.lock:
+                self.connection = conn
                 self.helos += 1
                 first = self.current < 0
             self._send(conn, server_packet(b"aude", b"\1\1"))
-            self._send(conn, audg_unity())
+            self._send(conn, audg(UNITY_GAIN))
             if first:
                 self._start_next(conn)
         elif opcode == b"STAT" and len(data) >= 4:
@@ -210,8 +228,9 @@ class MusicServer:
 
             def do_GET(self):
                 name = self.path.strip("/")
-                if name == "played":
-                    body, kind = (b"yes\n" if server.played() else b"no\n"), "text/plain"
+                if name in ("played", "mixer"):
+                    done = server.played() if name == "played" else server.mixer_set
+                    body, kind = (b"yes\n" if done else b"no\n"), "text/plain"
                 else:
                     found = [t for t in server.tracks if t[0] == name]
                     if not found:
