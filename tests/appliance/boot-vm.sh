@@ -21,14 +21,10 @@
 #     --boot-disk FILE  a second disk (a raw FAT image) that the guest mounts
 #                       at /boot, as a board's boot partition is; not on
 #                       raspi3b, whose one disk is its SD card
-#     --capture FILE    the DAC's sound written to FILE (qemu's WAV backend,
-#                       in the DAC's own format: 48 kHz, stereo, s16)
-#     --music C:H       the guest's 10.0.2.4:3483 and 10.0.2.4:9000 reach the
-#                       host's loopback ports C (the music server's control
-#                       port) and H (its HTTP port), through music_server.py's
-#                       relay; nothing else leaves the machine (qemu forwards
-#                       to the host only from an address of its own network
-#                       other than its gateway 10.0.2.2 and its DNS 10.0.2.3)
+#     --capture FILE    the DAC's sound written to FILE (music-qemu.sh)
+#     --music C:H       the guest's 10.0.2.4:3483 and :9000 reach the host's
+#                       loopback ports C and H, the music server's control
+#                       and HTTP ports (music-qemu.sh)
 #     --board NAME      the machine: standard (the default, below), ohci (a PC
 #                       whose only USB host is a standalone OHCI controller,
 #                       the DAC on it), q35 (qemu's q35 PC with its own ICH9
@@ -86,15 +82,9 @@ case "$arch" in
 esac
 
 usb=(-device "qemu-xhci,id=xhci" -device "usb-ehci,id=ehci") dac_bus=,bus=xhci.0
-# restrict=on: the guest reaches nothing outside but the forwards below.
-forwards=""
-if [ -n "$music" ]; then
-  # qemu runs the command for each connection the guest makes, the
-  # connection on its standard input and output; commas are doubled in
-  # qemu's option values.
-  relay="python3 $(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/music_server.py relay 127.0.0.1"
-  forwards=",guestfwd=tcp:10.0.2.4:3483-cmd:$relay ${music%%:*},guestfwd=tcp:10.0.2.4:9000-cmd:$relay ${music##*:}"
-fi
+# shellcheck source=tests/appliance/music-qemu.sh
+. "$(dirname "${BASH_SOURCE[0]}")/music-qemu.sh"
+music_qemu "$capture" "$music"
 net=(-nic "user,restrict=on,model=$nic$forwards")
 disk=(-drive "file=$DISK,format=raw,if=virtio")
 # The guest finds the settings disk first (vda), the boot partition second.
@@ -128,11 +118,7 @@ case "$board/$arch" in
     fi ;;
   *) echo "boot-vm: no board $board for $arch" >&2; exit 2 ;;
 esac
-if [ -n "$capture" ]; then
-  usb+=(-audiodev "wav,id=snd0,path=${capture//,/,,},out.frequency=48000,out.channels=2,out.format=s16")
-else
-  usb+=(-audiodev "none,id=snd0")
-fi
+usb+=(-audiodev "$audiodev")
 [ "$dac" = on ] && usb+=(-device "usb-audio,id=dac$dac_bus,audiodev=snd0")
 
 foreground=()

@@ -72,6 +72,7 @@ from checks import (BOOT_ANSWERS, DEFAULTS_COMMAND, DEVICE, DEVICE_PROMPT, FIRST
                     dac_choice, player_command, player_file, report_end)
 from debian_net import chains, run_jobs
 from machine import Machine, boot_disk_names, make_boot_disk, parse_facts, read_disk_file
+import plays
 from scenarios import answer_dialogues, player_answers
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -256,7 +257,7 @@ class Tier:
         shutil.copyfile(os.path.join(self.image, "disk.img"), path)
         return path
 
-    def check_start(self, s, pairs, kernel="standard", at_boot=True, priority="45", network=True):
+    def check_start(self, s, pairs, kernel="standard", at_boot=True, priority="45", network=True, server=""):
         """What a start by the unit must show."""
         r = self.results
         facts = facts_of(pairs)
@@ -268,7 +269,7 @@ class Tier:
                 len(players) == 1 and players[0][-1] == UNIT_CGROUP, f"{players}")
         check_machine(r, s, facts, kernel=kernel)
         check_usb_irqs(r, s, facts)
-        check_tuned_player(r, s, facts, priority, player_command(priority))
+        check_tuned_player(r, s, facts, priority, player_command(priority, server=server))
         check_audio_interrupt(r, s, facts, self.arch)
         if kernel == "real-time":
             check_irq_thread(r, s, facts)
@@ -463,23 +464,34 @@ def run_first_starts(tier):
 def headless_first_start(tier, folder):
     """A first start answered by tonewell.txt on the boot partition, a FAT
     disk the root's fstab mounts at `folder`, nobody at tty1; on a fresh
-    disk."""
+    disk. The owner names the music server there: the player it starts
+    plays a PCM and a FLAC track, and the DAC's capture must hold both
+    whole."""
     r = tier.results
     s = "systemd headless first start"
     disk = tier.fresh_disk("disk-headless.img")
     boot = os.path.join(tier.work, "boot-headless.img")
-    make_boot_disk(boot, {"tonewell.txt": BOOT_ANSWERS.encode()})
+    answers = BOOT_ANSWERS.replace("Server=\r\n", f"Server={plays.SERVER}\r\n")
+    make_boot_disk(boot, {"tonewell.txt": answers.encode()})
     # The boot partition, as an owner's machine names it in its fstab.
     write_root_file(disk, "/etc/fstab", f"/dev/vdb {folder} vfat defaults 0 0\n")
-    found, _ = tier.boot(s, "systemd-headless.log", "headless", disk=disk, options=("--boot-disk", boot))
+    with open(plays.MUSIC_SCRIPT, encoding="utf-8") as f:
+        write_root_file(disk, "/usr/libexec/appliance/music", f.read())
+    play = plays.Play(tier.work, "headless")
+    try:
+        found, _ = tier.boot(s, "systemd-headless.log", "headless", disk=disk,
+                             options=("--boot-disk", boot, *play.boot_options("tier")))
+    finally:
+        play.close()
+    play.check(r, s, facts_of(found.get("headless", [])))
     shown = tier.screens.get("systemd-headless.log", [])
     if r.check(s, "the agent reported the start", "headless" in found, f"sections {list(found)}"):
         r.check(s, "tty1 shows no question", not shows(shown, NETWORK_ANSWERS[0][0]) and
                 not shows(shown, DEVICE_PROMPT))
         for line in boot_answers_lines(folder):
             r.check(s, f"tty1 says '{line}'", shows(shown, line))
-        tier.check_start(s, found["headless"], priority="50")
-    tier.check_settings(s, disk, player_file(priority="50"))
+        tier.check_start(s, found["headless"], priority="50", server=plays.SERVER)
+    tier.check_settings(s, disk, player_file(priority="50", server=plays.SERVER))
     names = boot_disk_names(boot)
     r.check(s, "the boot partition holds tonewell.txt.done and no tonewell.txt", names == ["tonewell.txt.done"],
             f"{names}")

@@ -26,7 +26,7 @@ A player whose HELO gives MIXER_MAC is the guest's mixer step instead
 (squeezelite -m MIXER_MAC -V CONTROL): it is sent only a gain far above
 unity, which a player with -V puts on the DAC's mixer, clamped to its top,
 and a status request after it; once its answer is in, GET /mixer answers
-"yes". qemu's DAC scales every sample by its mixer, and only at the top
+"yes", and the first track starts (the server holds it back until then). qemu's DAC scales every sample by its mixer, and only at the top
 passes them unchanged.
 
     music_server.py relay HOST PORT
@@ -178,16 +178,20 @@ class MusicServer:
             self._send(conn, strm_status())
         elif opcode == b"STAT" and conn is self.mixer:
             with self.lock:
-                self.mixer_set = self.mixer_set or data[:4] == b"STMt"
+                newly = not self.mixer_set and data[:4] == b"STMt"
+                self.mixer_set = self.mixer_set or newly
+                player = self.connection
+            if newly and player:
+                self._start(player, 0)
         elif opcode == b"HELO":
             with self.lock:
                 self.connection = conn
                 self.helos += 1
-                first = self.current < 0
+                ready = self.mixer_set
             self._send(conn, server_packet(b"aude", b"\1\1"))
             self._send(conn, audg(UNITY_GAIN))
-            if first:
-                self._start_next(conn)
+            if ready:
+                self._start(conn, 0)
         elif opcode == b"STAT" and len(data) >= 4:
             event = data[:4].decode("ascii", "replace")
             # The output buffer's size and fullness, after the event, three
@@ -201,14 +205,15 @@ class MusicServer:
                     self.ended = self.current + 1
                 self.lock.notify_all()
             if ended:
-                self._start_next(conn)
+                self._start(conn, self.ended)
 
-    def _start_next(self, conn):
+    def _start(self, conn, index):
+        """Starts track `index` if it is the next and not started yet."""
         with self.lock:
-            if self.current + 1 >= len(self.tracks):
+            if index >= len(self.tracks) or self.current != index - 1:
                 return
-            self.current += 1
-            name, fmt, _, _ = self.tracks[self.current]
+            self.current = index
+            name, fmt, _, _ = self.tracks[index]
         self._send(conn, strm_start(fmt, name))
 
     def _keepalive(self):

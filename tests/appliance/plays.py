@@ -9,11 +9,13 @@ file, and the checks that the whole of each track arrived with no break.
     play.check(results, facts)
     play.close()
 
-The guest is told by the kernel command line word MUSIC_WORD to turn the
-DAC's mixer to its top before the start (qemu scales the samples by it:
-its default 240 of 255 would change every one), and after the start to
-wait until the server says every track has ended; it reports
-"@@ music-played yes" (or no)."""
+The guest is told by the kernel command line word PREFIX.music=yes
+(appliance. for the BusyBox machines' console job, tier. for the systemd
+tier's agent) to turn the DAC's mixer to its top (qemu scales the samples
+by it: its default, 241 of 255, would change every one; the server holds
+the first track back until then), and to wait until the server says every
+track has ended; it reports "@@ music-played yes" (or no). Both run the
+guest's music script (MUSIC_SCRIPT)."""
 
 import os
 
@@ -23,7 +25,7 @@ from music_server import MUSIC_HOST, MusicServer
 
 # The player's server setting, as an owner answers it.
 SERVER = MUSIC_HOST
-MUSIC_WORD = "appliance.music=yes"
+MUSIC_SCRIPT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "guest/usr/libexec/appliance/music")
 TRACK_SECONDS = 10
 
 
@@ -35,9 +37,9 @@ class Play:
         self.tracks = audio_signal.tracks(os.path.join(folder, f"{name}-tracks"), seconds)
         self.server = MusicServer(self.tracks)
 
-    def boot_options(self):
+    def boot_options(self, prefix="appliance"):
         control, http = self.server.ports
-        return ("--capture", self.capture, "--music", f"{control}:{http}", "--append", MUSIC_WORD)
+        return ("--capture", self.capture, "--music", f"{control}:{http}", "--append", f"{prefix}.music=yes")
 
     def check(self, results, scenario, facts):
         """The guest waited for the end, the server saw each track end, and
