@@ -20,7 +20,8 @@ has not heard from for 35 s).
 
 The tracks play one after the other: each starts once the one before it
 has ended ("STMu"). GET /played answers "yes" once all have ended, "no"
-before, so a guest can wait for the end.
+before, so a guest can wait for the end; GET /started "yes" once the
+first has begun to play ("STMs").
 
 A player whose HELO gives MIXER_MAC is the guest's mixer step instead
 (squeezelite -m MIXER_MAC -V CONTROL): it is sent only a gain far above
@@ -233,8 +234,9 @@ class MusicServer:
 
             def do_GET(self):
                 name = self.path.strip("/")
-                if name in ("played", "mixer"):
-                    done = server.played() if name == "played" else server.mixer_set
+                if name in ("played", "started", "mixer"):
+                    done = {"played": server.played, "started": lambda: server.count("STMs") > 0,
+                            "mixer": lambda: server.mixer_set}[name]()
                     body, kind = (b"yes\n" if done else b"no\n"), "text/plain"
                 else:
                     found = [t for t in server.tracks if t[0] == name]
