@@ -11,6 +11,7 @@
 # loopback ports C and H through music_server.py's relay). The guest reaches
 # nothing else (restrict=on); qemu forwards only from an address of the
 # guest's network that is neither its gateway 10.0.2.2 nor its DNS 10.0.2.3.
+# shellcheck disable=SC2034 # audiodev and forwards are the caller's to read
 music_qemu() {
   local capture=$1 music=$2 relay
   if [ -n "$capture" ]; then
