@@ -24,19 +24,23 @@
 #                       partition, where the root's fstab names it
 #     --kernel-names    leave out net.ifnames=0: the card keeps the name
 #                       udev gives it (ens3), as on Debian's own installs
+#     --capture FILE    the DAC's sound written to FILE (music-qemu.sh)
+#     --music C:H       the guest's 10.0.2.4:3483 and :9000 reach the host's
+#                       loopback ports C and H, the music server's control
+#                       and HTTP ports (music-qemu.sh)
 #     --mode MODE       accepted for boot-vm.sh's callers; no effect
 #
 # qemu's own messages go to standard error.
 set -euo pipefail
 
 if [ $# -lt 2 ]; then
-  sed -n '2,22p' "$0" >&2
+  sed -n '2,26p' "$0" >&2
   exit 2
 fi
 IMAGE=$1
 DISK=$2
 shift 2
-cpus=4 limit=900 suffix="" monitor=none report="" extra="" boot_disk=() ifnames=" net.ifnames=0"
+cpus=4 limit=900 suffix="" monitor=none report="" extra="" boot_disk=() ifnames=" net.ifnames=0" capture="" music=""
 while [ $# -gt 0 ]; do
   case "$1" in
     --cpus) cpus=$2; shift 2 ;;
@@ -48,6 +52,8 @@ while [ $# -gt 0 ]; do
     --append) extra="$extra $2"; shift 2 ;;
     --boot-disk) boot_disk=(-drive "file=$2,format=raw,if=virtio"); shift 2 ;;
     --kernel-names) ifnames=""; shift ;;
+    --capture) capture=$2; shift 2 ;;
+    --music) music=$2; shift 2 ;;
     --mode) shift 2 ;;
     *) echo "boot-debian: unknown option $1" >&2; exit 2 ;;
   esac
@@ -68,6 +74,10 @@ case "$arch" in
   *) echo "boot-debian: unknown architecture $arch in $IMAGE/arch" >&2; exit 2 ;;
 esac
 
+# shellcheck source=tests/appliance/music-qemu.sh
+. "$(dirname "${BASH_SOURCE[0]}")/music-qemu.sh"
+music_qemu "$capture" "$music"
+
 ports=()
 [ -n "$report" ] && ports=(-device "virtio-serial-pci,id=ports" -chardev "file,id=report,path=$report"
   -device "virtserialport,bus=ports.0,chardev=report,name=appliance.report")
@@ -76,9 +86,9 @@ exec timeout -k 10 "$limit" \
   "${machine[@]}" -accel tcg -smp "$cpus" -m 1024 \
   -display none -monitor "$monitor" \
   -chardev "stdio,id=console,signal=off" -serial chardev:console \
-  -device "qemu-xhci,id=xhci" -device "usb-ehci,id=ehci" -audiodev "none,id=snd0" -device "usb-audio,id=dac,bus=xhci.0,audiodev=snd0" \
+  -device "qemu-xhci,id=xhci" -device "usb-ehci,id=ehci" -audiodev "$audiodev" -device "usb-audio,id=dac,bus=xhci.0,audiodev=snd0" \
   "${keyboard[@]}" "${ports[@]}" \
-  -nic "user,restrict=on,model=$nic" \
+  -nic "user,restrict=on,model=$nic$forwards" \
   -drive "file=$DISK,format=raw,if=virtio" "${boot_disk[@]}" \
   -kernel "$IMAGE/vmlinuz$suffix" -initrd "$IMAGE/initrd.img$suffix" \
   -append "root=/dev/vda rw $kernel_line quiet loglevel=3$extra" \

@@ -21,6 +21,10 @@
 #     --boot-disk FILE  a second disk (a raw FAT image) that the guest mounts
 #                       at /boot, as a board's boot partition is; not on
 #                       raspi3b, whose one disk is its SD card
+#     --capture FILE    the DAC's sound written to FILE (music-qemu.sh)
+#     --music C:H       the guest's 10.0.2.4:3483 and :9000 reach the host's
+#                       loopback ports C and H, the music server's control
+#                       and HTTP ports (music-qemu.sh)
 #     --board NAME      the machine: standard (the default, below), ohci (a PC
 #                       whose only USB host is a standalone OHCI controller,
 #                       the DAC on it), q35 (qemu's q35 PC with its own ICH9
@@ -35,7 +39,7 @@
 # caller keeps them apart from what the guest says.
 # The standard machine has an xHCI (id xhci) and an EHCI (id ehci) USB host controller
 # and a USB audio device (id dac) on the xHCI bus, whose sound goes nowhere
-# (audiodev snd0 of driver none).
+# (audiodev snd0 of driver none) unless --capture names a file.
 # The settings disk (a raw ext2 image) is mounted in the guest at
 # /tonewell/config, so what one boot writes there the next one reads.
 # The machine follows the image's architecture (IMAGE_DIR/arch): a PC for
@@ -49,7 +53,7 @@ fi
 IMAGE=$1
 DISK=$2
 shift 2
-cpus=4 mode=test limit=600 signal=off kernel=vmlinuz dac=on monitor=none extra="" report="" board=standard boot_disk=""
+cpus=4 mode=test limit=600 signal=off kernel=vmlinuz dac=on monitor=none extra="" report="" board=standard boot_disk="" capture="" music=""
 while [ $# -gt 0 ]; do
   case "$1" in
     --cpus) cpus=$2; shift 2 ;;
@@ -64,6 +68,8 @@ while [ $# -gt 0 ]; do
     --report) report=$2; shift 2 ;;
     --board) board=$2; shift 2 ;;
     --boot-disk) boot_disk=$2; shift 2 ;;
+    --capture) capture=$2; shift 2 ;;
+    --music) music=$2; shift 2 ;;
     *) echo "boot-vm: unknown option $1" >&2; exit 2 ;;
   esac
 done
@@ -76,7 +82,10 @@ case "$arch" in
 esac
 
 usb=(-device "qemu-xhci,id=xhci" -device "usb-ehci,id=ehci") dac_bus=,bus=xhci.0
-net=(-nic "user,restrict=on,model=$nic")
+# shellcheck source=tests/appliance/music-qemu.sh
+. "$(dirname "${BASH_SOURCE[0]}")/music-qemu.sh"
+music_qemu "$capture" "$music"
+net=(-nic "user,restrict=on,model=$nic$forwards")
 disk=(-drive "file=$DISK,format=raw,if=virtio")
 # The guest finds the settings disk first (vda), the boot partition second.
 if [ -n "$boot_disk" ]; then
@@ -109,7 +118,7 @@ case "$board/$arch" in
     fi ;;
   *) echo "boot-vm: no board $board for $arch" >&2; exit 2 ;;
 esac
-usb+=(-audiodev "none,id=snd0")
+usb+=(-audiodev "$audiodev")
 [ "$dac" = on ] && usb+=(-device "usb-audio,id=dac$dac_bus,audiodev=snd0")
 
 foreground=()

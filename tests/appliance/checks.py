@@ -50,15 +50,15 @@ def dac_choice(lines):
     return choice
 
 
-def player_file(priority="45", options="", alsa="40:4::0", buffer="4096:3072"):
-    return (f"Output={DEVICE}\nPlayerName=Tonewell\nModelName=Tonewell\nServer=\n"
+def player_file(priority="45", options="", alsa="40:4::0", buffer="4096:3072", server=""):
+    return (f"Output={DEVICE}\nPlayerName=Tonewell\nModelName=Tonewell\nServer={server}\n"
             f"AlsaParams={alsa}\nBuffer={buffer}\nPriority={priority}\n"
             + (f"AdditionalOptions={options}\n" if options else ""))
 
 
-def player_command(priority="45", options="", alsa="40:4::0", buffer="4096:3072"):
+def player_command(priority="45", options="", alsa="40:4::0", buffer="4096:3072", server=""):
     return (f"squeezelite -z -D -n Tonewell -M Tonewell -a {alsa} -b {buffer} -p {priority} "
-            f"-o {DEVICE}" + (f" {options}" if options else ""))
+            f"-o {DEVICE}" + (f" -s {server}" if server else "") + (f" {options}" if options else ""))
 
 
 PLAYER_FILE = player_file()

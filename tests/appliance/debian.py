@@ -86,6 +86,7 @@ from checks import (DEFAULTS_COMMAND, DEVICE, DEVICE_PROMPT, FIRST_KEY_SECONDS, 
                     dac_choice, manual_example, player_command, player_file, refused_file_lines, report_end)
 from debian_net import chains, run_jobs
 from machine import Machine, boot_disk_names, make_boot_disk, parse_facts, read_disk_file
+import plays
 from scenarios import answer_dialogues, player_answers
 from supervision import check_supervision, plug_and_unplug
 
@@ -273,7 +274,7 @@ class Tier:
         shutil.copyfile(os.path.join(self.image, "disk.img"), path)
         return path
 
-    def check_start(self, s, pairs, kernel="standard", at_boot=True, priority="45", network=True):
+    def check_start(self, s, pairs, kernel="standard", at_boot=True, priority="45", network=True, server=""):
         """What a start by the unit must show."""
         r = self.results
         facts = facts_of(pairs)
@@ -287,7 +288,7 @@ class Tier:
                 repr(facts.get("player-unit-active")))
         check_machine(r, s, facts, kernel=kernel)
         check_usb_irqs(r, s, facts)
-        check_tuned_player(r, s, facts, priority, player_command(priority))
+        check_tuned_player(r, s, facts, priority, player_command(priority, server=server))
         check_audio_interrupt(r, s, facts, self.arch)
         if kernel == "real-time":
             check_irq_thread(r, s, facts)
@@ -496,11 +497,13 @@ def headless_first_start(tier, folder, supervise=False):
     disk: the manual's example with this machine's card named, which plays
     within a minute and is stored; then the manual's example as it stands,
     whose card DAC this machine lacks, which plays the defaults at once and
-    leaves tonewell.txt.error beside the file. With `supervise`, the
-    supervised player's steps follow the first."""
+    leaves tonewell.txt.error beside the file. The first names the music
+    server: its player plays a PCM and a FLAC track, and the DAC's capture
+    must hold both whole. With `supervise`, the supervised player's steps
+    follow the first."""
     r = tier.results
     example = manual_example()
-    own_card = example.replace("Output=DAC", "Output=Audio")
+    own_card = example.replace("Output=DAC", "Output=Audio").replace("Server=\n", f"Server={plays.SERVER}\n")
     for s, text, used in (("systemd headless first start", own_card, True),
                           ("systemd refused boot file", example, False)):
         disk = tier.fresh_disk("disk-headless.img")
@@ -511,8 +514,20 @@ def headless_first_start(tier, folder, supervise=False):
         write_root_file(disk, "/etc/fstab", f"/dev/vdb {folder} vfat defaults 0 0\n")
         log = "systemd-headless.log" if used else "systemd-refused.log"
         extra = supervision_options(supervise and used)
-        found, _ = tier.boot(s, log, "headless", disk=disk,
-                             options=("--boot-disk", boot, *extra.get("options", ())), during=extra.get("during"))
+        play = plays.Play(tier.work, "headless") if used else None
+        if play:
+            with open(plays.MUSIC_SCRIPT, encoding="utf-8") as f:
+                write_root_file(disk, "/usr/libexec/appliance/music", f.read())
+        try:
+            found, _ = tier.boot(s, log, "headless", disk=disk,
+                                 options=("--boot-disk", boot, *extra.get("options", ()),
+                                          *(play.boot_options("tier") if play else ())),
+                                 during=extra.get("during"))
+        finally:
+            if play:
+                play.close()
+        if play:
+            play.check(r, s, facts_of(found.get("headless", [])))
         shown = tier.screens.get(log, [])
         pairs = found.get("headless", [])
         facts = facts_of(pairs)
@@ -539,10 +554,11 @@ def headless_first_start(tier, folder, supervise=False):
                     check.endswith("(this boot)"), repr(check))
         names = boot_disk_names(boot)
         got = [read_disk_file(disk, f"{SETTINGS.lstrip('/')}/{n}") for n in ("network.conf", "tone.conf")]
-        stored = ["IP=DHCP\n", player_file(priority="60")]
+        server = plays.SERVER if used else ""
+        stored = ["IP=DHCP\n", player_file(priority="60", server=server)]
         if used:
             if "headless" in found:
-                tier.check_start(s, found["headless"], priority="60", network=False)
+                tier.check_start(s, found["headless"], priority="60", network=False, server=server)
             r.check(s, "the example's answers are stored", got == stored, repr(got))
             r.check(s, "the boot partition holds tonewell.txt.done and no tonewell.txt",
                     names == ["tonewell.txt.done"], f"{names}")

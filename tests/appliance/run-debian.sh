@@ -37,7 +37,7 @@ export LC_ALL=C
 # shellcheck source=scripts/lib/install-missing.sh
 . "$REPO/scripts/lib/install-missing.sh"
 # dosfstools and mtools write and read the FAT boot partition of a first start.
-install_missing dpkg-dev e2fsprogs python3 dosfstools mtools
+install_missing dpkg-dev e2fsprogs python3 dosfstools mtools flac
 [ "$ARCH" = amd64 ] && install_missing debhelper git
 
 started=$(date +%s)

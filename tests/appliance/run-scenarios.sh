@@ -32,6 +32,11 @@ DIR=${TONEWELL_APPLIANCE_DIR:-$default_dir}
 IMAGE="$DIR/image"
 WORK="$DIR/scenarios"
 
+# shellcheck source=scripts/lib/install-missing.sh
+. "$REPO/scripts/lib/install-missing.sh"
+# The play test's FLAC track is made by Debian's flac.
+install_missing flac
+
 started=$(date +%s)
 if ! "$HERE/build-image.sh" --arch "$arch" "$IMAGE" "$BIN"; then
   # shellcheck source=scripts/lib/checks.sh

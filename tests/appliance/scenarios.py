@@ -33,9 +33,10 @@ from checks import (BOOT_ANSWERS, DEFAULTS_COMMAND, DEVICE, DEVICE_PROMPT, boot_
                     check_player_account, check_second_start, check_settings_files, check_setuid_probe,
                     check_static_network, check_static_start, check_thread_follows,
                     check_tuned_player, check_tuning_report, check_untuned_interrupt, check_usb_irqs, dac_choice, no_prompt,
-                    player_file, report_end)
+                    player_command, player_file, report_end)
 from machine import RUN_TIMEOUT, Machine, boot_disk_names, make_boot_disk, make_disk, read_disk_file
 from supervision import scenario_supervision
+import plays
 
 # The reason lines of the player questions, in the order of PLAYER_PROMPTS:
 # each says what is wanted before its question comes again, in lines that
@@ -203,11 +204,21 @@ def scenario_real_time(run):
 
 def scenario_dhcp(run):
     s = "c DHCP start"
-    disk = run.disk("settings-dhcp.img", {"network.conf": DHCP_NETWORK_FILE, "tone.conf": PLAYER_FILE})
+    # The owner names the music server; it streams a PCM and a FLAC track
+    # through the player that Tonewell started, and the DAC's capture must
+    # hold both whole.
+    disk = run.disk("settings-dhcp.img", {"network.conf": DHCP_NETWORK_FILE,
+                                          "tone.conf": player_file(server=plays.SERVER)})
+    play = plays.Play(run.work, "dhcp-start")
     # The player is started through the probe, which runs a set-user-id root
     # program as the player is born.
-    facts, text = run.machine(s, disk, "dhcp-start.log", options=("--append", "appliance.probe=setuid"))
+    try:
+        facts, text = run.machine(s, disk, "dhcp-start.log",
+                                  options=("--append", "appliance.probe=setuid", *play.boot_options()))
+    finally:
+        play.close()
     results = run.results
+    play.check(results, s, facts)
     no_prompt(results, s, text)
     check_machine(results, s, facts)
     results.check(s, "tonewell exit status 0", facts.get("tonewell-exit") == "0", repr(facts.get("tonewell-exit")))
@@ -216,7 +227,7 @@ def scenario_dhcp(run):
     alive = [u for u in facts["udhcpc"] if len(u) > 1 and u[1] != "Z"]
     results.check(s, "udhcpc still running", bool(alive), f"{facts['udhcpc']}")
     check_usb_irqs(results, s, facts)
-    check_tuned_player(results, s, facts)
+    check_tuned_player(results, s, facts, command=player_command(server=plays.SERVER))
     results.check(s, "network settings file unchanged", read_disk_file(disk, "network.conf") == DHCP_NETWORK_FILE)
     check_tuning_report(results, s, facts, "0")
     check_player_account(results, s, facts)

@@ -1,0 +1,139 @@
+# SPDX-License-Identifier: MIT
+"""What qemu's USB DAC played, compared with what the server sent.
+
+qemu's WAV audio backend writes the samples the DAC receives, as they
+arrive: a 44-byte header, then s16le stereo. It writes only what arrives
+(a guest that falls behind leaves no silence in the file), so the file
+shows what was lost or repeated, not when.
+
+The source is cut into blocks of 10 ms; the first is looked for in the
+capture, and from there each block must follow the one before it, byte for
+byte. Where one does not, the comparison looks for it further on: what came
+between is one break (silence, or other samples: blocks played twice or
+foreign ones), and the blocks found nowhere before it belong to the same
+break (those at the end make one of their own)."""
+
+import struct
+from dataclasses import dataclass, field
+
+from audio_signal import FRAME_BYTES, RATE
+
+BLOCK_FRAMES = RATE // 100
+BLOCK = BLOCK_FRAMES * FRAME_BYTES
+# How far past the expected place a block is looked for after a break.
+SEARCH_SECONDS = 30
+
+
+@dataclass
+class Comparison:
+    blocks: int                       # blocks in the source
+    found: int = 0                    # blocks found in the capture, in order
+    breaks: list = field(default_factory=list)  # (block index, what happened)
+    start: int = -1                   # byte offset in the capture's samples of the first block
+
+    @property
+    def whole(self):
+        return self.blocks > 0 and self.found == self.blocks and not self.breaks
+
+    def summary(self):
+        percent = 100.0 * self.found / self.blocks if self.blocks else 0.0
+        text = f"{self.found} of {self.blocks} blocks of 10 ms ({percent:.1f}%), {len(self.breaks)} breaks"
+        if self.breaks:
+            text += ": " + ", ".join(f"block {i} {what}" for i, what in self.breaks[:5])
+        return text
+
+
+def capture_samples(path):
+    """The sample bytes of a capture that qemu wrote: those after the
+    "data" chunk's header, whatever sizes the header gives (a qemu that was
+    killed never wrote them)."""
+    with open(path, "rb") as f:
+        data = f.read()
+    if data[:4] != b"RIFF" or data[8:12] != b"WAVE":
+        return b""
+    pos = 12
+    while pos + 8 <= len(data):
+        name, size = data[pos:pos + 4], struct.unpack_from("<I", data, pos + 4)[0]
+        if name == b"data":
+            return data[pos + 8:]
+        pos += 8 + size
+    return b""
+
+
+def wav_format(path):
+    """(channels, rate, bits) from the capture's format chunk, or None."""
+    with open(path, "rb") as f:
+        head = f.read(64)
+    if len(head) < 36 or head[12:16] != b"fmt ":
+        return None
+    _, channels, rate, _, _, bits = struct.unpack_from("<HHIIHH", head, 20)
+    return channels, rate, bits
+
+
+def compare(source, capture, after=0):
+    """Finds `source` (s16le stereo bytes) in `capture` (the capture's
+    samples) from byte `after` on, block by block."""
+    blocks = len(source) // BLOCK
+    result = Comparison(blocks)
+    if blocks == 0:
+        return result
+    window = SEARCH_SECONDS * RATE * FRAME_BYTES
+    place = find_aligned(capture, source[:BLOCK], after, len(capture))
+    if place < 0:
+        result.breaks.append((0, "not found: the stream never reached the DAC"))
+        return result
+    result.start = place
+    result.found = 1
+    expected = place + BLOCK
+    lost = 0          # blocks not found since the last one in order
+    for i in range(1, blocks):
+        block = source[i * BLOCK:(i + 1) * BLOCK]
+        if capture[expected:expected + BLOCK] == block:
+            result.found += 1
+            expected += BLOCK
+            if lost:
+                result.breaks.append((i - lost, f"{lost} blocks missing"))
+                lost = 0
+            continue
+        later = find_aligned(capture, block, expected, expected + window)
+        if later < 0:
+            # Missing, or cut by the break: the next block in order ends it.
+            lost += 1
+            continue
+        gap = capture[expected:later]
+        what = "silence" if not gap.strip(b"\0") else "other samples"
+        frames = len(gap) // FRAME_BYTES
+        missed = f", {lost} blocks missing" if lost else ""
+        result.breaks.append((i - lost, f"{frames} frames ({frames * 1000 / RATE:.1f} ms) of {what}{missed}"))
+        lost = 0
+        result.found += 1
+        expected = later + BLOCK
+    if lost:
+        result.breaks.append((blocks - lost, f"the last {lost} blocks missing"))
+    return result
+
+
+def find_aligned(capture, block, begin, end):
+    """The first offset from `begin` at which `block` starts a frame, before
+    `end`; -1 when there is none."""
+    begin -= begin % FRAME_BYTES
+    while True:
+        at = capture.find(block, begin, end + len(block))
+        if at < 0 or at % FRAME_BYTES == 0:
+            return at
+        begin = at + 1
+
+
+def compare_tracks(path, tracks):
+    """Each track's comparison with the capture at `path`, in the order
+    they were played: [(name, Comparison)]. Each track is looked for after
+    the one before it."""
+    capture = capture_samples(path)
+    after = 0
+    results = []
+    for name, _, _, played in tracks:
+        c = compare(played, capture, after)
+        if c.start >= 0:
+            after = c.start + c.found * BLOCK
+        results.append((name, c))
+    return results
