@@ -33,8 +33,8 @@ RunMode readCommandLine(int argc, char** argv, DebugLog& log, std::vector<std::s
       {"check", no_argument, nullptr, 'c'},
       {"configure", no_argument, nullptr, 'C'},            // asks and stores the settings only
       {"check-answers", required_argument, nullptr, 'A'},  // reads a boot file, changes nothing
-      {"supervised", no_argument, nullptr, 'S'},           // the start leaves the player to --player
-      {"player", no_argument, nullptr, 'P'},               // the supervised player
+      {"supervised", no_argument, nullptr, 'S'},  // the start leaves the player to --player
+      {"player", no_argument, nullptr, 'P'},      // the supervised player
       {nullptr, 0, nullptr, 0},
   };
   bool help = false, version = false, check = false, configure = false, understood = true;
