@@ -165,8 +165,10 @@ int runSupervisedPlayer(const DebugLog& log) {
   const PlayerAccount& account = playerAccount();
 
   // A player may already run: a start's own, or one whose supervisor alone
-  // was killed. In a run of quick ends the record knows that none does.
-  const std::optional<pid_t> running = record.quickEnds == 0 ? findPlayer(account) : std::nullopt;
+  // was killed. Once this supervision has seen its last player end, the
+  // record knows that none does, and the next one starts without a lookup.
+  const bool lastEnded = record.births > 0 && !record.running;
+  const std::optional<pid_t> running = lastEnded ? std::nullopt : findPlayer(account);
   if (running) {
     debugLog(log, kSupervisedAdoptLine + std::to_string(*running));
     watchUntilGone(*running);

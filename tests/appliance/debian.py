@@ -19,8 +19,7 @@ what the owner's machine does:
                             ended; then the supervised player's steps
                             (supervision.py): ten `kill -9`, SIGSEGV, SIGTERM,
                             the DAC away 20 s, 25 s of refused settings,
-                            `systemctl stop tonewell` (on arm64, in the
-                            headless first start's boot)
+                            `systemctl stop tonewell`
   systemd rt later start    the same on Debian's real-time kernel; afterwards
                             Debian's player service is unmasked
   systemd player unmasked   what a boot with Debian's player service unmasked
@@ -649,8 +648,7 @@ def main():
     def arm64_headless():
         lane = Tier(image, os.path.join(work, "headless"), tier.results)
         # As on Raspberry Pi OS, the boot partition is at /boot/firmware.
-        # The supervised player's steps in this shorter lane's boot.
-        headless_first_start(lane, "/boot/firmware", supervise=True)
+        headless_first_start(lane, "/boot/firmware")
         return lane.timings
 
     if tier.arch == "arm64":
