@@ -21,7 +21,7 @@ FRAME_BYTES = 4          # two channels of 16 bits
 
 
 def pcm(seconds, seed):
-    """`seconds` of the seed's signal as raw s16le stereo bytes. No frame
+    """`seconds` of the signal that `seed` picks, as raw s16le stereo bytes. No frame
     is all zero, so no stretch of it reads as silence."""
     frames = int(seconds * RATE)
     state = (seed * 2654435761 + 12345) & 0xFFFFFFFF
