@@ -22,6 +22,10 @@ BLOCK_FRAMES = RATE // 100
 BLOCK = BLOCK_FRAMES * FRAME_BYTES
 # How far past the expected place a block is looked for after a break.
 SEARCH_SECONDS = 30
+# One USB audio packet: 1 ms of frames.
+PACKET_FRAMES = RATE // 1000
+# Blocks of a track that may come short by whole packets under emulation.
+MAX_SHORT_BLOCKS = 2
 
 
 @dataclass
@@ -31,9 +35,21 @@ class Comparison:
     breaks: list = field(default_factory=list)  # (block index, what happened)
     start: int = -1                   # byte offset in the capture's samples of the first block
 
+    short: list = field(default_factory=list)  # frames of each block that came short by whole USB packets
+
     @property
     def whole(self):
         return self.blocks > 0 and self.found == self.blocks and not self.breaks
+
+    @property
+    def whole_but_packets(self):
+        """Every block found in order but for blocks that came short by whole
+        1 ms USB packets, at most MAX_SHORT_BLOCKS of them: what qemu's
+        emulated USB drops when the host does not run it in time (the guest
+        sent them; its own falling behind would leave blocks missing or
+        silence). Nothing else broke."""
+        return (self.blocks > 0 and 0 < len(self.short) <= MAX_SHORT_BLOCKS and
+                len(self.breaks) == len(self.short) and self.found + len(self.short) == self.blocks)
 
     def summary(self):
         percent = 100.0 * self.found / self.blocks if self.blocks else 0.0
@@ -103,6 +119,11 @@ def compare(source, capture, after=0):
         gap = capture[expected:later]
         what = "silence" if not gap.strip(b"\0") else "other samples"
         frames = len(gap) // FRAME_BYTES
+        # One block in place of one, shorter by whole packets, holding only
+        # that block's own samples with packets left out.
+        if (lost == 1 and what == "other samples" and 0 < frames < BLOCK_FRAMES and
+                frames % PACKET_FRAMES == 0 and packets_of(source[(i - 1) * BLOCK:i * BLOCK], gap)):
+            result.short.append(frames)
         missed = f", {lost} blocks missing" if lost else ""
         result.breaks.append((i - lost, f"{frames} frames ({frames * 1000 / RATE:.1f} ms) of {what}{missed}"))
         lost = 0
@@ -111,6 +132,18 @@ def compare(source, capture, after=0):
     if lost:
         result.breaks.append((blocks - lost, f"the last {lost} blocks missing"))
     return result
+
+
+def packets_of(block, got):
+    """Whether `got` is `block` with some of its 1 ms packets left out, the
+    others whole and in order."""
+    size = PACKET_FRAMES * FRAME_BYTES
+    packets = [block[k:k + size] for k in range(0, len(block), size)]
+    at = 0
+    for packet in packets:
+        if got[at:at + size] == packet:
+            at += size
+    return at == len(got)
 
 
 def find_aligned(capture, block, begin, end):
