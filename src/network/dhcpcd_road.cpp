@@ -11,8 +11,30 @@
 
 namespace {
 
+std::optional<Eth0Finding> dhcpcdDetect(const Eth0Facts& facts) {
+  if (!isRunning(facts, "dhcpcd"))
+    return std::nullopt;
+  return Eth0Finding{Eth0Manager::dhcpcd, ""};
+}
+
+// The text of dhcpcd.conf below the stage's root; nothing when it cannot be
+// read.
+std::optional<std::string> dhcpcdConfText(const Stage& stage) {
+  return readText(onMachine(stage, kDhcpcdConf));
+}
+
+// dhcpcd.conf without Tonewell's block; nothing when it holds none (or
+// cannot be read).
+std::optional<std::string> withoutOwnBlockThere(const Stage& stage) {
+  const std::optional<std::string> conf = dhcpcdConfText(stage);
+  if (!conf || withoutOwnBlock(*conf) == *conf)
+    return std::nullopt;
+  return withoutOwnBlock(*conf);
+}
+
 Applied dhcpcdStatic(const Stage& stage, const NetworkConfig& network) {
-  const std::optional<std::string> conf = readText(kDhcpcdConf);
+  const std::string path = onMachine(stage, kDhcpcdConf);
+  const std::optional<std::string> conf = dhcpcdConfText(stage);
   if (!conf)
     return {true, Failed{std::string("read ") + kDhcpcdConf, "it cannot be read"}};
   const std::string wanted = withOwnBlock(*conf, dhcpcdBlockText(network).value_or(""));
@@ -26,35 +48,31 @@ Applied dhcpcdStatic(const Stage& stage, const NetworkConfig& network) {
   // new one that the DHCP road recognises, or the whole.
   const std::string owners = withOwnBlock(*conf, "");
   const bool onlyAdds = wanted.compare(0, conf->size(), *conf) == 0;
-  return {true, inOrder([&] { return onlyAdds ? StepResult() : rewriteOwn(kDhcpcdConf, owners); },
-                        [&] { return rewriteOwn(kDhcpcdConf, wanted); },
+  return {true, inOrder([&] { return onlyAdds ? StepResult() : rewriteOwn(path, owners); },
+                        [&] { return rewriteOwn(path, wanted); },
                         [&] { return runStep(stage, dhcpcdRebindCommand()); })};
 }
 
 std::optional<Applied> dhcpcdGiveBack(const Stage& stage, const Eth0Finding&) {
-  const std::optional<std::string> conf = readText(kDhcpcdConf);
-  if (!conf || withoutOwnBlock(*conf) == *conf)
+  const std::optional<std::string> owners = withoutOwnBlockThere(stage);
+  if (!owners)
     return std::nullopt;
-  const std::string owners = withoutOwnBlock(*conf);
-  return takenBack([&] { return rewriteOwn(kDhcpcdConf, owners); },
+  return takenBack([&] { return rewriteOwn(onMachine(stage, kDhcpcdConf), *owners); },
                    [&] { return runStep(stage, dhcpcdRebindCommand()); });
 }
 
-std::optional<std::string> dhcpcdLeftover() {
-  const std::optional<std::string> conf = readText(kDhcpcdConf);
-  if (!conf || withoutOwnBlock(*conf) == *conf)
-    return std::nullopt;
-  return kDhcpcdConf;
+std::optional<std::string> dhcpcdLeftover(const Stage& stage) {
+  return withoutOwnBlockThere(stage) ? std::optional<std::string>(kDhcpcdConf) : std::nullopt;
 }
 
-StepResult dhcpcdTakeBackLeftover(const Stage&) {
-  const std::optional<std::string> conf = readText(kDhcpcdConf);
+StepResult dhcpcdTakeBackLeftover(const Stage& stage) {
+  const std::optional<std::string> conf = dhcpcdConfText(stage);
   if (!conf)
     return Failed{std::string("read ") + kDhcpcdConf, "it cannot be read"};
-  return rewriteOwn(kDhcpcdConf, withoutOwnBlock(*conf));
+  return rewriteOwn(onMachine(stage, kDhcpcdConf), withoutOwnBlock(*conf));
 }
 
 }  // namespace
 
-const Road kDhcpcdRoad = {Eth0Manager::dhcpcd, "dhcpcd",       dhcpcdStatic,
+const Road kDhcpcdRoad = {Eth0Manager::dhcpcd, "dhcpcd",       dhcpcdDetect,          dhcpcdStatic,
                           dhcpcdGiveBack,      dhcpcdLeftover, dhcpcdTakeBackLeftover};

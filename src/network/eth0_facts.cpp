@@ -236,6 +236,10 @@ std::string ifupdownEth0Method(const std::string& text) {
   return {};
 }
 
+bool isRunning(const Eth0Facts& facts, const std::string& name) {
+  return std::find(facts.running.begin(), facts.running.end(), name) != facts.running.end();
+}
+
 Eth0Facts readEth0Facts(const std::string& root) {
   Eth0Facts facts;
   std::error_code ignored;

@@ -37,6 +37,9 @@ struct Eth0Facts {
 
 Eth0Facts readEth0Facts(const std::string& root = "");
 
+// True when a process called `name` is among facts.running.
+bool isRunning(const Eth0Facts& facts, const std::string& name);
+
 // The .network files in effect (not masked by one of the same name in a
 // folder read first, nor by a link to /dev/null or an empty file) whose
 // [Match] section matches eth0, as paths below `root`, in the order of their

@@ -1,14 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "network/eth0_manager.h"
 
-#include <algorithm>
 #include <utility>
 
 namespace {
-
-bool runs(const Eth0Facts& facts, const std::string& name) {
-  return std::find(facts.running.begin(), facts.running.end(), name) != facts.running.end();
-}
 
 // Other network managers and DHCP clients, as /proc names their processes
 // (at most 15 characters), and as an owner knows them.
@@ -21,35 +16,19 @@ const std::pair<const char*, const char*> kOtherManagers[] = {
 
 }  // namespace
 
-Eth0Finding findEth0Manager(const Eth0Facts& facts) {
-  if (!facts.eth0)
-    return {Eth0Manager::noEth0, facts.cards.empty() ? "" : facts.cards.front()};
-  const bool stanza = facts.ifupdownMethod == "dhcp";
-  // Debian's NetworkManager leaves the interfaces of ifupdown's file alone.
-  const bool nmLeaves =
-      facts.nmUnmanagesEth0 || (facts.nmLeavesIfupdownAlone && !facts.ifupdownMethod.empty());
-  if (runs(facts, "NetworkManager") && !nmLeaves)
-    return {Eth0Manager::networkManager, ""};
-  if (runs(facts, "systemd-network") && facts.networkdFileForEth0)
-    return {Eth0Manager::networkd, ""};
-  if (facts.ifupdownOwnStanza && facts.ifupdownMethod == "static")
-    return {Eth0Manager::ifupdown, "", true};
-  if (stanza) {
-    for (const char* client : {"dhclient", "dhcpcd", "udhcpc"}) {
-      if (runs(facts, client))
-        return {Eth0Manager::ifupdown, client};
-    }
-  }
-  if (runs(facts, "dhcpcd"))
-    return {Eth0Manager::dhcpcd, ""};
-  if (runs(facts, "udhcpc"))
+Eth0Finding missingEth0Finding(const Eth0Facts& facts) {
+  return {Eth0Manager::noEth0, facts.cards.empty() ? "" : facts.cards.front()};
+}
+
+Eth0Finding findUnroadedManager(const Eth0Facts& facts) {
+  if (isRunning(facts, "udhcpc"))
     return {Eth0Manager::udhcpc, ""};
   for (const auto& [process, name] : kOtherManagers) {
-    if (runs(facts, process))
+    if (isRunning(facts, process))
       return {Eth0Manager::other, name};
   }
   // A stanza whose client is not running (yet, or any more).
-  if (stanza)
+  if (facts.ifupdownMethod == "dhcp")
     return {Eth0Manager::ifupdown, ""};
   return {Eth0Manager::nobody, ""};
 }

@@ -28,14 +28,14 @@ struct Eth0Finding {
   bool ownStanza = false;
 };
 
-// The manager of eth0 the facts show. The first of these that holds decides:
-// no eth0; NetworkManager running and not leaving eth0 alone; systemd-
-// networkd running with a file matching eth0; Tonewell's own static stanza
-// in ifupdown's file; an ifupdown dhcp stanza for eth0 with its client
-// running; the dhcpcd daemon running; udhcpc running;
-// another known manager or client running; an ifupdown dhcp stanza for eth0
-// alone; nobody.
-Eth0Finding findEth0Manager(const Eth0Facts& facts);
+// The finding for a machine without eth0 (facts.eth0 false): the first
+// wired card found in its place, if any.
+Eth0Finding missingEth0Finding(const Eth0Facts& facts);
+
+// The manager of eth0 where no road's row takes the facts (road_table.h):
+// udhcpc running; another known manager or client running; an ifupdown dhcp
+// stanza for eth0 alone (its client not running, yet or any more); nobody.
+Eth0Finding findUnroadedManager(const Eth0Facts& facts);
 
 // What was found, as the console and the debug log name it, such as "eth0
 // is managed by connman" or "no eth0: the card is end0 — add net.ifnames=0

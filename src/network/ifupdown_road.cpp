@@ -17,12 +17,26 @@
 
 namespace {
 
+std::optional<Eth0Finding> ifupdownDetect(const Eth0Facts& facts) {
+  if (facts.ifupdownOwnStanza && facts.ifupdownMethod == "static")
+    return Eth0Finding{Eth0Manager::ifupdown, "", true};
+  if (facts.ifupdownMethod != "dhcp")
+    return std::nullopt;
+  for (const char* client : {"dhclient", "dhcpcd", "udhcpc"}) {
+    if (isRunning(facts, client))
+      return Eth0Finding{Eth0Manager::ifupdown, client};
+  }
+  // A stanza whose client is not running is not ifupdown's to apply now:
+  // findUnroadedManager weighs it after the other programs.
+  return std::nullopt;
+}
+
 // The owner's interfaces file as it is meant: the file a link there points
 // to (the link stays a link), in a folder that only root can write, or why
 // it cannot be written.
-StepResult interfacesTarget(std::string& target) {
+StepResult interfacesTarget(const Stage& stage, std::string& target) {
   const std::string step = std::string("edit ") + kInterfacesFile;
-  char* resolved = ::realpath(kInterfacesFile, nullptr);
+  char* resolved = ::realpath(onMachine(stage, kInterfacesFile).c_str(), nullptr);
   if (resolved == nullptr)
     return Failed{step, failedWith(errno).reason};
   target = resolved;
@@ -70,29 +84,32 @@ void dropUnused(const NextText& next) {
 // static stanza, the gateway becomes the name server, as the script makes
 // it, in the file itself. A link there is resolvconf's or systemd-resolved's,
 // which take the stanza's dns-nameservers: it is left alone.
-StepResult nameServerOfStaticStanza(const NetworkConfig& network) {
+StepResult nameServerOfStaticStanza(const Stage& stage, const NetworkConfig& network) {
+  const std::string resolvConf = onMachine(stage, kResolvConf);
   struct stat st {};
-  if (::lstat(kResolvConf, &st) == 0 && S_ISLNK(st.st_mode))
+  if (::lstat(resolvConf.c_str(), &st) == 0 && S_ISLNK(st.st_mode))
     return std::nullopt;
-  return rewriteOwn(kResolvConf, "nameserver " + network.defaultRoute + "\n");
+  return rewriteOwn(resolvConf, "nameserver " + network.defaultRoute + "\n");
 }
 
 // Back on DHCP, the name server the static stanza's start wrote is taken out
 // of resolv.conf (left empty), so that none of the static address's stays
 // where the lease brings none; the DHCP client writes the lease's. Anything
 // else there (a link, the owner's or the client's text) is left alone.
-StepResult takeBackNameServer(const std::optional<std::string>& written) {
-  if (!written || !rootsFileAt(kResolvConf) || readText(kResolvConf) != *written)
+StepResult takeBackNameServer(const Stage& stage, const std::optional<std::string>& written) {
+  const std::string resolvConf = onMachine(stage, kResolvConf);
+  if (!written || !rootsFileAt(resolvConf) || readText(resolvConf) != *written)
     return std::nullopt;
-  return rewriteOwn(kResolvConf, "");
+  return rewriteOwn(resolvConf, "");
 }
 
 Applied ifupdownStatic(const Stage& stage, const NetworkConfig& network) {
+  const std::string original = onMachine(stage, kInterfacesOriginal);
   std::string target;
-  if (const StepResult unusable = interfacesTarget(target))
+  if (const StepResult unusable = interfacesTarget(stage, target))
     return {true, unusable};
   removeUnfinishedWrites(target);
-  removeUnfinishedWrites(kInterfacesOriginal);
+  removeUnfinishedWrites(original);
   const std::optional<std::string> current = readText(target);
   if (!current)
     return {true, Failed{std::string("read ") + kInterfacesFile, "it cannot be read"}};
@@ -101,7 +118,7 @@ Applied ifupdownStatic(const Stage& stage, const NetworkConfig& network) {
   const std::string stanza = staticStanzaText(network);
   const std::optional<std::string> fromDhcp = withEth0Stanza(*current, "dhcp", stanza);
   const std::optional<std::string> wanted = fromDhcp ? fromDhcp
-                                            : rootsFileAt(kInterfacesOriginal)
+                                            : rootsFileAt(original)
                                                 ? withEth0Stanza(*current, "static", stanza)
                                                 : std::nullopt;
   if (!wanted)
@@ -112,14 +129,14 @@ Applied ifupdownStatic(const Stage& stage, const NetworkConfig& network) {
                ? Applied{false, std::nullopt}
                : Applied{true, inOrder([&] { return runStep(stage, ifdownCommand()); },
                                        [&] { return runStep(stage, ifupCommand()); },
-                                       [&] { return nameServerOfStaticStanza(network); })};
+                                       [&] { return nameServerOfStaticStanza(stage, network); })};
   // The owner's dhcp stanza is kept aside for the DHCP road, with the file's
   // own mode; the new text is written whole before anything is taken down,
   // and put in place once eth0 is down: taken down while its stanza still
   // says how, which stops the DHCP client. Its release cannot reach the DHCP
   // server from this confined start, so the lease's address is taken off
   // eth0 here.
-  NextText copy{kInterfacesOriginal, {}}, next{target, {}};
+  NextText copy{original, {}}, next{target, {}};
   const StepResult failure =
       inOrder([&] { return fromDhcp ? writeBeside(copy, *current, target) : StepResult(); },
               [&] { return writeBeside(next, *wanted, target); },
@@ -127,7 +144,7 @@ Applied ifupdownStatic(const Stage& stage, const NetworkConfig& network) {
               [&] { return runStep(stage, ifdownCommand()); },
               [&] { return runStep(stage, eth0FlushCommand()); }, [&] { return putInPlace(next); },
               [&] { return runStep(stage, ifupCommand()); },
-              [&] { return nameServerOfStaticStanza(network); });
+              [&] { return nameServerOfStaticStanza(stage, network); });
   dropUnused(copy);
   dropUnused(next);
   return {true, failure};
@@ -137,12 +154,13 @@ Applied ifupdownStatic(const Stage& stage, const NetworkConfig& network) {
 // becomes the owner's dhcp stanza kept aside again; everything else in the
 // file stays as the owner has it now.
 Applied ifupdownDhcp(const Stage& stage, bool managing) {
+  const std::string original = onMachine(stage, kInterfacesOriginal);
   std::string target;
-  if (const StepResult unusable = interfacesTarget(target))
+  if (const StepResult unusable = interfacesTarget(stage, target))
     return {true, unusable};
   removeUnfinishedWrites(target);
   const std::optional<std::string> current = readText(target);
-  const std::optional<std::string> kept = readText(kInterfacesOriginal);
+  const std::optional<std::string> kept = readText(original);
   const std::optional<std::string> owners = kept ? eth0StanzaText(*kept, "dhcp") : std::nullopt;
   const std::optional<std::string> wanted =
       current && owners ? withEth0Stanza(*current, "static", *owners) : std::nullopt;
@@ -156,11 +174,11 @@ Applied ifupdownDhcp(const Stage& stage, bool managing) {
       [&] {
         return inOrder([&] { return writeBeside(next, *wanted, target); },
                        [&] { return managing ? runStep(stage, ifdownCommand()) : StepResult(); },
-                       [&] { return takeBackNameServer(written); },
+                       [&] { return takeBackNameServer(stage, written); },
                        [&] { return putInPlace(next); });
       },
       [&] {
-        return inOrder([&] { return removeOwn(kInterfacesOriginal); },
+        return inOrder([&] { return removeOwn(original); },
                        [&] { return managing ? runStep(stage, ifupDhcpCommand()) : StepResult(); });
       });
   dropUnused(next);
@@ -168,14 +186,15 @@ Applied ifupdownDhcp(const Stage& stage, bool managing) {
 }
 
 std::optional<Applied> ifupdownGiveBack(const Stage& stage, const Eth0Finding& finding) {
-  if (!finding.ownStanza || !rootsFileAt(kInterfacesOriginal))
+  if (!finding.ownStanza || !rootsFileAt(onMachine(stage, kInterfacesOriginal)))
     return std::nullopt;
   return ifupdownDhcp(stage, true);
 }
 
-std::optional<std::string> ifupdownLeftover() {
-  return rootsFileAt(kInterfacesOriginal) ? std::optional<std::string>(kInterfacesFile)
-                                          : std::nullopt;
+std::optional<std::string> ifupdownLeftover(const Stage& stage) {
+  return rootsFileAt(onMachine(stage, kInterfacesOriginal))
+             ? std::optional<std::string>(kInterfacesFile)
+             : std::nullopt;
 }
 
 StepResult ifupdownTakeBackLeftover(const Stage& stage) {
@@ -184,5 +203,6 @@ StepResult ifupdownTakeBackLeftover(const Stage& stage) {
 
 }  // namespace
 
-const Road kIfupdownRoad = {Eth0Manager::ifupdown, "ifupdown",       ifupdownStatic,
-                            ifupdownGiveBack,      ifupdownLeftover, ifupdownTakeBackLeftover};
+const Road kIfupdownRoad = {Eth0Manager::ifupdown,   "ifupdown",       ifupdownDetect,
+                            ifupdownStatic,          ifupdownGiveBack, ifupdownLeftover,
+                            ifupdownTakeBackLeftover};

@@ -8,20 +8,10 @@
 #include "common/text.h"
 #include "network/eth0_facts.h"
 #include "network/road.h"
+#include "network/road_table.h"
 #include "network/step_lines.h"
 
 namespace {
-
-// The managers' roads, in the order in which findEth0Manager finds them.
-const Road* const kRoads[] = {&kNmRoad, &kNetworkdRoad, &kIfupdownRoad, &kDhcpcdRoad};
-
-const Road* roadOf(Eth0Manager manager) {
-  for (const Road* road : kRoads) {
-    if (road->manager == manager)
-      return road;
-  }
-  return nullptr;
-}
 
 // A part of Tonewell's left with a manager that does not manage eth0 now
 // (the owner switched managers between starts).
@@ -30,12 +20,12 @@ struct Leftover {
   std::string path;  // the file that holds it
 };
 
-std::vector<Leftover> leftoversBesides(Eth0Manager current) {
+std::vector<Leftover> leftoversBesides(const Stage& stage, Eth0Manager current) {
   std::vector<Leftover> found;
-  for (const Road* road : kRoads) {
+  for (const Road* road : roads()) {
     if (road->manager == current)
       continue;
-    if (const std::optional<std::string> path = road->leftover())
+    if (const std::optional<std::string> path = road->leftover(stage))
       found.push_back({road, *path});
   }
   return found;
@@ -48,10 +38,11 @@ std::string leftoverText(const Leftover& leftover, const char* what) {
 
 }  // namespace
 
-void handToManager(const Eth0Finding& finding, const NetworkConfig& network, const DebugLog& log) {
+void handToManager(const Eth0Finding& finding, const NetworkConfig& network, const DebugLog& log,
+                   const Stage& stage) {
   const Road* road = roadOf(finding.manager);
   const Applied applied =
-      road ? road->handOver(Stage(), network)
+      road ? road->handOver(stage, network)
            : Applied{true, Failed{findingText(finding), "no road hands the address to it"}};
   const std::string found = findingText(finding) + (applied.failure   ? kNotAppliedText
                                                     : applied.changed ? kHandedText
@@ -64,22 +55,21 @@ void handToManager(const Eth0Finding& finding, const NetworkConfig& network, con
     debugLog(log, kStaticStepFailedLine + stepText(*applied.failure));
 }
 
-void nameLeftovers(const Eth0Finding& finding, const DebugLog& log) {
-  for (const Leftover& leftover : leftoversBesides(finding.manager)) {
+void nameLeftovers(const Eth0Finding& finding, const DebugLog& log, const Stage& stage) {
+  for (const Leftover& leftover : leftoversBesides(stage, finding.manager)) {
     const std::string line = leftoverText(leftover, kLeftoverKeptText);
     std::cout << line << std::endl;
     debugLog(log, kStaticIpFindingLine + line);
   }
 }
 
-void giveEth0BackToDhcp(const DebugLog& log) {
-  const Eth0Finding finding = findEth0Manager(readEth0Facts());
+void giveEth0BackToDhcp(const DebugLog& log, const Stage& stage) {
+  const Eth0Finding finding = findEth0Manager(readEth0Facts(stage.root));
   const Road* road = roadOf(finding.manager);
-  const std::optional<Applied> applied = road ? road->giveBack(Stage(), finding) : std::nullopt;
-  const std::vector<Leftover> leftovers = leftoversBesides(finding.manager);
+  const std::optional<Applied> applied = road ? road->giveBack(stage, finding) : std::nullopt;
+  const std::vector<Leftover> leftovers = leftoversBesides(stage, finding.manager);
   if (applied || !leftovers.empty())
     debugLog(log, kDhcpStartLine);
-  const Stage stage;
   for (const Leftover& leftover : leftovers) {
     const StepResult failed = leftover.road->takeBackLeftover(stage);
     const std::string line =

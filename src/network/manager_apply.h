@@ -4,6 +4,7 @@
 #include "common/config.h"
 #include "common/debug_log.h"
 #include "network/eth0_manager.h"
+#include "network/road_steps.h"
 
 // Handing eth0's static address to the program that manages it, in that
 // program's own format, so that the address holds when the lease would be
@@ -23,17 +24,6 @@
 inline constexpr const char* kHandedText = "; the static address was handed to it";
 inline constexpr const char* kAlreadyHeldText = "; it already holds the static address";
 inline constexpr const char* kNotAppliedText = "; the static address was not applied";
-
-// The time each manager command may take before it is ended and its step
-// fails, and the time all of a start's manager commands may take together:
-// the network stage of a start never holds the boot up for longer.
-inline constexpr int kManagerCommandSeconds = 30;
-inline constexpr int kNetworkStageSeconds = 90;
-// How long a later start waits for eth0 to hold what the manager was given
-// at an earlier start before it has the manager apply it again.
-inline constexpr int kSettleSeconds = 10;
-// Why a step was not run: the stage's time was spent.
-inline constexpr const char* kStageTimeUpText = "not run: the network stage's 90 s are spent";
 
 // Debug lines of the DHCP road, written only when something of Tonewell's
 // was found: the start, the finding followed by kGivenBackText (also on the
@@ -56,8 +46,10 @@ inline constexpr const char* kDhcpStepFailedLine = "#setDHCP --> failed step: ";
 // Prints one line, the finding followed by kHandedText, kAlreadyHeldText or
 // kNotAppliedText, and logs it after kStaticIpFindingLine; a failing step is
 // then logged with kStaticStepFailedLine, the step, its status and what it
-// printed, and no later step is run.
-void handToManager(const Eth0Finding& finding, const NetworkConfig& network, const DebugLog& log);
+// printed, and no later step is run. `stage` is the machine the roads work
+// on: this one by default.
+void handToManager(const Eth0Finding& finding, const NetworkConfig& network, const DebugLog& log,
+                   const Stage& stage = Stage());
 
 // A part of Tonewell's left with a manager that does not manage eth0 now (a
 // manager switched between starts): after "Tonewell's static address for
@@ -74,7 +66,7 @@ inline constexpr const char* kLeftoverNotRemovedText =
 // On a static start, after the road: names each part of Tonewell's left
 // with another manager than `finding`'s, on the console and in the debug log
 // (after kStaticIpFindingLine).
-void nameLeftovers(const Eth0Finding& finding, const DebugLog& log);
+void nameLeftovers(const Eth0Finding& finding, const DebugLog& log, const Stage& stage = Stage());
 
 // For a start whose address is DHCP: where the manager of eth0 holds
 // Tonewell's own profile, file, block or stanza, removes it (putting the
@@ -82,4 +74,4 @@ void nameLeftovers(const Eth0Finding& finding, const DebugLog& log);
 // saying so as handToManager does. Where there is nothing of Tonewell's,
 // does nothing at all and writes nothing. Parts of Tonewell's left with a
 // manager that does not manage eth0 now are taken back from their files.
-void giveEth0BackToDhcp(const DebugLog& log);
+void giveEth0BackToDhcp(const DebugLog& log, const Stage& stage = Stage());

@@ -5,11 +5,19 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "common/read_text.h"
 #include "network/manager_commands.h"
 #include "network/manager_texts.h"
 
 namespace {
+
+std::optional<Eth0Finding> nmDetect(const Eth0Facts& facts) {
+  // Debian's NetworkManager leaves the interfaces of ifupdown's file alone.
+  const bool leaves =
+      facts.nmUnmanagesEth0 || (facts.nmLeavesIfupdownAlone && !facts.ifupdownMethod.empty());
+  if (!isRunning(facts, "NetworkManager") || leaves)
+    return std::nullopt;
+  return Eth0Finding{Eth0Manager::networkManager, ""};
+}
 
 // What Tonewell's NetworkManager profile holds now; empty when there is none.
 std::string nmProfileNow(const Stage& stage) {
@@ -33,18 +41,19 @@ std::optional<Applied> nmGiveBack(const Stage& stage, const Eth0Finding&) {
                    [&] { return runStep(stage, nmFallbackCommand()); });
 }
 
-std::optional<std::string> nmLeftover() {
+std::optional<std::string> nmLeftover(const Stage& stage) {
   struct stat st {};
-  return ::lstat(kNmProfileFile, &st) == 0 ? std::optional<std::string>(kNmProfileFile)
-                                           : std::nullopt;
+  return ::lstat(onMachine(stage, kNmProfileFile).c_str(), &st) == 0
+             ? std::optional<std::string>(kNmProfileFile)
+             : std::nullopt;
 }
 
-StepResult nmTakeBackLeftover(const Stage&) {
-  return removeOwn(kNmProfileFile);
+StepResult nmTakeBackLeftover(const Stage& stage) {
+  return removeOwn(onMachine(stage, kNmProfileFile));
 }
 
 }  // namespace
 
 const Road kNmRoad = {
-    Eth0Manager::networkManager, "NetworkManager", nmStatic, nmGiveBack, nmLeftover,
+    Eth0Manager::networkManager, "NetworkManager", nmDetect, nmStatic, nmGiveBack, nmLeftover,
     nmTakeBackLeftover};

@@ -20,6 +20,15 @@ std::string stepText(const Failed& failed) {
   return failed.step + ": " + failed.why;
 }
 
+ShellRun runOnMachine(const std::string& command, ErrorsTo errors, int seconds) {
+  return runShellBounded(command + (errors == ErrorsTo::output ? " 2>&1" : " 2>/dev/null"),
+                         seconds);
+}
+
+std::string onMachine(const Stage& stage, const std::string& path) {
+  return stage.root + path;
+}
+
 int secondsLeft(const Stage& stage) {
   const auto left =
       std::chrono::duration_cast<std::chrono::seconds>(stage.end - std::chrono::steady_clock::now())
@@ -31,7 +40,7 @@ StepResult runStep(const Stage& stage, const std::string& command) {
   const int seconds = secondsLeft(stage);
   if (seconds <= 0)
     return Failed{command, kStageTimeUpText};
-  const ShellRun ran = runShellBounded(command + " 2>&1", seconds);
+  const ShellRun ran = stage.run(command, ErrorsTo::output, seconds);
   if (ran.outcome.done)
     return std::nullopt;
   std::cerr << ran.output << std::flush;
@@ -42,19 +51,20 @@ std::string outputOf(const Stage& stage, const std::string& query) {
   const int seconds = secondsLeft(stage);
   if (seconds <= 0)
     return {};
-  const ShellRun ran = runShellBounded(query + " 2>/dev/null", seconds);
+  const ShellRun ran = stage.run(query, ErrorsTo::nowhere, seconds);
   return ran.outcome.done ? ran.output : std::string();
 }
 
 bool holdsNow(const Stage& stage, const NetworkConfig& network) {
-  const auto settled = std::chrono::steady_clock::now() + std::chrono::seconds(kSettleSeconds);
+  const auto settled = std::chrono::steady_clock::now() + std::chrono::seconds(stage.settleSeconds);
+  const std::string resolvConf = onMachine(stage, kResolvConf);
   for (;;) {
     struct stat st {};
-    const bool kept = ::lstat(kResolvConf, &st) == 0 && S_ISLNK(st.st_mode);
+    const bool kept = ::lstat(resolvConf.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
     const std::string addresses = outputOf(stage, eth0AddressQuery());
     const std::string routes = outputOf(stage, defaultRouteQuery());
     if (eth0Holds(network, addresses, routes,
-                  kept ? std::nullopt : std::optional(readText(kResolvConf).value_or(""))))
+                  kept ? std::nullopt : std::optional(readText(resolvConf).value_or(""))))
       return true;
     if (std::chrono::steady_clock::now() >= settled || secondsLeft(stage) <= 0)
       return false;
@@ -99,8 +109,7 @@ StepResult removeOwn(const std::string& path) {
   return std::nullopt;
 }
 
-StepResult rewriteOwn(const char* path, const std::string& text) {
+StepResult rewriteOwn(const std::string& path, const std::string& text) {
   const Outcome written = rewriteInPlace(path, text);
-  return written.done ? std::nullopt
-                      : StepResult(Failed{std::string("write ") + path, written.reason});
+  return written.done ? std::nullopt : StepResult(Failed{"write " + path, written.reason});
 }

@@ -2,16 +2,28 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <string>
 
 #include "common/config.h"
-#include "network/manager_apply.h"
+#include "common/shell.h"
 
 // The steps every manager's road is made of: the manager's commands, bounded
 // in time, and the files written, rewritten or removed, each reporting the
 // step that failed and why; the roads run them in order up to the first that
 // fails.
+
+// The time each manager command may take before it is ended and its step
+// fails, and the time all of a start's manager commands may take together:
+// the network stage of a start never holds the boot up for longer.
+inline constexpr int kManagerCommandSeconds = 30;
+inline constexpr int kNetworkStageSeconds = 90;
+// How long a later start waits for eth0 to hold what the manager was given
+// at an earlier start before it has the manager apply it again.
+inline constexpr int kSettleSeconds = 10;
+// Why a step was not run: the stage's time was spent.
+inline constexpr const char* kStageTimeUpText = "not run: the network stage's 90 s are spent";
 
 // A step that failed: what it was (the command, or what was done to which
 // file) and why.
@@ -32,11 +44,33 @@ struct Applied {
   bool removed = false;  // on the DHCP road: Tonewell's part is gone
 };
 
-// The time the network stage's manager commands may still take.
+// Where a command's standard error goes: with its output (a step's, shown
+// when it fails) or nowhere (a query's, whose output is read).
+enum class ErrorsTo { output, nowhere };
+
+// Runs a manager's command for `seconds` at most and says how it ended and
+// what it printed, as runShellBounded does. The start's runner is
+// runOnMachine; a test's records the commands and answers them.
+using CommandRunner =
+    std::function<ShellRun(const std::string& command, ErrorsTo errors, int seconds)>;
+
+// The shell's run of `command` on this machine (runShellBounded).
+ShellRun runOnMachine(const std::string& command, ErrorsTo errors, int seconds);
+
+// The network stage of a start: the machine the roads work on, the runner of
+// its commands, and the time its manager commands may still take.
 struct Stage {
+  // The folder that stands for the machine's root: "" for this one, a tree
+  // of a test's own otherwise. Every file a road reads or writes is below it.
+  std::string root;
+  CommandRunner run = runOnMachine;
   std::chrono::steady_clock::time_point end =
       std::chrono::steady_clock::now() + std::chrono::seconds(kNetworkStageSeconds);
+  int settleSeconds = kSettleSeconds;  // see holdsNow
 };
+
+// `path` (absolute, as on the machine) below the stage's root.
+std::string onMachine(const Stage& stage, const std::string& path);
 
 // The seconds the next command of `stage` may take: kManagerCommandSeconds,
 // or what is left of the stage when that is less.
@@ -54,7 +88,7 @@ std::string outputOf(const Stage& stage, const std::string& query);
 inline constexpr const char* kResolvConf = "/etc/resolv.conf";
 
 // True when eth0 holds the static address, route and name server
-// (eth0Holds), or comes to hold them within kSettleSeconds: at boot the
+// (eth0Holds), or comes to hold them within the stage's settleSeconds: at boot the
 // manager may still be applying what it was given at the last start. What
 // was written is applied again only where eth0 does not come to hold it.
 bool holdsNow(const Stage& stage, const NetworkConfig& network);
@@ -78,7 +112,7 @@ StepResult writeOwn(const std::string& path, const std::string& text);
 StepResult removeOwn(const std::string& path);
 
 // Rewrites the file `path` in place to `text` (see rewriteInPlace).
-StepResult rewriteOwn(const char* path, const std::string& text);
+StepResult rewriteOwn(const std::string& path, const std::string& text);
 
 // Runs `steps` in order up to the first that fails.
 template <typename... Steps>

@@ -14,6 +14,7 @@
 #include "network/eth0_facts.h"
 #include "network/eth0_manager.h"
 #include "network/manager_apply.h"
+#include "network/road_table.h"
 #include "network/script_file.h"
 #include "network/static_address.h"
 

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "network/eth0_manager.h"
+#include "network/road_table.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,133 @@
+// SPDX-License-Identifier: MIT
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "network/manager_commands.h"
+#include "network/manager_texts.h"
+#include "network/road.h"
+#include "road_machine.h"
+
+namespace {
+
+// An owner's file with a Wi-Fi passphrase in it, readable by root alone.
+const char kOwners[] =
+    "auto lo\n"
+    "iface lo inet loopback\n"
+    "\n"
+    "allow-hotplug eth0\n"
+    "iface eth0 inet dhcp\n"
+    "\n"
+    "iface wlan0 inet dhcp\n"
+    "    wpa-ssid home\n"
+    "    wpa-psk secret\n";
+
+class IfupdownRoadTest : public RoadMachineTest {
+ protected:
+  const Eth0Finding own_{Eth0Manager::ifupdown, "", true};
+};
+
+}  // namespace
+
+TEST_F(IfupdownRoadTest, MakesEth0sStanzaStaticAndKeepsTheOwnersFileAside) {
+  const NetworkConfig network = staticNetwork();
+  put(kInterfacesFile, kOwners, 0600);
+  put(kResolvConf, "nameserver 10.0.0.1\n");
+  const std::string wanted = ifupdownStaticText(kOwners, network).value();
+
+  const Applied applied = kIfupdownRoad.handOver(stage(), network);
+  EXPECT_FALSE(applied.failure);
+  EXPECT_EQ(steps_, (std::vector<std::string>{ifdownCommand(), eth0FlushCommand(), ifupCommand()}));
+  EXPECT_EQ(text(kInterfacesFile), wanted);
+  EXPECT_EQ(text(kInterfacesOriginal), kOwners);
+  EXPECT_EQ(modeOf(kInterfacesFile), 0600u);
+  EXPECT_EQ(modeOf(kInterfacesOriginal), 0600u);
+  EXPECT_EQ(text(kResolvConf), "nameserver 192.168.1.1\n");
+  // Detected as Tonewell's own stanza at the next start.
+  const Eth0Facts facts = readEth0Facts(dir_.string());
+  const std::optional<Eth0Finding> found = kIfupdownRoad.detect(facts);
+  ASSERT_TRUE(found);
+  EXPECT_TRUE(found->ownStanza);
+
+  // A later start whose eth0 holds the address runs nothing.
+  reset();
+  holding(network, "24");
+  const Applied again = kIfupdownRoad.handOver(stage(), network);
+  EXPECT_FALSE(again.changed);
+  EXPECT_TRUE(steps_.empty());
+
+  // One whose eth0 lost it takes eth0 down and up again.
+  reset();
+  const Applied lost = kIfupdownRoad.handOver(stage(), network);
+  EXPECT_TRUE(lost.changed);
+  EXPECT_EQ(steps_, (std::vector<std::string>{ifdownCommand(), ifupCommand()}));
+}
+
+TEST_F(IfupdownRoadTest, AFailedStepLeavesTheFileAsItWasOrWhole) {
+  const NetworkConfig network = staticNetwork();
+  const struct {
+    const char* name;
+    std::string failingCommand;
+    std::vector<std::string> steps;
+    bool staticInPlace;  // the new stanza went into place
+  } cases[] = {
+      {"ifdown fails", ifdownCommand(), {ifdownCommand()}, false},
+      {"ifup fails", ifupCommand(), {ifdownCommand(), eth0FlushCommand(), ifupCommand()}, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    reset();
+    std::filesystem::remove(path(kInterfacesOriginal));
+    put(kInterfacesFile, kOwners);
+    put(kResolvConf, "");
+    failing(c.failingCommand);
+    const Applied applied = kIfupdownRoad.handOver(stage(), network);
+    ASSERT_TRUE(applied.failure);
+    EXPECT_EQ(applied.failure->step, c.failingCommand);
+    EXPECT_EQ(steps_, c.steps);
+    EXPECT_EQ(text(kInterfacesFile),
+              c.staticInPlace ? ifupdownStaticText(kOwners, network).value() : kOwners);
+    // Nothing written beside is left behind.
+    size_t files = 0;
+    for ([[maybe_unused]] const auto& entry :
+         std::filesystem::directory_iterator(path("/etc/network")))
+      ++files;
+    EXPECT_EQ(files, 2u);
+  }
+}
+
+TEST_F(IfupdownRoadTest, TheDhcpRoadPutsTheOwnersStanzaBackInTheFileAsItIsNow) {
+  const NetworkConfig network = staticNetwork();
+  put(kInterfacesFile, kOwners, 0600);
+  put(kResolvConf, "");
+  ASSERT_FALSE(kIfupdownRoad.handOver(stage(), network).failure);
+  // The owner edits the file while the static stanza is in place.
+  const std::string edited = text(kInterfacesFile) + "\nauto wlan0\n";
+  put(kInterfacesFile, edited, 0600);
+
+  reset();
+  const std::optional<Applied> applied = kIfupdownRoad.giveBack(stage(), own_);
+  ASSERT_TRUE(applied);
+  EXPECT_FALSE(applied->failure);
+  EXPECT_EQ(steps_, (std::vector<std::string>{ifdownCommand(), ifupDhcpCommand()}));
+  EXPECT_EQ(text(kInterfacesFile), std::string(kOwners) + "\nauto wlan0\n");
+  EXPECT_EQ(modeOf(kInterfacesFile), 0600u);
+  EXPECT_FALSE(exists(kInterfacesOriginal));
+  EXPECT_EQ(text(kResolvConf), "");
+  EXPECT_FALSE(kIfupdownRoad.giveBack(stage(), own_));
+  EXPECT_FALSE(kIfupdownRoad.leftover(stage()));
+}
+
+TEST_F(IfupdownRoadTest, ALeftStanzaIsTakenBackWithoutIfdown) {
+  put(kInterfacesFile, kOwners);
+  put(kResolvConf, "");
+  ASSERT_FALSE(kIfupdownRoad.handOver(stage(), staticNetwork()).failure);
+  reset();
+  EXPECT_EQ(kIfupdownRoad.leftover(stage()), std::optional<std::string>(kInterfacesFile));
+  const StepResult failed = kIfupdownRoad.takeBackLeftover(stage());
+  EXPECT_FALSE(failed) << stepText(*failed);
+  EXPECT_TRUE(steps_.empty());
+  EXPECT_EQ(text(kInterfacesFile), kOwners);
+  EXPECT_FALSE(exists(kInterfacesOriginal));
+}

@@ -1,0 +1,118 @@
+// SPDX-License-Identifier: MIT
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "network/manager_commands.h"
+#include "network/manager_texts.h"
+#include "network/road.h"
+#include "road_machine.h"
+
+namespace {
+
+class NmRoadTest : public RoadMachineTest {};
+
+}  // namespace
+
+TEST_F(NmRoadTest, HandsTheAddressToTonewellsProfile) {
+  const NetworkConfig network = staticNetwork();
+  NetworkConfig earlier = network;
+  earlier.ip = "192.168.1.30";
+  const struct {
+    const char* name;
+    std::string profile;  // what the profile query prints: empty for none
+    bool holds;
+    std::string failingCommand;
+    std::vector<std::string> steps;
+    bool changed;
+  } cases[] = {
+      {"no profile yet", "", false, "", {nmAddCommand(network), nmUpCommand()}, true},
+      {"a profile of another address",
+       nmProfileReport(earlier),
+       true,
+       "",
+       {nmModifyCommand(network), nmUpCommand()},
+       true},
+      {"the profile held by eth0", nmProfileReport(network), true, "", {}, false},
+      {"the profile, eth0 without it", nmProfileReport(network), false, "", {nmUpCommand()}, true},
+      {"the profile's activation fails",
+       "",
+       false,
+       nmUpCommand(),
+       {nmAddCommand(network), nmUpCommand()},
+       true},
+      {"the profile cannot be added",
+       "",
+       false,
+       nmAddCommand(network),
+       {nmAddCommand(network)},
+       true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    reset();
+    answers_[nmProfileQuery()] = {{}, c.profile};
+    if (c.holds)
+      holding(network, "24");
+    if (!c.failingCommand.empty())
+      failing(c.failingCommand, "Error: no device\n");
+    const Applied applied = kNmRoad.handOver(stage(), network);
+    EXPECT_EQ(steps_, c.steps);
+    EXPECT_EQ(applied.changed, c.changed);
+    ASSERT_EQ(applied.failure.has_value(), !c.failingCommand.empty());
+    if (applied.failure) {
+      EXPECT_EQ(stepText(*applied.failure), c.failingCommand + ": exit status 1; Error: no device");
+    }
+  }
+}
+
+TEST_F(NmRoadTest, TakesTonewellsProfileBack) {
+  const struct {
+    const char* name;
+    std::string profile;
+    std::string failingCommand;
+    bool taken;  // the road had something to take back
+    std::vector<std::string> steps;
+    bool removed;
+  } cases[] = {
+      {"no profile of Tonewell's", "", "", false, {}, false},
+      {"Tonewell's profile", "eth0\n", "", true, {nmDeleteCommand(), nmFallbackCommand()}, true},
+      {"the profile cannot be deleted",
+       "eth0\n",
+       nmDeleteCommand(),
+       true,
+       {nmDeleteCommand()},
+       false},
+      {"deleted, the DHCP profile refused",
+       "eth0\n",
+       nmFallbackCommand(),
+       true,
+       {nmDeleteCommand(), nmFallbackCommand()},
+       true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    reset();
+    answers_[nmProfileQuery()] = {{}, c.profile};
+    if (!c.failingCommand.empty())
+      failing(c.failingCommand);
+    const std::optional<Applied> applied =
+        kNmRoad.giveBack(stage(), Eth0Finding{Eth0Manager::networkManager, ""});
+    EXPECT_EQ(steps_, c.steps);
+    ASSERT_EQ(applied.has_value(), c.taken);
+    if (applied) {
+      EXPECT_EQ(applied->removed, c.removed);
+      EXPECT_EQ(applied->failure.has_value(), !c.failingCommand.empty());
+    }
+  }
+}
+
+TEST_F(NmRoadTest, ALeftProfileIsFoundAndRemovedWithoutNmcli) {
+  EXPECT_FALSE(kNmRoad.leftover(stage()));
+  put(kNmProfileFile, "[connection]\nid=tonewell-eth0\n", 0600);
+  EXPECT_EQ(kNmRoad.leftover(stage()), std::optional<std::string>(kNmProfileFile));
+  EXPECT_FALSE(kNmRoad.takeBackLeftover(stage()));
+  EXPECT_FALSE(exists(kNmProfileFile));
+  EXPECT_TRUE(steps_.empty());
+}
