@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "common/read_text.h"
+#include "network/interfaces_d.h"
 #include "network/manager_commands.h"
 #include "network/manager_texts.h"
 
@@ -103,6 +104,69 @@ StepResult takeBackNameServer(const Stage& stage, const std::optional<std::strin
   return rewriteOwn(resolvConf, "");
 }
 
+// eth0 taken down and up again with the stanza as it is, for a start whose
+// eth0 lost what an earlier one gave it.
+StepResult upAgain(const Stage& stage, const NetworkConfig& network) {
+  return inOrder([&] { return runStep(stage, ifdownCommand()); },
+                 [&] { return runStep(stage, ifupCommand()); },
+                 [&] { return nameServerOfStaticStanza(stage, network); });
+}
+
+Failed noDhcpStanza() {
+  return {std::string("edit ") + kInterfacesFile, "it holds no \"iface eth0 inet dhcp\" stanza"};
+}
+
+// True when Tonewell's stanza goes into a file of its own in interfaces.d:
+// the owner's file (its text `owners`) reads the folder, the folder is
+// there, and no static stanza of Tonewell's stands in the owner's file from
+// a start that wrote it there.
+bool inInterfacesD(const Stage& stage, const std::string& owners) {
+  struct stat st {};
+  return sourcesInterfacesD(owners) &&
+         ::lstat(onMachine(stage, kInterfacesFolder).c_str(), &st) == 0 && S_ISDIR(st.st_mode) &&
+         !(rootsFileAt(onMachine(stage, kInterfacesOriginal)) && eth0StanzaText(owners, "static"));
+}
+
+// The static road where the owner's file reads interfaces.d: Tonewell's
+// stanza in its own file there, the owner's dhcp stanza set aside in the
+// owner's file (kSetAsideLine in its place) and the owner's text kept aside
+// as on the other road. Every new text is written whole beside its file
+// before eth0 is taken down, while the owner's stanza still says how, and
+// renamed into place once it is down: Tonewell's file first, so that an
+// interruption between the two leaves both stanzas, which the next start
+// sees as the owner's dhcp one to set aside again, never eth0 with none.
+Applied staticInInterfacesD(const Stage& stage, const NetworkConfig& network,
+                            const std::string& target, const std::string& current) {
+  const std::string original = onMachine(stage, kInterfacesOriginal);
+  const std::string own = onMachine(stage, kInterfacesOwnFile);
+  removeUnfinishedWrites(own);
+  const std::string ownText = ownInterfacesFileText(network);
+  const std::optional<std::string> setAside = withDhcpStanzaSetAside(current);
+  if (!setAside && !rootsFileAt(original))
+    return {true, noDhcpStanza()};
+  if (!setAside && rootsFileAt(own) && readText(own) == ownText)
+    return holdsNow(stage, network) ? Applied{false, std::nullopt}
+                                    : Applied{true, upAgain(stage, network)};
+  NextText copy{original, {}}, owners{target, {}}, next{own, {}};
+  const StepResult failure = inOrder(
+      [&] {
+        const std::optional<std::string> unsafe = unsafeFolder(folderOf(own));
+        return unsafe ? StepResult(Failed{"write " + own, *unsafe, true}) : StepResult();
+      },
+      [&] { return setAside ? writeBeside(copy, current, target) : StepResult(); },
+      [&] { return setAside ? writeBeside(owners, *setAside, target) : StepResult(); },
+      [&] { return writeBeside(next, ownText, target); },
+      [&] { return copy.beside.empty() ? StepResult() : putInPlace(copy); },
+      [&] { return runStep(stage, ifdownCommand()); },
+      [&] { return runStep(stage, eth0FlushCommand()); }, [&] { return putInPlace(next); },
+      [&] { return owners.beside.empty() ? StepResult() : putInPlace(owners); },
+      [&] { return runStep(stage, ifupCommand()); },
+      [&] { return nameServerOfStaticStanza(stage, network); });
+  for (const NextText* unused : {&copy, &owners, &next})
+    dropUnused(*unused);
+  return {true, failure, false, failure ? nullptr : kInterfacesDText};
+}
+
 Applied ifupdownStatic(const Stage& stage, const NetworkConfig& network) {
   const std::string original = onMachine(stage, kInterfacesOriginal);
   std::string target;
@@ -113,6 +177,8 @@ Applied ifupdownStatic(const Stage& stage, const NetworkConfig& network) {
   const std::optional<std::string> current = readText(target);
   if (!current)
     return {true, Failed{std::string("read ") + kInterfacesFile, "it cannot be read"}};
+  if (inInterfacesD(stage, *current))
+    return staticInInterfacesD(stage, network, target, *current);
   // The file as it is now, the owner's later edits in it, gets the static
   // stanza: in place of the owner's dhcp one, or of Tonewell's own.
   const std::string stanza = staticStanzaText(network);
@@ -122,14 +188,10 @@ Applied ifupdownStatic(const Stage& stage, const NetworkConfig& network) {
                                                 ? withEth0Stanza(*current, "static", stanza)
                                                 : std::nullopt;
   if (!wanted)
-    return {true, Failed{std::string("edit ") + kInterfacesFile,
-                         "it holds no \"iface eth0 inet dhcp\" stanza"}};
+    return {true, noDhcpStanza()};
   if (*current == *wanted)
-    return holdsNow(stage, network)
-               ? Applied{false, std::nullopt}
-               : Applied{true, inOrder([&] { return runStep(stage, ifdownCommand()); },
-                                       [&] { return runStep(stage, ifupCommand()); },
-                                       [&] { return nameServerOfStaticStanza(stage, network); })};
+    return holdsNow(stage, network) ? Applied{false, std::nullopt}
+                                    : Applied{true, upAgain(stage, network)};
   // The owner's dhcp stanza is kept aside for the DHCP road, with the file's
   // own mode; the new text is written whole before anything is taken down,
   // and put in place once eth0 is down: taken down while its stanza still
@@ -150,6 +212,45 @@ Applied ifupdownStatic(const Stage& stage, const NetworkConfig& network) {
   return {true, failure};
 }
 
+Failed nothingToPutBack() {
+  return {std::string("edit ") + kInterfacesFile,
+          "no static stanza of Tonewell's and dhcp stanza of the owner's to put back"};
+}
+
+// The DHCP road where Tonewell's stanza is in its file in interfaces.d: the
+// owner's dhcp stanza kept aside goes back in place of kSetAsideLine in the
+// file as it is now (where the owner has put a dhcp stanza back already, the
+// file stays as it is), then Tonewell's file is removed: renamed and removed
+// in this order after eth0 is taken down, so that an interruption leaves a
+// stanza for eth0, and this road finds Tonewell's file at the next start.
+Applied dhcpFromInterfacesD(const Stage& stage, bool managing, const std::string& target,
+                            const std::string& current) {
+  const std::string original = onMachine(stage, kInterfacesOriginal);
+  const std::string own = onMachine(stage, kInterfacesOwnFile);
+  const std::optional<std::string> kept = readText(original);
+  const std::optional<std::string> owners = kept ? eth0StanzaText(*kept, "dhcp") : std::nullopt;
+  const std::optional<std::string> wanted =
+      owners ? withDhcpStanzaPutBack(current, *owners) : std::nullopt;
+  if (!wanted && !eth0StanzaText(current, "dhcp"))
+    return {true, nothingToPutBack()};
+  const std::optional<std::string> written = staticStanzaResolvText(readText(own).value_or(""));
+  NextText next{target, {}};
+  Applied applied = takenBack(
+      [&] {
+        return inOrder([&] { return wanted ? writeBeside(next, *wanted, target) : StepResult(); },
+                       [&] { return managing ? runStep(stage, ifdownCommand()) : StepResult(); },
+                       [&] { return takeBackNameServer(stage, written); },
+                       [&] { return next.beside.empty() ? StepResult() : putInPlace(next); },
+                       [&] { return removeOwn(own); });
+      },
+      [&] {
+        return inOrder([&] { return rootsFileAt(original) ? removeOwn(original) : StepResult(); },
+                       [&] { return managing ? runStep(stage, ifupDhcpCommand()) : StepResult(); });
+      });
+  dropUnused(next);
+  return applied;
+}
+
 // ifupdown's DHCP road: Tonewell's static stanza in the file as it is now
 // becomes the owner's dhcp stanza kept aside again; everything else in the
 // file stays as the owner has it now.
@@ -160,14 +261,14 @@ Applied ifupdownDhcp(const Stage& stage, bool managing) {
     return {true, unusable};
   removeUnfinishedWrites(target);
   const std::optional<std::string> current = readText(target);
+  if (current && rootsFileAt(onMachine(stage, kInterfacesOwnFile)))
+    return dhcpFromInterfacesD(stage, managing, target, *current);
   const std::optional<std::string> kept = readText(original);
   const std::optional<std::string> owners = kept ? eth0StanzaText(*kept, "dhcp") : std::nullopt;
   const std::optional<std::string> wanted =
       current && owners ? withEth0Stanza(*current, "static", *owners) : std::nullopt;
   if (!wanted)
-    return {true, Failed{std::string("edit ") + kInterfacesFile,
-                         "no static stanza of Tonewell's and dhcp stanza of the owner's to "
-                         "put back"}};
+    return {true, nothingToPutBack()};
   const std::optional<std::string> written = staticStanzaResolvText(*current);
   NextText next{target, {}};
   Applied applied = takenBack(
@@ -186,12 +287,17 @@ Applied ifupdownDhcp(const Stage& stage, bool managing) {
 }
 
 std::optional<Applied> ifupdownGiveBack(const Stage& stage, const Eth0Finding& finding) {
-  if (!finding.ownStanza || !rootsFileAt(onMachine(stage, kInterfacesOriginal)))
+  // Tonewell's file in interfaces.d is its own whatever else the machine
+  // shows (an interrupted DHCP road may have put the owner's stanza back).
+  const bool ownStanza = finding.ownStanza && rootsFileAt(onMachine(stage, kInterfacesOriginal));
+  if (!ownStanza && !rootsFileAt(onMachine(stage, kInterfacesOwnFile)))
     return std::nullopt;
   return ifupdownDhcp(stage, true);
 }
 
 std::optional<std::string> ifupdownLeftover(const Stage& stage) {
+  if (rootsFileAt(onMachine(stage, kInterfacesOwnFile)))
+    return kInterfacesOwnFile;
   return rootsFileAt(onMachine(stage, kInterfacesOriginal))
              ? std::optional<std::string>(kInterfacesFile)
              : std::nullopt;

@@ -51,6 +51,10 @@ void handToManager(const Eth0Finding& finding, const NetworkConfig& network, con
   if (applied.failure && applied.failure->said)
     std::cout << printableText(stepText(*applied.failure)) << std::endl;
   debugLog(log, kStaticIpFindingLine + found);
+  if (applied.said) {
+    std::cout << applied.said << std::endl;
+    debugLog(log, std::string(kStaticIpFindingLine) + applied.said);
+  }
   if (applied.failure)
     debugLog(log, kStaticStepFailedLine + stepText(*applied.failure));
 }

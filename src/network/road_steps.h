@@ -42,6 +42,10 @@ struct Applied {
   bool changed = true;
   StepResult failure;
   bool removed = false;  // on the DHCP road: Tonewell's part is gone
+  // A line the road says after the finding, on the console and in the debug
+  // log: how it handed the address over, where the manager's usual way is
+  // not the only one.
+  const char* said = nullptr;
 };
 
 // Where a command's standard error goes: with its output (a step's, shown

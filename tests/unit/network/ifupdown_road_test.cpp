@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "network/eth0_facts.h"
+#include "network/interfaces_d.h"
 #include "network/manager_commands.h"
 #include "network/manager_texts.h"
 #include "network/road.h"
@@ -130,4 +132,151 @@ TEST_F(IfupdownRoadTest, ALeftStanzaIsTakenBackWithoutIfdown) {
   EXPECT_TRUE(steps_.empty());
   EXPECT_EQ(text(kInterfacesFile), kOwners);
   EXPECT_FALSE(exists(kInterfacesOriginal));
+}
+
+namespace {
+
+// Debian's file, which reads interfaces.d.
+const char kSourcing[] =
+    "source /etc/network/interfaces.d/*\n"
+    "\n"
+    "auto lo\n"
+    "iface lo inet loopback\n"
+    "\n"
+    "allow-hotplug eth0\n"
+    "iface eth0 inet dhcp\n"
+    "\n"
+    "iface wlan0 inet dhcp\n"
+    "    wpa-psk secret\n";
+
+class InterfacesDRoadTest : public IfupdownRoadTest {
+ protected:
+  void SetUp() override {
+    IfupdownRoadTest::SetUp();
+    put(kInterfacesFile, kSourcing, 0600);
+    put(std::string(kInterfacesFolder) + "/README", "");
+    put(kResolvConf, "");
+  }
+};
+
+}  // namespace
+
+TEST_F(InterfacesDRoadTest, TheStaticStanzaGoesIntoTonewellsOwnFile) {
+  const NetworkConfig network = staticNetwork();
+  const Applied applied = kIfupdownRoad.handOver(stage(), network);
+  EXPECT_FALSE(applied.failure);
+  EXPECT_STREQ(applied.said, kInterfacesDText);
+  EXPECT_EQ(steps_, (std::vector<std::string>{ifdownCommand(), eth0FlushCommand(), ifupCommand()}));
+  EXPECT_EQ(text(kInterfacesOwnFile), ownInterfacesFileText(network));
+  EXPECT_EQ(text(kInterfacesFile), withDhcpStanzaSetAside(kSourcing).value());
+  EXPECT_EQ(text(kInterfacesOriginal), kSourcing);
+  for (const char* file : {kInterfacesFile, kInterfacesOriginal, kInterfacesOwnFile}) {
+    SCOPED_TRACE(file);
+    EXPECT_EQ(modeOf(file), 0600u);
+  }
+  EXPECT_EQ(text(kResolvConf), "nameserver 192.168.1.1\n");
+  // The next start finds Tonewell's own stanza, and where eth0 holds it,
+  // runs nothing.
+  const std::optional<Eth0Finding> found = kIfupdownRoad.detect(readEth0Facts(dir_.string()));
+  ASSERT_TRUE(found);
+  EXPECT_TRUE(found->ownStanza);
+  reset();
+  holding(network, "24");
+  EXPECT_FALSE(kIfupdownRoad.handOver(stage(), network).changed);
+  EXPECT_TRUE(steps_.empty());
+
+  // Another address changes Tonewell's file alone, taken down with the old.
+  reset();
+  NetworkConfig other = network;
+  other.ip = "192.168.1.30";
+  const std::string aside = text(kInterfacesFile);
+  EXPECT_FALSE(kIfupdownRoad.handOver(stage(), other).failure);
+  EXPECT_EQ(steps_, (std::vector<std::string>{ifdownCommand(), eth0FlushCommand(), ifupCommand()}));
+  EXPECT_EQ(text(kInterfacesOwnFile), ownInterfacesFileText(other));
+  EXPECT_EQ(text(kInterfacesFile), aside);
+  EXPECT_EQ(text(kInterfacesOriginal), kSourcing);
+}
+
+TEST_F(InterfacesDRoadTest, TheDhcpRoadLeavesTheOwnersFilesAsTheyWere) {
+  ASSERT_FALSE(kIfupdownRoad.handOver(stage(), staticNetwork()).failure);
+  reset();
+  const std::optional<Applied> applied =
+      kIfupdownRoad.giveBack(stage(), {Eth0Manager::ifupdown, "", true});
+  ASSERT_TRUE(applied);
+  EXPECT_FALSE(applied->failure);
+  EXPECT_EQ(steps_, (std::vector<std::string>{ifdownCommand(), ifupDhcpCommand()}));
+  EXPECT_EQ(text(kInterfacesFile), kSourcing);
+  EXPECT_EQ(modeOf(kInterfacesFile), 0600u);
+  EXPECT_FALSE(exists(kInterfacesOwnFile));
+  EXPECT_FALSE(exists(kInterfacesOriginal));
+  EXPECT_EQ(text(kResolvConf), "");
+  size_t files = 0;
+  for ([[maybe_unused]] const auto& entry :
+       std::filesystem::directory_iterator(path(kInterfacesFolder)))
+    ++files;
+  EXPECT_EQ(files, 1u);  // the README alone
+}
+
+// What an interruption at each rename leaves, and what the next start makes
+// of it.
+TEST_F(InterfacesDRoadTest, AnInterruptedRoadIsFinishedAtTheNextStart) {
+  const NetworkConfig network = staticNetwork();
+  const std::string aside = withDhcpStanzaSetAside(kSourcing).value();
+  const struct {
+    const char* name;
+    bool staticStart;    // the next start's address
+    std::string owners;  // the owner's file as the interruption left it
+    bool ownFile;        // Tonewell's file in place
+  } cases[] = {
+      // Both stanzas: set aside again.
+      {"static, Tonewell's file in place, the owner's stanza not yet set aside", true, kSourcing,
+       true},
+      {"static, the owner's stanza set aside", true, aside, true},
+      // Both stanzas: Tonewell's file found and removed.
+      {"DHCP, the owner's stanza put back, Tonewell's file not yet removed", false, kSourcing,
+       true},
+      {"DHCP, nothing renamed yet", false, aside, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    reset();
+    put(kInterfacesFile, c.owners, 0600);
+    put(kInterfacesOriginal, kSourcing, 0600);
+    if (c.ownFile)
+      put(kInterfacesOwnFile, ownInterfacesFileText(network), 0600);
+    const Eth0Facts facts = readEth0Facts(dir_.string());
+    const Eth0Finding finding =
+        kIfupdownRoad.detect(facts).value_or(Eth0Finding{Eth0Manager::ifupdown, "", false});
+    if (c.staticStart) {
+      EXPECT_FALSE(kIfupdownRoad.handOver(stage(), network).failure);
+      EXPECT_EQ(text(kInterfacesFile), aside);
+      EXPECT_EQ(text(kInterfacesOwnFile), ownInterfacesFileText(network));
+    } else {
+      const std::optional<Applied> applied = kIfupdownRoad.giveBack(stage(), finding);
+      ASSERT_TRUE(applied);
+      EXPECT_FALSE(applied->failure);
+      EXPECT_EQ(text(kInterfacesFile), kSourcing);
+      EXPECT_FALSE(exists(kInterfacesOwnFile));
+      EXPECT_FALSE(exists(kInterfacesOriginal));
+    }
+  }
+}
+
+TEST_F(InterfacesDRoadTest, ALeftFileIsNamedAndTakenBackWithoutIfdown) {
+  ASSERT_FALSE(kIfupdownRoad.handOver(stage(), staticNetwork()).failure);
+  reset();
+  EXPECT_EQ(kIfupdownRoad.leftover(stage()), std::optional<std::string>(kInterfacesOwnFile));
+  const StepResult failed = kIfupdownRoad.takeBackLeftover(stage());
+  EXPECT_FALSE(failed) << stepText(*failed);
+  EXPECT_TRUE(steps_.empty());
+  EXPECT_EQ(text(kInterfacesFile), kSourcing);
+  EXPECT_FALSE(exists(kInterfacesOwnFile));
+}
+
+TEST_F(InterfacesDRoadTest, WithoutTheFolderTheStanzaIsMadeStaticInTheOwnersFile) {
+  std::filesystem::remove_all(path(kInterfacesFolder));
+  const Applied applied = kIfupdownRoad.handOver(stage(), staticNetwork());
+  EXPECT_FALSE(applied.failure);
+  EXPECT_EQ(applied.said, nullptr);
+  EXPECT_EQ(text(kInterfacesFile), ifupdownStaticText(kSourcing, staticNetwork()).value());
 }
