@@ -4,6 +4,7 @@
 // set aside, and everything as it was after a start with DHCP.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,30 @@ const char kSaid[] =
     "eth0's static stanza is in /etc/network/interfaces.d/tonewell-eth0; the dhcp stanza in "
     "/etc/network/interfaces is set aside until a start with DHCP";
 
+// Debian's own ifup (scripts/test fetches it): with it, a start is followed
+// by its --no-act on the files the start left, in /stub/debian-ifup.out.
+const char* debianIfup() {
+  const char* path = std::getenv("TONEWELL_DEBIAN_IFUPDOWN");
+  return path && *path ? path : nullptr;
+}
+
+// How many times Debian's ifup would configure eth0, and whether with the
+// static address, as its --no-act printed it.
+void expectDebianIfup(const Sandbox& box, bool staticAddress) {
+  if (!debianIfup())
+    return;
+  const std::string out = box.read("stub/debian-ifup.out");
+  size_t stanzas = 0;
+  for (size_t at = out.find("configuring interface eth0=eth0 (inet)"); at != std::string::npos;
+       at = out.find("configuring interface eth0=eth0 (inet)", at + 1))
+    ++stanzas;
+  EXPECT_EQ(stanzas, 1u) << out;
+  EXPECT_EQ(out.find("ip addr add 192.168.1.20/255.255.255.0 broadcast 192.168.1.255") !=
+                std::string::npos,
+            staticAddress)
+      << out;
+}
+
 RunResult start(Sandbox& box, const std::string& networkFile, const char* daemon) {
   box.write("config/network.conf", networkFile);
   box.write("config/tone.conf", kDefaultPlayerFile);
@@ -37,7 +62,14 @@ RunResult start(Sandbox& box, const std::string& networkFile, const char* daemon
                                           daemon + " 60 >/dev/null 2>&1 &\nuntil grep -qx " +
                                           daemon + " /proc/[0-9]*/comm; do sleep 0.05; done\n"
                                     : "";
-  return box.run({.args = {"-d", "/tmp/d.log"}, .before = before, .writableEtc = true});
+  RunOptions options{.args = {"-d", "/tmp/d.log"}, .before = before, .writableEtc = true};
+  if (debianIfup()) {
+    options.binds = {{debianIfup(), "/opt/debian-ifupdown/ifup"}};
+    options.after =
+        "mkdir -p /tmp/ifstate && /opt/debian-ifupdown/ifup --no-act -v -i "
+        "/etc/network/interfaces --state-dir /tmp/ifstate eth0 > /stub/debian-ifup.out 2>&1\n";
+  }
+  return box.run(options);
 }
 
 }  // namespace
@@ -71,6 +103,7 @@ TEST(IfupdownInterfacesDTest, TheStaticStanzaGoesIntoAFileOfTonewellsOwn) {
   EXPECT_EQ(box.read("stub/ifup.args"), "eth0\n");
   EXPECT_EQ(box.read("stub/ifup.saw"), kSetAside);
   EXPECT_EQ(box.read("resolv.conf"), "nameserver 192.168.1.1\n");
+  expectDebianIfup(box, true);
 }
 
 TEST(IfupdownInterfacesDTest, ADhcpStartLeavesTheOwnersFilesAsTheyWere) {
@@ -100,4 +133,5 @@ TEST(IfupdownInterfacesDTest, ADhcpStartLeavesTheOwnersFilesAsTheyWere) {
   EXPECT_EQ(box.read("stub/ifdown.saw"), kSetAside);
   EXPECT_EQ(box.read("stub/ifup.saw"), kOwners);
   EXPECT_EQ(box.read("resolv.conf"), "");
+  expectDebianIfup(box, false);
 }
