@@ -18,7 +18,7 @@ class DhcpcdRoadTest : public RoadMachineTest {};
 }  // namespace
 
 TEST_F(DhcpcdRoadTest, PutsTonewellsBlockAtTheEndOfDhcpcdConf) {
-  const NetworkConfig network = staticNetwork();
+  const NetworkConfig network = exampleNetwork();
   NetworkConfig earlier = network;
   earlier.ip = "192.168.1.30";
   const std::string block = dhcpcdBlockText(network).value();
@@ -65,7 +65,7 @@ TEST_F(DhcpcdRoadTest, PutsTonewellsBlockAtTheEndOfDhcpcdConf) {
 
 TEST_F(DhcpcdRoadTest, TakesTonewellsBlockBack) {
   const std::string owners = kOwners;
-  const std::string block = dhcpcdBlockText(staticNetwork()).value();
+  const std::string block = dhcpcdBlockText(exampleNetwork()).value();
   const struct {
     const char* name;
     std::string before;

@@ -33,7 +33,7 @@ class IfupdownRoadTest : public RoadMachineTest {
 }  // namespace
 
 TEST_F(IfupdownRoadTest, MakesEth0sStanzaStaticAndKeepsTheOwnersFileAside) {
-  const NetworkConfig network = staticNetwork();
+  const NetworkConfig network = exampleNetwork();
   put(kInterfacesFile, kOwners, 0600);
   put(kResolvConf, "nameserver 10.0.0.1\n");
   const std::string wanted = ifupdownStaticText(kOwners, network).value();
@@ -67,7 +67,7 @@ TEST_F(IfupdownRoadTest, MakesEth0sStanzaStaticAndKeepsTheOwnersFileAside) {
 }
 
 TEST_F(IfupdownRoadTest, AFailedStepLeavesTheFileAsItWasOrWhole) {
-  const NetworkConfig network = staticNetwork();
+  const NetworkConfig network = exampleNetwork();
   const struct {
     const char* name;
     std::string failingCommand;
@@ -91,16 +91,12 @@ TEST_F(IfupdownRoadTest, AFailedStepLeavesTheFileAsItWasOrWhole) {
     EXPECT_EQ(text(kInterfacesFile),
               c.staticInPlace ? ifupdownStaticText(kOwners, network).value() : kOwners);
     // Nothing written beside is left behind.
-    size_t files = 0;
-    for ([[maybe_unused]] const auto& entry :
-         std::filesystem::directory_iterator(path("/etc/network")))
-      ++files;
-    EXPECT_EQ(files, 2u);
+    EXPECT_EQ(entriesIn("/etc/network"), 2u);
   }
 }
 
 TEST_F(IfupdownRoadTest, TheDhcpRoadPutsTheOwnersStanzaBackInTheFileAsItIsNow) {
-  const NetworkConfig network = staticNetwork();
+  const NetworkConfig network = exampleNetwork();
   put(kInterfacesFile, kOwners, 0600);
   put(kResolvConf, "");
   ASSERT_FALSE(kIfupdownRoad.handOver(stage(), network).failure);
@@ -121,33 +117,10 @@ TEST_F(IfupdownRoadTest, TheDhcpRoadPutsTheOwnersStanzaBackInTheFileAsItIsNow) {
   EXPECT_FALSE(kIfupdownRoad.leftover(stage()));
 }
 
-TEST_F(IfupdownRoadTest, ALeftStanzaIsTakenBackWithoutIfdown) {
-  put(kInterfacesFile, kOwners);
-  put(kResolvConf, "");
-  ASSERT_FALSE(kIfupdownRoad.handOver(stage(), staticNetwork()).failure);
-  reset();
-  EXPECT_EQ(kIfupdownRoad.leftover(stage()), std::optional<std::string>(kInterfacesFile));
-  const StepResult failed = kIfupdownRoad.takeBackLeftover(stage());
-  EXPECT_FALSE(failed) << stepText(*failed);
-  EXPECT_TRUE(steps_.empty());
-  EXPECT_EQ(text(kInterfacesFile), kOwners);
-  EXPECT_FALSE(exists(kInterfacesOriginal));
-}
-
 namespace {
 
-// Debian's file, which reads interfaces.d.
-const char kSourcing[] =
-    "source /etc/network/interfaces.d/*\n"
-    "\n"
-    "auto lo\n"
-    "iface lo inet loopback\n"
-    "\n"
-    "allow-hotplug eth0\n"
-    "iface eth0 inet dhcp\n"
-    "\n"
-    "iface wlan0 inet dhcp\n"
-    "    wpa-psk secret\n";
+// The owner's file as Debian's installer begins it, reading interfaces.d.
+const std::string kSourcing = std::string("source /etc/network/interfaces.d/*\n\n") + kOwners;
 
 class InterfacesDRoadTest : public IfupdownRoadTest {
  protected:
@@ -162,7 +135,7 @@ class InterfacesDRoadTest : public IfupdownRoadTest {
 }  // namespace
 
 TEST_F(InterfacesDRoadTest, TheStaticStanzaGoesIntoTonewellsOwnFile) {
-  const NetworkConfig network = staticNetwork();
+  const NetworkConfig network = exampleNetwork();
   const Applied applied = kIfupdownRoad.handOver(stage(), network);
   EXPECT_FALSE(applied.failure);
   EXPECT_STREQ(applied.said, kInterfacesDText);
@@ -198,7 +171,7 @@ TEST_F(InterfacesDRoadTest, TheStaticStanzaGoesIntoTonewellsOwnFile) {
 }
 
 TEST_F(InterfacesDRoadTest, TheDhcpRoadLeavesTheOwnersFilesAsTheyWere) {
-  ASSERT_FALSE(kIfupdownRoad.handOver(stage(), staticNetwork()).failure);
+  ASSERT_FALSE(kIfupdownRoad.handOver(stage(), exampleNetwork()).failure);
   reset();
   const std::optional<Applied> applied =
       kIfupdownRoad.giveBack(stage(), {Eth0Manager::ifupdown, "", true});
@@ -210,17 +183,13 @@ TEST_F(InterfacesDRoadTest, TheDhcpRoadLeavesTheOwnersFilesAsTheyWere) {
   EXPECT_FALSE(exists(kInterfacesOwnFile));
   EXPECT_FALSE(exists(kInterfacesOriginal));
   EXPECT_EQ(text(kResolvConf), "");
-  size_t files = 0;
-  for ([[maybe_unused]] const auto& entry :
-       std::filesystem::directory_iterator(path(kInterfacesFolder)))
-    ++files;
-  EXPECT_EQ(files, 1u);  // the README alone
+  EXPECT_EQ(entriesIn(kInterfacesFolder), 1u);  // the README alone
 }
 
 // What an interruption at each rename leaves, and what the next start makes
 // of it.
 TEST_F(InterfacesDRoadTest, AnInterruptedRoadIsFinishedAtTheNextStart) {
-  const NetworkConfig network = staticNetwork();
+  const NetworkConfig network = exampleNetwork();
   const std::string aside = withDhcpStanzaSetAside(kSourcing).value();
   const struct {
     const char* name;
@@ -262,21 +231,41 @@ TEST_F(InterfacesDRoadTest, AnInterruptedRoadIsFinishedAtTheNextStart) {
   }
 }
 
-TEST_F(InterfacesDRoadTest, ALeftFileIsNamedAndTakenBackWithoutIfdown) {
-  ASSERT_FALSE(kIfupdownRoad.handOver(stage(), staticNetwork()).failure);
-  reset();
-  EXPECT_EQ(kIfupdownRoad.leftover(stage()), std::optional<std::string>(kInterfacesOwnFile));
-  const StepResult failed = kIfupdownRoad.takeBackLeftover(stage());
-  EXPECT_FALSE(failed) << stepText(*failed);
-  EXPECT_TRUE(steps_.empty());
-  EXPECT_EQ(text(kInterfacesFile), kSourcing);
-  EXPECT_FALSE(exists(kInterfacesOwnFile));
+// A stanza left with ifupdown while another manager manages eth0 is named
+// and taken back from its file, asking ifupdown nothing.
+TEST_F(IfupdownRoadTest, ALeftStanzaIsTakenBackWithoutIfdown) {
+  const struct {
+    const char* name;
+    std::string owners;
+    bool folder;  // interfaces.d is there
+    const char* named;
+  } cases[] = {
+      {"in the owner's file", kOwners, false, kInterfacesFile},
+      {"in Tonewell's file in interfaces.d", kSourcing, true, kInterfacesOwnFile},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove_all(path("/etc"));
+    put(kInterfacesFile, c.owners);
+    put(kResolvConf, "");
+    if (c.folder)
+      put(std::string(kInterfacesFolder) + "/README", "");
+    ASSERT_FALSE(kIfupdownRoad.handOver(stage(), exampleNetwork()).failure);
+    reset();
+    EXPECT_EQ(kIfupdownRoad.leftover(stage()), std::optional<std::string>(c.named));
+    const StepResult failed = kIfupdownRoad.takeBackLeftover(stage());
+    EXPECT_FALSE(failed) << stepText(*failed);
+    EXPECT_TRUE(steps_.empty());
+    EXPECT_EQ(text(kInterfacesFile), c.owners);
+    EXPECT_FALSE(exists(kInterfacesOriginal));
+    EXPECT_FALSE(exists(kInterfacesOwnFile));
+  }
 }
 
 TEST_F(InterfacesDRoadTest, WithoutTheFolderTheStanzaIsMadeStaticInTheOwnersFile) {
   std::filesystem::remove_all(path(kInterfacesFolder));
-  const Applied applied = kIfupdownRoad.handOver(stage(), staticNetwork());
+  const Applied applied = kIfupdownRoad.handOver(stage(), exampleNetwork());
   EXPECT_FALSE(applied.failure);
   EXPECT_EQ(applied.said, nullptr);
-  EXPECT_EQ(text(kInterfacesFile), ifupdownStaticText(kSourcing, staticNetwork()).value());
+  EXPECT_EQ(text(kInterfacesFile), ifupdownStaticText(kSourcing, exampleNetwork()).value());
 }

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "example_network.h"
 #include "network/eth0_facts.h"
 #include "network/manager_texts.h"
 
@@ -68,11 +69,7 @@ TEST(InterfacesDTest, TheOwnersStanzaIsSetAsideAndPutBackByteForByte) {
 }
 
 TEST(InterfacesDTest, TonewellsFileHoldsTheStaticStanza) {
-  NetworkConfig network;
-  network.ip = "192.168.1.20";
-  network.netmask = "255.255.255.0";
-  network.broadcast = "192.168.1.255";
-  network.defaultRoute = "192.168.1.1";
+  const NetworkConfig network = exampleNetwork();
   const std::string text = ownInterfacesFileText(network);
   EXPECT_EQ(ifupdownEth0Method(text), "static");
   EXPECT_EQ(text.substr(text.find("iface")), staticStanzaText(network));

@@ -19,7 +19,7 @@ class NetworkdRoadTest : public RoadMachineTest {};
 }  // namespace
 
 TEST_F(NetworkdRoadTest, WritesTonewellsFileAndHasNetworkdApplyIt) {
-  const NetworkConfig network = staticNetwork();
+  const NetworkConfig network = exampleNetwork();
   const std::string own = networkdFileText(network).value();
   const std::vector<std::string> apply = {networkdReloadCommand(), networkdReconfigureCommand()};
   const struct {
@@ -76,7 +76,7 @@ TEST_F(NetworkdRoadTest, WritesTonewellsFileAndHasNetworkdApplyIt) {
 TEST_F(NetworkdRoadTest, TheOwnersMaskIsLeftAsItIs) {
   put(kNetworkdFolder + std::string("/README"), "");
   std::filesystem::create_symlink("/dev/null", path(kOwnFile));
-  const Applied applied = kNetworkdRoad.handOver(stage(), staticNetwork());
+  const Applied applied = kNetworkdRoad.handOver(stage(), exampleNetwork());
   ASSERT_TRUE(applied.failure);
   EXPECT_TRUE(applied.failure->said);
   EXPECT_TRUE(std::filesystem::is_symlink(path(kOwnFile)));
@@ -104,7 +104,7 @@ TEST_F(NetworkdRoadTest, TakesTonewellsFileBack) {
     reset();
     put(kNetworkdFolder + std::string("/README"), "");
     if (c.own)
-      put(kOwnFile, networkdFileText(staticNetwork()).value());
+      put(kOwnFile, networkdFileText(exampleNetwork()).value());
     if (!c.failingCommand.empty())
       failing(c.failingCommand);
     const std::optional<Applied> applied =

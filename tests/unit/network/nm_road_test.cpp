@@ -16,7 +16,7 @@ class NmRoadTest : public RoadMachineTest {};
 }  // namespace
 
 TEST_F(NmRoadTest, HandsTheAddressToTonewellsProfile) {
-  const NetworkConfig network = staticNetwork();
+  const NetworkConfig network = exampleNetwork();
   NetworkConfig earlier = network;
   earlier.ip = "192.168.1.30";
   const struct {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "common/config.h"
+#include "example_network.h"
 #include "network/eth0_state.h"
 #include "network/road_steps.h"
 #include "temp_dir.h"
@@ -78,6 +79,14 @@ class RoadMachineTest : public TempDirTest {
     return ::lstat(path(onMachine).c_str(), &st) == 0;
   }
 
+  // How many names the machine's folder `onMachine` holds.
+  size_t entriesIn(const std::string& onMachine) const {
+    size_t entries = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(path(onMachine)))
+      ++entries;
+    return entries;
+  }
+
   unsigned modeOf(const std::string& onMachine) const {
     struct stat st {};
     return ::lstat(path(onMachine).c_str(), &st) == 0 ? (st.st_mode & 07777) : 0;
@@ -98,13 +107,3 @@ class RoadMachineTest : public TempDirTest {
     answers_[command] = {{false, "exit status 1"}, said};
   }
 };
-
-// The static address the road cases hand over.
-inline NetworkConfig staticNetwork() {
-  NetworkConfig network;
-  network.ip = "192.168.1.20";
-  network.netmask = "255.255.255.0";
-  network.broadcast = "192.168.1.255";
-  network.defaultRoute = "192.168.1.1";
-  return network;
-}
