@@ -82,12 +82,14 @@ from checks import (DEFAULTS_COMMAND, DEVICE, DEVICE_PROMPT, FIRST_KEY_SECONDS, 
                     NO_KEY_LINE, PLAYER_FILE, PLAYER_PROMPTS,
                     STATIC_NETWORK_FILE, Results, check_audio_interrupt, check_irq_thread, check_machine,
                     check_static_network, check_tuned_player, check_tuning_report, check_usb_irqs, boot_answers_lines,
-                    dac_choice, manual_example, player_command, player_file, refused_file_lines, report_end)
+                    dac_choice, facts_of, manual_example, player_command, player_file, refused_file_lines,
+                    report_end, values)
 from debian_net import chains, run_jobs
-from machine import Machine, boot_disk_names, make_boot_disk, parse_facts, read_disk_file
+from machine import Machine, boot_disk_names, make_boot_disk, read_disk_file
 import plays
 from scenarios import answer_dialogues, player_answers
 from supervision import check_supervision, plug_and_unplug
+import walkthrough
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 BOOT = os.path.join(HERE, "boot-debian.sh")
@@ -194,14 +196,6 @@ def sections(m):
         elif name is not None:
             found[name].append((key, value))
     return found
-
-
-def facts_of(pairs):
-    return parse_facts("".join(f"@@ {k} {v}\n" for k, v in pairs))
-
-
-def values(pairs, key):
-    return [v for k, v in pairs if k == key]
 
 
 def check_nm_static_network(results, s, facts):
@@ -403,26 +397,29 @@ def check_purge(tier, found):
             repr(facts.get("dpkg-status")))
 
 
-def check_after_purge(tier):
+def check_after_purge(tier, during=None):
+    """The boot after the purge; returns its report."""
     r = tier.results
     s = "systemd after purge"
-    found, screen = tier.boot(s, "systemd-purged.log", "purged")
+    found, screen = tier.boot(s, "systemd-purged.log", "purged", during=during)
     facts = facts_of(found.get("purged", []))
     r.check(s, "systemd knows no tonewell.service", facts.get("unit-files") == "0", repr(facts.get("unit-files")))
     r.check(s, "getty@tty1 is active", facts.get("getty") == "active", repr(facts.get("getty")))
     r.check(s, "tty1 shows the login prompt", any(row.rstrip().endswith("login:") for row in screen),
             f"screen: {[row.rstrip() for row in screen if row.strip()]}")
+    return found
 
 
 def write_root_file(disk, path, text):
-    """Puts a file of root's into the ext4 root disk, in place of any there."""
+    """Puts a file of root's (text or bytes) into the ext4 root disk, in place
+    of any there; its folder is made when missing."""
     with tempfile.TemporaryDirectory() as tmp:
         src = os.path.join(tmp, "file")
-        with open(src, "w") as f:
+        with open(src, "wb" if isinstance(text, bytes) else "w") as f:
             f.write(text)
         commands = os.path.join(tmp, "commands")
         with open(commands, "w") as f:
-            f.write(f"rm {path}\nwrite {src} {path}\nsif {path} mode 0100644\n")
+            f.write(f"mkdir {os.path.dirname(path)}\nrm {path}\nwrite {src} {path}\nsif {path} mode 0100644\n")
         subprocess.run(["debugfs", "-w", "-f", commands, disk], check=True,
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
@@ -612,11 +609,17 @@ def mended(tier, s, pairs, folder):
 def run_arm64(tier):
     """The Raspberry Pi owner's machine: the same starts and purge, in three
     boots (no real-time kernel, the player service's boots prove nothing
-    arm64's own)."""
+    arm64's own); the purge's boot and the one after it run the README's
+    walkthrough (walkthrough.py)."""
+    deb = os.environ["TONEWELL_TIER_DEB"]
+    if walkthrough.check_readme(tier.results):
+        walkthrough.prepare(tier.disk, deb, write_root_file)
     first_boot(tier)
     found = later_start(tier, "systemd later start", "systemd-later.log", "later-purge")
     check_purge(tier, found)
-    check_after_purge(tier)
+    walkthrough.check_removal(tier, found.get("removal", []))
+    found = check_after_purge(tier, during=walkthrough.configure_player(tier.results, "walkthrough --configure player"))
+    walkthrough.check_walkthrough(tier, found, os.path.basename(deb))
 
 
 def main():
