@@ -59,7 +59,9 @@ disk of its own. TONEWELL_DEBIAN_BOOTS, when set, names the lanes to run
 An arm64 machine (IMAGE_DIR/arch: the Raspberry Pi owner's, NetworkManager
 managing eth0, no real-time kernel) is booted three times: the first start
 with its stop and start, a later start followed by `apt-get purge
-tonewell`, and the boot after the purge; beside them, on a fresh copy of
+tonewell` and the rest of the README's removal, and the boot after the
+purge, which runs the README's Raspberry Pi OS walkthrough
+(walkthrough.py); beside them, on a fresh copy of
 the disk, the headless first start with the boot partition at
 /boot/firmware, as Raspberry Pi OS mounts it, and the refused one. The silent first start stays
 on x86: its wait is the same code on every machine.
@@ -131,17 +133,22 @@ def type_keys(m, text):
     m.monitor_command("sendkey ret")
 
 
+def screen_rows(value):
+    """The rows of one screen the agent reported ("ROWS COLS chars"), or
+    None."""
+    parts = value.split(" ", 2)
+    if len(parts) < 3 or not parts[1].isdigit():
+        return None
+    cols, chars = int(parts[1]), parts[2]
+    return [chars[i:i + cols] for i in range(0, len(chars), cols)]
+
+
 def screens(m):
     """tty1's screens as the agent reported them: a list of row lists."""
     found = []
     for line in m.report_lines():
-        if not line.startswith("@@ screen "):
-            continue
-        parts = line[len("@@ screen "):].split(" ", 2)
-        if len(parts) < 3 or not parts[1].isdigit():
-            continue
-        cols, chars = int(parts[1]), parts[2]
-        found.append([chars[i:i + cols] for i in range(0, len(chars), cols)])
+        if line.startswith("@@ screen ") and screen_rows(line[len("@@ screen "):]) is not None:
+            found.append(screen_rows(line[len("@@ screen "):]))
     return found
 
 
@@ -402,6 +409,8 @@ def check_after_purge(tier, during=None):
     r = tier.results
     s = "systemd after purge"
     found, screen = tier.boot(s, "systemd-purged.log", "purged", during=during)
+    # tty1 as the purged section ends, before any walkthrough's start takes it.
+    screen = ([rows for rows in map(screen_rows, values(found.get("purged", []), "screen")) if rows] or [screen])[-1]
     facts = facts_of(found.get("purged", []))
     r.check(s, "systemd knows no tonewell.service", facts.get("unit-files") == "0", repr(facts.get("unit-files")))
     r.check(s, "getty@tty1 is active", facts.get("getty") == "active", repr(facts.get("getty")))
@@ -617,7 +626,7 @@ def run_arm64(tier):
     first_boot(tier)
     found = later_start(tier, "systemd later start", "systemd-later.log", "later-purge")
     check_purge(tier, found)
-    walkthrough.check_removal(tier, found.get("removal", []))
+    walkthrough.check_removal(tier, found.get("removal", []), "systemd apt purge: the README's removal")
     found = check_after_purge(tier, during=walkthrough.configure_player(tier.results, "walkthrough --configure player"))
     walkthrough.check_walkthrough(tier, found, os.path.basename(deb))
 

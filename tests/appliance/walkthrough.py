@@ -56,7 +56,7 @@ WALKTHROUGH = (
     ("sudo tonewell --configure player", "configure-player", ""),
     ("sudo systemctl restart tonewell", "restart-player", ""),
     ("sudo apt purge tonewell", "purge", ""),
-    ("sudo nmcli connection delete tonewell-eth0", "nm-delete", ""),
+    ("sudo nmcli connection delete tonewell-eth0 && sudo nmcli device connect eth0", "nm-delete", ""),
     ("sudo tonewell --configure network", None, "the other road for the profile: nm-delete is run"),
     ("sudo systemctl restart tonewell", None, "the other road for the profile: nm-delete is run"),
     ("sudo systemctl unmask squeezelite", "unmask", ""),
@@ -154,7 +154,7 @@ def player_service(values, when):
     return "", "", []
 
 
-def check_removal(tier, pairs, s="walkthrough removal"):
+def check_removal(tier, pairs, s):
     """What the purge left, taken away: the profile, the mask."""
     r = tier.results
     exits, lines = owner_facts(pairs)
