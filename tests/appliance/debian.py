@@ -547,10 +547,12 @@ def headless_first_start(tier, folder, supervise=False):
             lines = (boot_answers_lines(folder) if used else
                      refused_file_lines(folder, "line 4: Output wants a device as squeezelite -l lists it"))
             for line in ("Welcome to Tonewell!",) + lines:
-                # The rename comes just before the player's start: the unit's
-                # end may clear tty1 (TTYVTDisallocate) before the agent's
-                # next look, but the journal keeps it.
-                if "renamed to" not in line:
+                # The rename and a refused file's two lines come just before
+                # the player's start: the unit's end may clear tty1
+                # (TTYVTDisallocate) before the agent's next look (on arm64
+                # the refusal was on tty1 for 0.16 s), but the journal keeps
+                # them.
+                if line == "Welcome to Tonewell!" or (used and "renamed to" not in line):
                     r.check(s, f"tty1 says '{line[:60]}'", shows(shown, line))
                 r.check(s, f"journalctl -u tonewell -b holds '{line[:60]}'", line in journal, journal[-600:])
             check = facts.get("check-line", [""])[0]

@@ -127,7 +127,7 @@ def configure_player(results, s):
 
 def owner_facts(pairs):
     """{name: exit status} and {name: [output lines]} of the owner's
-    commands in a section."""
+    commands in a section, the status followed by the time it took."""
     exits, lines = {}, {}
     for key, value in pairs:
         name, _, rest = value.partition(" ")
@@ -139,10 +139,13 @@ def owner_facts(pairs):
 
 
 def check_ran(results, s, exits, lines, names):
+    """Each named command's status 0; its time as a NOTE."""
     for name in names:
         command = next(c for c, n, _ in WALKTHROUGH if n == name)
-        results.check(s, f"`{command}` succeeds", exits.get(name) == "0",
-                      f"{exits.get(name)!r}: {lines.get(name, [])[-5:]}")
+        status, _, took = exits.get(name, "").partition(" ")
+        if took:
+            print(f"NOTE {s}: `{command}` took {took}", flush=True)
+        results.check(s, f"`{command}` succeeds", status == "0", f"{exits.get(name)!r}: {lines.get(name, [])[-5:]}")
 
 
 def player_service(values, when):
