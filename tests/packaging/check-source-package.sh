@@ -105,8 +105,8 @@ add_counts_from "$work/package.log"
 # no network, once with the nocheck option alone and once with the nocheck
 # profile alone (debhelper 13.24 turns the tests off for the option itself),
 # and lintian 2.122 on the first build's source and binary package. The
-# root is made once by mmdebstrap and kept in the tiers' cache. About two
-# minutes on eight cores; on fewer, or as an ordinary account (the builder's
+# root is made once by mmdebstrap and kept in the tiers' cache. About a
+# minute on eight cores; on fewer, or as an ordinary account (the builder's
 # account needs root's setpriv), it is left out (HACKING.md).
 if [ "$(nproc)" -ge 8 ] && [ "$(id -u)" -eq 0 ]; then
   # shellcheck source=scripts/lib/cache.sh
