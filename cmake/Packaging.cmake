@@ -116,8 +116,18 @@ set(CPACK_DEBIAN_PACKAGE_SUGGESTS "udhcpc")
 # The unit is installed but not enabled: on the wrong machine it would take the
 # network over. Its enable links are cleaned up on removal and purge, as
 # Debian's own packages do it.
+# postrm removes the stored settings on purge: it names the build's settings
+# folder, and the top-level folder the install made above it, if any.
+cmake_path(GET TONEWELL_CONFIG_DIR PARENT_PATH config_parent)
+cmake_path(GET config_parent PARENT_PATH config_grandparent)
+set(TONEWELL_CONFIG_TOP "")
+if(config_grandparent STREQUAL "/" AND NOT config_parent MATCHES
+   "^/(bin|boot|dev|etc|home|lib|lib64|media|mnt|opt|proc|root|run|sbin|srv|sys|tmp|usr|var)$")
+  set(TONEWELL_CONFIG_TOP ${config_parent})
+endif()
+configure_file(${PACKAGING_DIR}/postrm.in ${CMAKE_CURRENT_BINARY_DIR}/control/postrm @ONLY)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA
-    ${PACKAGING_DIR}/postinst ${PACKAGING_DIR}/prerm ${PACKAGING_DIR}/postrm)
+    ${PACKAGING_DIR}/postinst ${PACKAGING_DIR}/prerm ${CMAKE_CURRENT_BINARY_DIR}/control/postrm)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS ${CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS})
 set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/DebMemberModes.cmake)

@@ -105,6 +105,28 @@ machine_apt_sources() {
   return 0
 }
 
+# The address of the archive that this machine's own release comes from
+# (its sources' entry for the codename of /etc/os-release), so that a root
+# of another release is taken from the same archive.
+machine_archive_uri() {
+  local codename file
+  codename=$(. /etc/os-release && echo "${VERSION_CODENAME:-}")
+  for file in $(machine_apt_sources); do
+    case "$file" in
+      *.sources)
+        awk -v want="$codename" 'BEGIN { RS = ""; FS = "\n" }
+          { uri = ""; hit = 0
+            for (i = 1; i <= NF; i++) {
+              if ($i ~ /^URIs:/) { split(substr($i, 6), u, " "); uri = u[1] }
+              if ($i ~ /^Suites:/) { n = split(substr($i, 8), s, " "); for (j = 1; j <= n; j++) if (s[j] == want) hit = 1 }
+            }
+            if (hit && uri != "") { print uri; exit } }' "$file" ;;
+      *)
+        sed -n "s/^[[:space:]]*deb[[:space:]]\+\(\[[^]]*\][[:space:]]\+\)\?\([^[:space:]]\+\)[[:space:]]\+${codename}[[:space:]].*/\2/p" "$file" ;;
+    esac
+  done | head -n 1
+}
+
 # Whether this machine runs ARCH's programs (a root for ARCH is built by
 # running its packages' scripts): binfmt_misc mounted, qemu's user-mode
 # interpreter for ARCH registered in it, and arch-test's own trial passing.

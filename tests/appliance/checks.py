@@ -13,7 +13,7 @@ import re
 import threading
 import time
 
-from machine import read_disk_file
+from machine import parse_facts, read_disk_file
 
 # What the operator types at the first start.
 NETWORK_ANSWERS = (
@@ -104,6 +104,15 @@ def boot_answers_lines(folder):
     """The console's two lines on a used tonewell.txt in the boot partition
     mounted at `folder`: read, then renamed."""
     return (f"Answers read from {folder}/tonewell.txt", f"Read once, renamed to {folder}/tonewell.txt.done")
+
+
+def facts_of(pairs):
+    """The facts of a report's (key, value) pairs, as parse_facts reads them."""
+    return parse_facts("".join(f"@@ {k} {v}\n" for k, v in pairs))
+
+
+def values(pairs, key):
+    return [v for k, v in pairs if k == key]
 
 
 class Results:

@@ -59,7 +59,9 @@ disk of its own. TONEWELL_DEBIAN_BOOTS, when set, names the lanes to run
 An arm64 machine (IMAGE_DIR/arch: the Raspberry Pi owner's, NetworkManager
 managing eth0, no real-time kernel) is booted three times: the first start
 with its stop and start, a later start followed by `apt-get purge
-tonewell`, and the boot after the purge; beside them, on a fresh copy of
+tonewell` and the rest of the README's removal, and the boot after the
+purge, which runs the README's Raspberry Pi OS walkthrough
+(walkthrough.py); beside them, on a fresh copy of
 the disk, the headless first start with the boot partition at
 /boot/firmware, as Raspberry Pi OS mounts it, and the refused one. The silent first start stays
 on x86: its wait is the same code on every machine.
@@ -82,12 +84,14 @@ from checks import (DEFAULTS_COMMAND, DEVICE, DEVICE_PROMPT, FIRST_KEY_SECONDS, 
                     NO_KEY_LINE, PLAYER_FILE, PLAYER_PROMPTS,
                     STATIC_NETWORK_FILE, Results, check_audio_interrupt, check_irq_thread, check_machine,
                     check_static_network, check_tuned_player, check_tuning_report, check_usb_irqs, boot_answers_lines,
-                    dac_choice, manual_example, player_command, player_file, refused_file_lines, report_end)
+                    dac_choice, facts_of, manual_example, player_command, player_file, refused_file_lines,
+                    report_end, values)
 from debian_net import chains, run_jobs
-from machine import Machine, boot_disk_names, make_boot_disk, parse_facts, read_disk_file
+from machine import Machine, boot_disk_names, make_boot_disk, read_disk_file
 import plays
 from scenarios import answer_dialogues, player_answers
 from supervision import check_supervision, plug_and_unplug
+import walkthrough
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 BOOT = os.path.join(HERE, "boot-debian.sh")
@@ -129,17 +133,22 @@ def type_keys(m, text):
     m.monitor_command("sendkey ret")
 
 
+def screen_rows(value):
+    """The rows of one screen the agent reported ("ROWS COLS chars"), or
+    None."""
+    parts = value.split(" ", 2)
+    if len(parts) < 3 or not parts[1].isdigit():
+        return None
+    cols, chars = int(parts[1]), parts[2]
+    return [chars[i:i + cols] for i in range(0, len(chars), cols)]
+
+
 def screens(m):
     """tty1's screens as the agent reported them: a list of row lists."""
     found = []
     for line in m.report_lines():
-        if not line.startswith("@@ screen "):
-            continue
-        parts = line[len("@@ screen "):].split(" ", 2)
-        if len(parts) < 3 or not parts[1].isdigit():
-            continue
-        cols, chars = int(parts[1]), parts[2]
-        found.append([chars[i:i + cols] for i in range(0, len(chars), cols)])
+        if line.startswith("@@ screen ") and screen_rows(line[len("@@ screen "):]) is not None:
+            found.append(screen_rows(line[len("@@ screen "):]))
     return found
 
 
@@ -194,14 +203,6 @@ def sections(m):
         elif name is not None:
             found[name].append((key, value))
     return found
-
-
-def facts_of(pairs):
-    return parse_facts("".join(f"@@ {k} {v}\n" for k, v in pairs))
-
-
-def values(pairs, key):
-    return [v for k, v in pairs if k == key]
 
 
 def check_nm_static_network(results, s, facts):
@@ -403,26 +404,31 @@ def check_purge(tier, found):
             repr(facts.get("dpkg-status")))
 
 
-def check_after_purge(tier):
+def check_after_purge(tier, during=None):
+    """The boot after the purge; returns its report."""
     r = tier.results
     s = "systemd after purge"
-    found, screen = tier.boot(s, "systemd-purged.log", "purged")
+    found, screen = tier.boot(s, "systemd-purged.log", "purged", during=during)
+    # tty1 as the purged section ends, before any walkthrough's start takes it.
+    screen = ([rows for rows in map(screen_rows, values(found.get("purged", []), "screen")) if rows] or [screen])[-1]
     facts = facts_of(found.get("purged", []))
     r.check(s, "systemd knows no tonewell.service", facts.get("unit-files") == "0", repr(facts.get("unit-files")))
     r.check(s, "getty@tty1 is active", facts.get("getty") == "active", repr(facts.get("getty")))
     r.check(s, "tty1 shows the login prompt", any(row.rstrip().endswith("login:") for row in screen),
             f"screen: {[row.rstrip() for row in screen if row.strip()]}")
+    return found
 
 
 def write_root_file(disk, path, text):
-    """Puts a file of root's into the ext4 root disk, in place of any there."""
+    """Puts a file of root's (text or bytes) into the ext4 root disk, in place
+    of any there; its folder is made when missing."""
     with tempfile.TemporaryDirectory() as tmp:
         src = os.path.join(tmp, "file")
-        with open(src, "w") as f:
+        with open(src, "wb" if isinstance(text, bytes) else "w") as f:
             f.write(text)
         commands = os.path.join(tmp, "commands")
         with open(commands, "w") as f:
-            f.write(f"rm {path}\nwrite {src} {path}\nsif {path} mode 0100644\n")
+            f.write(f"mkdir {os.path.dirname(path)}\nrm {path}\nwrite {src} {path}\nsif {path} mode 0100644\n")
         subprocess.run(["debugfs", "-w", "-f", commands, disk], check=True,
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
@@ -541,10 +547,12 @@ def headless_first_start(tier, folder, supervise=False):
             lines = (boot_answers_lines(folder) if used else
                      refused_file_lines(folder, "line 4: Output wants a device as squeezelite -l lists it"))
             for line in ("Welcome to Tonewell!",) + lines:
-                # The rename comes just before the player's start: the unit's
-                # end may clear tty1 (TTYVTDisallocate) before the agent's
-                # next look, but the journal keeps it.
-                if "renamed to" not in line:
+                # The rename and a refused file's two lines come just before
+                # the player's start: the unit's end may clear tty1
+                # (TTYVTDisallocate) before the agent's next look (on arm64
+                # the refusal was on tty1 for 0.16 s), but the journal keeps
+                # them.
+                if line == "Welcome to Tonewell!" or (used and "renamed to" not in line):
                     r.check(s, f"tty1 says '{line[:60]}'", shows(shown, line))
                 r.check(s, f"journalctl -u tonewell -b holds '{line[:60]}'", line in journal, journal[-600:])
             check = facts.get("check-line", [""])[0]
@@ -612,11 +620,17 @@ def mended(tier, s, pairs, folder):
 def run_arm64(tier):
     """The Raspberry Pi owner's machine: the same starts and purge, in three
     boots (no real-time kernel, the player service's boots prove nothing
-    arm64's own)."""
+    arm64's own); the purge's boot and the one after it run the README's
+    walkthrough (walkthrough.py)."""
+    deb = os.environ["TONEWELL_TIER_DEB"]
+    if walkthrough.check_readme(tier.results):
+        walkthrough.prepare(tier.disk, deb, write_root_file)
     first_boot(tier)
     found = later_start(tier, "systemd later start", "systemd-later.log", "later-purge")
     check_purge(tier, found)
-    check_after_purge(tier)
+    walkthrough.check_removal(tier, found.get("removal", []), "systemd apt purge: the README's removal")
+    found = check_after_purge(tier, during=walkthrough.configure_player(tier.results, "walkthrough --configure player"))
+    walkthrough.check_walkthrough(tier, found, os.path.basename(deb))
 
 
 def main():

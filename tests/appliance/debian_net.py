@@ -33,8 +33,7 @@ after the other on a small one.
 import concurrent.futures
 import os
 
-from checks import NETWORK_ANSWERS
-from machine import parse_facts
+from checks import NETWORK_ANSWERS, facts_of, values
 
 # qemu's user network: the gateway (also the name server of the static
 # address, as the first start's answers give it) and the address its DHCP
@@ -65,14 +64,6 @@ REFUSAL_LINE = "no eth0: the card is {}"
 def shown(tier, line):
     """Whether one of the last boot's screens of tty1 showed line."""
     return any(line in "".join(rows) for rows in tier.last_screens)
-
-
-def facts_of(pairs):
-    return parse_facts("".join(f"@@ {k} {v}\n" for k, v in pairs))
-
-
-def values(pairs, key):
-    return [v for k, v in pairs if k == key]
 
 
 def check_network(tier, s, pairs, address, static=True):

@@ -70,6 +70,8 @@ grep '^build-debian:' "$DIR/build.log"
 echo "machine ready in $(( $(date +%s) - started ))s"
 
 rm -rf "$DIR/boots"
+# The package the README's walkthrough installs on the arm64 machine.
+export TONEWELL_TIER_DEB=$deb
 python3 "$HERE/debian.py" "$DIR/image" "$DIR/boots" | tee "$DIR/boots.log"
 add_counts_from "$DIR/boots.log"
 # The disks are copies of the image's, one for each lane; the boots' logs stay.

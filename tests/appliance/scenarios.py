@@ -94,10 +94,11 @@ def run_machine(image, disk, log_path, results, scenario, cpus=4, dialogue=False
     return m.facts(), m.since(start), seconds
 
 
-def answer_dialogues(m, results, scenario, answers):
-    """Answers both dialogues; `answers` as player_answers gives them, each
-    refused answer followed by its reason line and the question again."""
-    for prompt, answer in NETWORK_ANSWERS:
+def answer_dialogues(m, results, scenario, answers, network=True):
+    """Answers both dialogues (the player's alone without `network`);
+    `answers` as player_answers gives them, each refused answer followed by
+    its reason line and the question again."""
+    for prompt, answer in NETWORK_ANSWERS if network else ():
         if not results.check(scenario, f"prompt '{prompt[:40]}'", m.expect(prompt, PROMPT_TIMEOUT)):
             break
         m.type_line(answer)

@@ -98,6 +98,64 @@ echo "the package checks on ${deb##*/}:"
 "$source/tests/packaging/check-package.sh" "$build" "$deb" | tee "$work/package.log" || true
 add_counts_from "$work/package.log"
 
+# --- Debian 13 ---------------------------------------------------------------
+
+# The same source package in a trixie root (debhelper 13.24, GCC 14, lintian
+# 2.122), as trixie's build daemons build it: as an ordinary account, with
+# no network, once with the nocheck option alone and once with the nocheck
+# profile alone (debhelper 13.24 turns the tests off for the option itself),
+# and lintian 2.122 on the first build's source and binary package. The
+# root is made once by mmdebstrap and kept in the tiers' cache. About a
+# minute on eight cores; on fewer, or as an ordinary account (the builder's
+# account needs root's setpriv), it is left out (HACKING.md).
+if [ "$(nproc)" -ge 8 ] && [ "$(id -u)" -eq 0 ]; then
+  # shellcheck source=scripts/lib/cache.sh
+  . "$source/scripts/lib/cache.sh"
+  install_missing mmdebstrap bubblewrap
+  packages=(debhelper cmake libgtest-dev lintian)
+  trixie=$(tier_cache trixie)/base-$(echo "trixie ${packages[*]}" | sha256sum | cut -c1-16).tar
+  if [ ! -s "$trixie" ]; then
+    check "mmdebstrap makes a trixie root" \
+      unshare -m --propagation private mmdebstrap --quiet --mode=root --variant=buildd --format=tar \
+        --include="$(IFS=,; echo "${packages[*]}")" trixie "$trixie.tmp" "deb $(machine_archive_uri) trixie main"
+    mv "$trixie.tmp" "$trixie" 2>/dev/null || rm -f "$trixie.tmp"
+  fi
+  if [ -s "$trixie" ]; then
+    root=$work/trixie
+    mkdir -p "$root"
+    tar -xf "$trixie" -C "$root"
+    mkdir "$root/build"
+    cp "$dsc" "$work/tonewell_$upstream.orig.tar.gz" "$work"/tonewell_"$version".debian.tar.* "$root/build/"
+    chown -R 12345:12345 "$root/build"
+    in_trixie() {
+      bwrap --bind "$root" / --proc /proc --dev /dev --perms 1777 --tmpfs /tmp --unshare-pid --unshare-net \
+        --setenv PATH /usr/sbin:/usr/bin:/sbin:/bin --setenv HOME /build --setenv LC_ALL C.UTF-8 \
+        --setenv SOURCE_DATE_EPOCH "$SOURCE_DATE_EPOCH" -- \
+        setpriv --reuid=12345 --regid=12345 --clear-groups sh -c "cd /build && $1"
+    }
+    started=$(date +%s)
+    in_trixie "dpkg-source -x tonewell_$version.dsc src >/dev/null 2>&1"
+    for command in "DEB_BUILD_OPTIONS='nocheck parallel=4' dpkg-buildpackage -us -uc" \
+                   "DEB_BUILD_PROFILES=nocheck DEB_BUILD_OPTIONS=parallel=4 dpkg-buildpackage -b -us -uc"; do
+      check "trixie: ${command%% dpkg-buildpackage*} builds the package" \
+        in_trixie "cd src && $command >../build.log 2>&1 || { tail -n 40 ../build.log; exit 1; }"
+      if [ "$command" = "${command#DEB_BUILD_PROFILES}" ]; then
+        for package in "tonewell_$version.dsc" "tonewell_${version}_$arch.deb"; do
+          in_trixie "lintian -I -E --pedantic --show-overrides $package" >"$work/lintian" 2>&1 || true
+          echo "trixie: $(in_trixie 'lintian --version') ${package}:"
+          sed 's/^/    /' "$work/lintian"
+          check "trixie: lintian reports no error or warning on ${package##*.}" \
+            in_trixie "lintian -I -E --pedantic --fail-on error,warning $package"
+        done
+      fi
+    done
+    echo "the trixie builds took $(( $(date +%s) - started ))s"
+    rm -rf "$root"
+  fi
+else
+  echo "trixie: left out ($(nproc) cores, uid $(id -u); eight cores or more as root run it)"
+fi
+
 # --- The CPack package, reproducible -----------------------------------------
 
 # The same sources built in another folder under another umask, configured as
