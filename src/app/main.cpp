@@ -111,15 +111,17 @@ int main(int argc, char** argv) {
   if (!prepared)
     boundFirstKeyWait(console);
 
+  // A refused file gives no network settings: the network stays as it is.
+  const bool networkGiven = fileExists(network.configFile) || !refused;
   if (fileExists(network.configFile))
     loadNetworkSettings(network, log);
   else if (!refused)
     askNetworkSettings(network, log, given);
   // A DHCP address takes back only what a static one left with eth0's
   // manager; the DHCP client itself was never stopped.
-  if (network.ip != kDhcpWord)
+  if (networkGiven && network.ip != kDhcpWord)
     setStaticIP(network, log);
-  else
+  else if (networkGiven)
     giveEth0BackToDhcp(log);
 
   if (fileExists(player.configFile))

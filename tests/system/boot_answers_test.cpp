@@ -168,6 +168,8 @@ TEST(BootAnswersTest, NobodyAtTheConsoleIsWaitedForWhateverTheFileGives) {
         said.push_back(kBootAnswersFault + path + ": " + why);
       }
       said.push_back(kBootAnswersDefaults + path + kBootAnswersErrorSuffix);
+      // Nothing of the file is used: the network is not touched either.
+      EXPECT_EQ(result.out.find("network.conf"), std::string::npos) << result.out;
       EXPECT_TRUE(
           box.read("config/last-start").starts_with("Start=first start, " + path + " refused"))
           << box.read("config/last-start");
