@@ -36,6 +36,7 @@
 #include "network/network_dialogue.h"
 #include "network/network_loader.h"
 #include "network/static_ip.h"
+#include "network/unfinished_rewrites.h"
 #include "player/first_setup.h"
 #include "player/player_command.h"
 #include "player/player_settings.h"
@@ -90,6 +91,9 @@ int main(int argc, char** argv) {
   readEarlierSettingsWhereMissing(network.configFile, log);
   readEarlierSettingsWhereMissing(player.configFile, log);
   removeUnfinishedWrites(lastStartPath());
+  // A start killed while it rewrote a manager's file in place: the rewrite
+  // is finished before anything reads the file.
+  finishUnfinishedRewrites(log);
 
   setIrqUsbAffinity(log);
   greetOperator();
