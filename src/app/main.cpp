@@ -32,11 +32,11 @@
 #include "interrupts/irq_affinity.h"
 #include "interrupts/irq_threads.h"
 #include "interrupts/irqbalance.h"
+#include "network/interrupted_writes.h"
 #include "network/manager_apply.h"
 #include "network/network_dialogue.h"
 #include "network/network_loader.h"
 #include "network/static_ip.h"
-#include "network/unfinished_rewrites.h"
 #include "player/first_setup.h"
 #include "player/player_command.h"
 #include "player/player_settings.h"
@@ -91,9 +91,9 @@ int main(int argc, char** argv) {
   readEarlierSettingsWhereMissing(network.configFile, log);
   readEarlierSettingsWhereMissing(player.configFile, log);
   removeUnfinishedWrites(lastStartPath());
-  // A start killed while it rewrote a manager's file in place: the rewrite
-  // is finished before anything reads the file.
-  finishUnfinishedRewrites(log);
+  // A start killed while it wrote a manager's file: a rewrite in place is
+  // finished before anything reads the file.
+  finishInterruptedWrites(log);
 
   setIrqUsbAffinity(log);
   greetOperator();

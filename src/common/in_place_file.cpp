@@ -103,33 +103,36 @@ Outcome rewriteInPlace(const std::string& path, const std::string& content) {
     (void)::close(fd);
     return *kept;
   }
+  // The file is cut back to the whole lines it shares with the new text,
+  // then the rest is written after them: a start killed between the two
+  // leaves those lines alone, never a line or a block half old and half new
+  // (a write then a cut would leave the new text with the old one's end).
   size_t same = 0;
   while (same < present.size() && same < content.size() && present[same] == content[same])
     ++same;
-  // The room a longer text needs is taken first, the size kept: a full
-  // disk then refuses it before a byte has changed.
-  if (content.size() > present.size() &&
+  const size_t from = same == 0 ? 0 : content.rfind('\n', same - 1) + 1;
+  if (present.size() > from && ::ftruncate(fd, static_cast<off_t>(from)) != 0)
+    outcome = failedWith(errno);
+  // The room the rest needs is taken before it is written, the size kept: a
+  // full disk then refuses it before a byte of it is there.
+  if (outcome.done && content.size() > from &&
       ::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(content.size())) != 0 &&
       errno != EOPNOTSUPP)
     outcome = failedWith(errno);
-  // Only what changes is written: the owner's lines before it are not
-  // touched at all.
   if (outcome.done)
-    outcome = ::lseek(fd, static_cast<off_t>(same), SEEK_SET) < 0
+    outcome = ::lseek(fd, static_cast<off_t>(from), SEEK_SET) < 0
                   ? failedWith(errno)
-                  : writeAll(fd, content.substr(same));
-  if (outcome.done && ::ftruncate(fd, static_cast<off_t>(content.size())) != 0)
-    outcome = failedWith(errno);
+                  : writeAll(fd, content.substr(from));
   if (outcome.done && ::fsync(fd) != 0)
     outcome = failedWith(errno);
-  // A write refused half-way (a limit, a quota) puts the old text back as
-  // far as it can, so that the file is never left half new. Where even that
+  // A write refused half-way (a full disk, a limit, a quota) puts the old
+  // text back, so that the file is never left half new. Where even that
   // fails, the copy stays: the next start finishes the rewrite from it.
   bool whole = outcome.done;
   if (!outcome.done)
-    whole = ::lseek(fd, static_cast<off_t>(same), SEEK_SET) >= 0 &&
-            writeAll(fd, present.substr(same)).done &&
-            ::ftruncate(fd, static_cast<off_t>(present.size())) == 0 && ::fsync(fd) == 0;
+    whole = ::ftruncate(fd, static_cast<off_t>(from)) == 0 &&
+            ::lseek(fd, static_cast<off_t>(from), SEEK_SET) >= 0 &&
+            writeAll(fd, present.substr(from)).done && ::fsync(fd) == 0;
   (void)::close(fd);
   if (kept && whole)
     removeCopy(rewriteCopyPath(path));

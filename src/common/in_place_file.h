@@ -9,15 +9,19 @@
 // Rewrites an existing file of another program's in place, for a file that
 // must keep its inode (a program may hold it open, or it may be a bind of a
 // file onto another root), so it cannot be replaced by a rename. Only the
-// bytes from the first one that differs are written.
+// lines from the first one that differs are written: the file is cut back to
+// the whole lines it shares with the new text, then the rest is written, so
+// that a start killed between the two leaves the old text, those lines, or
+// the new text, never a line half old and half new.
 //
 // The file must be a regular file of the caller's with one name, writable by
 // nobody else; a link is never followed. Afterwards `path` holds exactly
 // `content`, flushed to the disk. The whole new text is first written beside
 // the file (rewriteCopyPath), flushed, and removed once the file holds it: a
 // start killed while the file was half rewritten finds it there and finishes
-// the rewrite from it (finishRewrite), so that after any interruption the
-// file is read as the old text or the new, never a mix. Where the folder is
+// the rewrite from it (finishRewrite), so that after any interruption, a
+// write torn half-way included, the next start reads the old text or the
+// new, never a mix. Where the folder is
 // on a read-only file system, nothing can be kept beside and the file is
 // rewritten without it. A full disk refuses the copy, or the room a longer
 // text needs, before anything of the file has changed; a write refused

@@ -1,5 +1,7 @@
 // SPDX-License-Identifier: MIT
-#include "network/unfinished_rewrites.h"
+#include "network/interrupted_writes.h"
+
+#include "common/whole_file.h"
 
 #include "network/manager_texts.h"
 #include "network/road_steps.h"
@@ -12,10 +14,11 @@ std::string rewriteFinishedLine(const std::string& path, const FinishedRewrite& 
                                 : kRewriteNotFinishedText + finished.outcome.reason);
 }
 
-void finishUnfinishedRewrites(const DebugLog& log) {
+void finishInterruptedWrites(const DebugLog& log) {
   for (const char* path : {kDhcpcdConf, kResolvConf}) {
     const std::string line = rewriteFinishedLine(path, finishRewrite(path));
     if (!line.empty())
       debugLog(log, line);
   }
+  removeUnfinishedWrites(std::string(kNetworkdFolder) + "/" + kOwnNetworkFileName);
 }

@@ -6,11 +6,12 @@
 #include "common/debug_log.h"
 #include "common/in_place_file.h"
 
-// The managers' files that a start rewrites in place (they keep their
-// inode): dhcpcd.conf and resolv.conf. A start killed half-way through one
-// left the whole new text beside it; the next start finishes that rewrite
-// before anything reads the file, so that the roads, and the manager, only
-// ever see the old text or the new.
+// What a start killed while it wrote a manager's files left behind. The files
+// rewritten in place (they keep their inode: dhcpcd.conf, resolv.conf): the
+// whole new text beside the file, from which the next start finishes the
+// rewrite before anything of its own reads the file. The files written whole
+// beside their name and renamed over it (systemd-networkd's own file): an
+// unfinished new file, which the manager never reads, removed.
 
 // Debug line prefix, followed by the file and what was done.
 inline constexpr const char* kRewriteFinishedLine = "#rewrite --> ";
@@ -24,6 +25,6 @@ inline constexpr const char* kRewriteNotFinishedText =
 // there was nothing to finish.
 std::string rewriteFinishedLine(const std::string& path, const FinishedRewrite& finished);
 
-// Finishes every rewrite an interrupted start left unfinished, and says so in
-// the debug log.
-void finishUnfinishedRewrites(const DebugLog& log);
+// Finishes every rewrite an interrupted start left unfinished, saying so in
+// the debug log, and removes its unfinished new files.
+void finishInterruptedWrites(const DebugLog& log);

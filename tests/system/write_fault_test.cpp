@@ -1,0 +1,361 @@
+// SPDX-License-Identifier: MIT
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <future>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "common/config.h"
+#include "sandbox.h"
+
+// A start stopped at any step of its writing of a manager's files: killed
+// (kill -9, a power cut) or refused room (a full disk). Each road's steps
+// are listed by one start that is let run (the preloaded
+// write_fault_preload library counts them), then a start is stopped at each
+// in a sandbox of its own, all side by side. Every file of the road must
+// then hold its old text or its new one, never a mix, and the next start
+// must finish the change.
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A file a road writes, as a path in the case folder: its text before the
+// road and after it (nothing: the file is not there), the whole texts the
+// road may leave between its steps (a file rewritten in place is first cut
+// back to the lines it keeps), and whether it is rewritten in place.
+struct Watched {
+  std::string path;
+  std::optional<std::string> before;
+  std::optional<std::string> after;
+  std::vector<std::string> between = {};
+  bool inPlace = false;
+  // What the next start may leave in place of `after`, besides it.
+  std::optional<std::string> healedOr = std::nullopt;
+};
+
+struct FaultRoad {
+  const char* name;
+  const char* daemon;  // the manager's process that runs; nullptr: none
+  const char* networkFile;
+  std::vector<Watched> files;
+  // Further files in the case folder before the start (path, text).
+  std::vector<std::pair<std::string, std::string>> also;
+};
+
+const char kOwnersConf[] = "hostname\nclientid\npersistent\nslaac private\n";
+const char kOwnersLastLine[] = "noipv6\n";
+const char kBlock[] =
+    "# tonewell: static address of eth0\ninterface eth0\nstatic ip_address=192.168.1.20/24\n"
+    "static routers=192.168.1.1\nstatic domain_name_servers=192.168.1.1\n# tonewell: end\n";
+const char kOlderBlock[] =
+    "# tonewell: static address of eth0\ninterface eth0\nstatic ip_address=10.0.0.5/8\n"
+    "# tonewell: end\n";
+const char kOwnersNetworkd[] = "[Match]\nName=eth0\n\n[Network]\nDHCP=yes\n";
+const char kOwnNetworkd[] =
+    "[Match]\nName=eth0\n\n[Network]\nGateway=192.168.1.1\nDNS=192.168.1.1\n\n[Address]\n"
+    "Address=192.168.1.20/24\nBroadcast=192.168.1.255\n";
+const char kOwnersStanza[] =
+    "source /etc/network/interfaces.d/*\n\nauto lo\niface lo inet loopback\n\n"
+    "allow-hotplug eth0\niface eth0 inet dhcp\n";
+const char kStaticStanza[] =
+    "source /etc/network/interfaces.d/*\n\nauto lo\niface lo inet loopback\n\n"
+    "allow-hotplug eth0\niface eth0 inet static\n    address 192.168.1.20\n"
+    "    netmask 255.255.255.0\n    broadcast 192.168.1.255\n    gateway 192.168.1.1\n"
+    "    dns-nameservers 192.168.1.1\n";
+const char kSandboxResolv[] = "nameserver 198.51.100.1\n";
+const char kStaticResolv[] = "nameserver 192.168.1.1\n";
+
+const std::string kConf = "etc/dhcpcd.conf";
+const std::string kNetworkd = "etc/systemd/network/05-tonewell-eth0.network";
+const std::string kInterfaces = "etc/network/interfaces";
+const std::string kKept = "etc/network/interfaces.tonewell-orig";
+
+std::vector<FaultRoad> roads() {
+  const std::string owners = kOwnersConf;
+  return {
+      {"dhcpcd, a static start adds the block",
+       "dhcpcd",
+       kStaticNetworkFile,
+       {{kConf, owners, owners + kBlock, {}, true}}},
+      // Where the owner's line follows an older block, the block goes in
+      // two rewrites: the owner's text alone, then the new block at its end.
+      {"dhcpcd, a static start replaces an older block before the owner's last line",
+       "dhcpcd",
+       kStaticNetworkFile,
+       {{kConf,
+         owners + kOlderBlock + kOwnersLastLine,
+         owners + kOwnersLastLine + kBlock,
+         {owners, owners + kOwnersLastLine},
+         true}}},
+      {"dhcpcd, a DHCP start takes out the block before the owner's last line",
+       "dhcpcd",
+       "IP=DHCP\n",
+       {{kConf, owners + kBlock + kOwnersLastLine, owners + kOwnersLastLine, {owners}, true}}},
+      {"systemd-networkd, a static start",
+       "systemd-network",
+       kStaticNetworkFile,
+       {{kNetworkd, std::nullopt, kOwnNetworkd}},
+       {{"etc/systemd/network/10-eth0.network", kOwnersNetworkd}}},
+      {"systemd-networkd, a DHCP start",
+       "systemd-network",
+       "IP=DHCP\n",
+       {{kNetworkd, kOwnNetworkd, std::nullopt}},
+       {{"etc/systemd/network/10-eth0.network", kOwnersNetworkd}}},
+      {"ifupdown, a static start",
+       "dhclient",
+       kStaticNetworkFile,
+       {{kInterfaces, kOwnersStanza, kStaticStanza},
+        {kKept, std::nullopt, kOwnersStanza},
+        {"resolv.conf", kSandboxResolv, kStaticResolv, {""}, true}}},
+      {"ifupdown, a DHCP start",
+       nullptr,
+       "IP=DHCP\n",
+       // Killed once the owner's stanza is back but before the copy kept of
+       // it is removed, the copy stays: the next DHCP start finds no stanza
+       // of Tonewell's, and a static start writes the copy afresh.
+       {{kInterfaces, kStaticStanza, kOwnersStanza},
+        {kKept, kOwnersStanza, std::nullopt, {}, false, kOwnersStanza},
+        {"resolv.conf", kStaticResolv, "", {}, true}}},
+  };
+}
+
+void prepare(Sandbox& box, const FaultRoad& road) {
+  for (const Watched& file : road.files)
+    if (file.before)
+      box.write(file.path, *file.before);
+  for (const auto& [path, text] : road.also)
+    box.write(path, text);
+  box.write("config/network.conf", road.networkFile);
+  box.write("config/tone.conf", kDefaultPlayerFile);
+  box.write("run/systemd/system/.booted", "");
+}
+
+// A start of `road` in `box`, stopped by `fault` ("kill" or "full") at
+// `step`, or let run with its steps listed in /stub/steps (`step` 0).
+RunResult start(Sandbox& box, const FaultRoad& road, const std::string& fault, size_t step) {
+  RunOptions options = {.args = {"-d", "/tmp/d.log"}, .writableEtc = true};
+  if (road.daemon)
+    options.before = "cp /bin/sleep /stub/" + std::string(road.daemon) + "\n/stub/" + road.daemon +
+                     " 60 >/dev/null 2>&1 &\nuntil grep -qx " + road.daemon +
+                     " /proc/[0-9]*/comm; do sleep 0.05; done\n";
+  if (!fault.empty()) {
+    options.binds.push_back({WRITE_FAULT_PRELOAD, "/sandbox/write_fault_preload.so"});
+    options.env = {{"LD_PRELOAD", "/sandbox/write_fault_preload.so"},
+                   {"TONEWELL_FAULT_UNDER", "/etc/"},
+                   {"TONEWELL_FAULT_EXCEPT", std::string(kSettingsFolder) + "/"}};
+    if (step == 0)
+      options.env.push_back({"TONEWELL_STEPS_LOG", "/stub/steps"});
+    else
+      options.env.insert(options.env.end(), {{"TONEWELL_FAULT", fault},
+                                             {"TONEWELL_FAULT_STEP", std::to_string(step)}});
+  }
+  return box.run(options);
+}
+
+// The road's steps, as one start that is let run makes them ("call path").
+std::vector<std::string> stepsOf(const FaultRoad& road) {
+  Sandbox box;
+  prepare(box, road);
+  const RunResult result = start(box, road, "kill", 0);
+  EXPECT_EQ(result.status, 0) << result.out << result.err;
+  return box.exists("stub/steps") ? box.lines("stub/steps") : std::vector<std::string>{};
+}
+
+std::optional<std::string> textOf(const Sandbox& box, const std::string& path) {
+  return box.exists(path) ? std::optional(box.read(path)) : std::nullopt;
+}
+
+std::string shown(const std::optional<std::string>& text) {
+  return text ? "\"" + *text + "\"" : "(none)";
+}
+
+// What a start stopped at one step left, and what the next start made of it.
+struct Stopped {
+  const FaultRoad* road = nullptr;
+  std::string fault;
+  std::string step;  // "N: call path"
+  RunResult result;
+  std::vector<std::optional<std::string>> left;    // each watched file's text after the stop
+  std::string console;                             // what the stopped start printed
+  std::vector<std::string> log;                    // its debug log
+  bool tookDown = false;                           // it ran ifdown
+  std::vector<std::optional<std::string>> copies;  // the copy beside each after the stop
+  RunResult next;
+  std::vector<std::string> nextLog;                // the next start's debug log
+  std::vector<std::optional<std::string>> healed;  // each watched file's after the next start
+  std::vector<std::string> beside;                 // what was left beside them then
+};
+
+// The folder in the case folder that stands for the sandbox's folder of the
+// file at `path`: the sandbox's resolv.conf is bound from the case folder
+// into /etc, where what is written beside it goes.
+fs::path folderOf(const std::string& path) {
+  return path == "resolv.conf" ? fs::path("etc") : fs::path(path).parent_path();
+}
+
+// The file's path in the sandbox.
+std::string inSandbox(const std::string& path) {
+  return "/" + (folderOf(path) / fs::path(path).filename()).string();
+}
+
+// Where the whole new text of a file rewritten in place waits while it is
+// written, in the case folder.
+std::string copyOf(const std::string& path) {
+  return (folderOf(path) / ("." + fs::path(path).filename().string() + ".tonewell-next")).string();
+}
+
+// Whatever a stopped start leaves beside a road's file bears its name after
+// a dot: a copy, an unfinished new file.
+std::vector<std::string> besideFiles(const Sandbox& box, const FaultRoad& road) {
+  std::vector<std::string> found;
+  for (const Watched& file : road.files) {
+    const fs::path folder = box.dir() / folderOf(file.path);
+    const std::string name = fs::path(file.path).filename().string();
+    for (const auto& entry : fs::directory_iterator(folder))
+      if (entry.path().filename().string().rfind("." + name + ".", 0) == 0)
+        found.push_back(entry.path().string());
+  }
+  return found;
+}
+
+std::vector<std::optional<std::string>> textsOf(const Sandbox& box, const FaultRoad& road,
+                                                bool copies = false) {
+  std::vector<std::optional<std::string>> texts;
+  for (const Watched& file : road.files)
+    texts.push_back(textOf(box, copies ? copyOf(file.path) : file.path));
+  return texts;
+}
+
+Stopped stopAndStartAgain(const FaultRoad& road, const std::string& fault, size_t step,
+                          const std::string& named) {
+  Sandbox box;
+  prepare(box, road);
+  Stopped c{&road, fault, std::to_string(step) + ": " + named};
+  c.result = start(box, road, fault, step);
+  c.left = textsOf(box, road);
+  c.copies = textsOf(box, road, true);
+  c.console = c.result.out;
+  c.log = box.exists("tmp/d.log") ? box.lines("tmp/d.log") : std::vector<std::string>{};
+  c.tookDown = box.exists("stub/ifdown.args");
+  c.next = start(box, road, "", 0);
+  c.nextLog = box.exists("tmp/d.log") ? box.lines("tmp/d.log") : std::vector<std::string>{};
+  c.healed = textsOf(box, road);
+  c.beside = besideFiles(box, road);
+  return c;
+}
+
+bool whole(const Watched& file, const std::optional<std::string>& text) {
+  return text == file.before || text == file.after ||
+         (text && std::find(file.between.begin(), file.between.end(), *text) != file.between.end());
+}
+
+// Each road's steps, each stopped by the faults `faultsAt` gives for it, in
+// a sandbox of its own, all side by side. After the stop, each file of the
+// road is whole (old, new, or between two of the road's steps); a file
+// rewritten in place and torn half-way may be a mix only while the whole
+// new text waits beside it, and the next start then says it finished the
+// rewrite. Each case is also checked by `check`; the next start must have
+// made the road's change, leaving nothing beside the files.
+template <typename FaultsAt, typename Check>
+void stopEachStep(FaultsAt faultsAt, Check check) {
+  const std::vector<FaultRoad> all = roads();
+  std::vector<std::future<std::vector<std::string>>> listed;
+  for (const FaultRoad& road : all)
+    listed.push_back(std::async(std::launch::async, [&road] { return stepsOf(road); }));
+  std::vector<std::future<Stopped>> runs;
+  for (size_t r = 0; r < all.size(); ++r) {
+    const std::vector<std::string> steps = listed[r].get();
+    EXPECT_FALSE(steps.empty()) << all[r].name;
+    for (size_t s = 0; s < steps.size(); ++s)
+      for (const std::string& fault : faultsAt(steps[s]))
+        runs.push_back(std::async(std::launch::async, [&road = all[r], fault, s, named = steps[s]] {
+          return stopAndStartAgain(road, fault, s + 1, named);
+        }));
+  }
+  for (auto& run : runs) {
+    const Stopped c = run.get();
+    SCOPED_TRACE(std::string(c.road->name) + ", " + c.fault + " at step " + c.step);
+    ASSERT_FALSE(c.result.timedOut);
+    ASSERT_FALSE(c.next.timedOut);
+    EXPECT_EQ(c.next.status, 0) << c.next.out << c.next.err;
+    for (size_t f = 0; f < c.road->files.size(); ++f) {
+      const Watched& file = c.road->files[f];
+      SCOPED_TRACE(file.path);
+      if (!whole(file, c.left[f])) {
+        EXPECT_TRUE(c.fault == "tear" && file.inPlace) << "a mix: " << shown(c.left[f]);
+        EXPECT_TRUE(c.copies[f] && whole(file, c.copies[f])) << shown(c.copies[f]);
+        const std::string finished = "#rewrite --> /" +
+                                     (file.path == "resolv.conf" ? "etc/" + file.path : file.path) +
+                                     ": finished the rewrite an interrupted start began";
+        EXPECT_NE(std::find(c.nextLog.begin(), c.nextLog.end(), finished), c.nextLog.end());
+      }
+      if (!file.healedOr || c.healed[f] != file.healedOr) {
+        EXPECT_EQ(shown(c.healed[f]), shown(file.after));
+      }
+    }
+    EXPECT_EQ(c.beside, std::vector<std::string>{});
+    check(c);
+  }
+}
+
+}  // namespace
+
+// A start killed at any step of a road (before each write, cut, flush,
+// rename and removal, and in the middle of each write) leaves each of the
+// road's files old or new, never a mix, or, where a write was torn, the
+// whole new text beside the file; the next start finishes the change.
+TEST(WriteFaultTest, AStartKilledAtAnyWriteLeavesEachFileOldOrNew) {
+  if (!sandboxCanWriteEtc())
+    GTEST_SKIP() << "this bubblewrap lays no overlay over /etc";
+  stopEachStep(
+      [](const std::string& step) {
+        return step.rfind("write ", 0) == 0 ? std::vector<std::string>{"kill", "tear"}
+                                            : std::vector<std::string>{"kill"};
+      },
+      [](const Stopped& c) {
+        EXPECT_EQ(c.result.status, 128 + 9) << c.result.out << c.result.err;
+      });
+}
+
+// A disk that fills at any write of a road: the file being written keeps its
+// old text, the console and the debug log name it, the start goes on to the
+// player, and under ifupdown eth0 is not taken down when its new stanza
+// could not be written. The next start, with room again, makes the change.
+TEST(WriteFaultTest, AFullDiskAtAnyWriteLeavesTheOldFileAndSaysWhich) {
+  if (!sandboxCanWriteEtc())
+    GTEST_SKIP() << "this bubblewrap lays no overlay over /etc";
+  stopEachStep(
+      [](const std::string& step) {
+        return step.rfind("write ", 0) == 0 || step.rfind("fallocate ", 0) == 0
+                   ? std::vector<std::string>{"full"}
+                   : std::vector<std::string>{};
+      },
+      [](const Stopped& c) {
+        EXPECT_EQ(c.result.status, 0) << c.result.out << c.result.err;
+        std::string failed;
+        for (const std::string& line : c.log)
+          if (line.find("failed step: ") != std::string::npos)
+            failed = line;
+        EXPECT_NE(failed.find("No space left on device"), std::string::npos) << failed;
+        EXPECT_NE(c.console.find("not"), std::string::npos) << c.console;
+        for (size_t f = 0; f < c.road->files.size(); ++f) {
+          const Watched& file = c.road->files[f];
+          if (failed.find(inSandbox(file.path) + ":") == std::string::npos)
+            continue;
+          SCOPED_TRACE(file.path);
+          EXPECT_TRUE(c.left[f] == file.before ||
+                      std::find(file.between.begin(), file.between.end(), c.left[f].value_or("")) !=
+                          file.between.end())
+              << shown(c.left[f]);
+          if (file.path == kInterfaces || file.path == kKept) {
+            EXPECT_FALSE(c.tookDown);
+          }
+        }
+      });
+}
