@@ -48,7 +48,7 @@ StepResult writeBeside(NextText& next, const std::string& text, const std::strin
     return Failed{"write " + next.path, failedWith(errno).reason};
   const MadePath written = writeFileBesideAs(next.path, text, *owner);
   if (!written.outcome.done)
-    return Failed{"write " + next.path, written.outcome.reason};
+    return Failed{"write " + next.path, written.outcome.reason, true};
   next.beside = written.path;
   return std::nullopt;
 }
@@ -56,7 +56,8 @@ StepResult writeBeside(NextText& next, const std::string& text, const std::strin
 StepResult putInPlace(NextText& next) {
   const Outcome renamed = replaceFile(next.beside, next.path);
   next.beside.clear();
-  return renamed.done ? std::nullopt : StepResult(Failed{"write " + next.path, renamed.reason});
+  return renamed.done ? std::nullopt
+                      : StepResult(Failed{"write " + next.path, renamed.reason, true});
 }
 
 // A new text that never went into place is not left behind.

@@ -88,7 +88,7 @@ StepResult writeOwn(const std::string& path, const std::string& text) {
   if (const std::optional<std::string> unsafe = unsafeFolder(folderOf(path)))
     return Failed{"write " + path, *unsafe};
   const Outcome written = writeWholeFile(path, text);
-  return written.done ? std::nullopt : StepResult(Failed{"write " + path, written.reason});
+  return written.done ? std::nullopt : StepResult(Failed{"write " + path, written.reason, true});
 }
 
 StepResult removeOwn(const std::string& path) {
@@ -102,5 +102,5 @@ StepResult removeOwn(const std::string& path) {
 StepResult rewriteOwn(const char* path, const std::string& text) {
   const Outcome written = rewriteInPlace(path, text);
   return written.done ? std::nullopt
-                      : StepResult(Failed{std::string("write ") + path, written.reason});
+                      : StepResult(Failed{std::string("write ") + path, written.reason, true});
 }

@@ -72,7 +72,9 @@ bool rootsFileAt(const std::string& path);
 bool maskedWithDevNull(const std::string& path);
 
 // Writes `text` whole as `path`: a link or file there is replaced, never
-// followed.
+// followed. A file that cannot be written (a full disk, a read-only file
+// system) is the owner's to mend: its step is said on the console too, as
+// rewriteOwn's is.
 StepResult writeOwn(const std::string& path, const std::string& text);
 
 StepResult removeOwn(const std::string& path);

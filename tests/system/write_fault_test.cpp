@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "common/config.h"
+#include "network/manager_apply.h"
 #include "sandbox.h"
 
 // A start stopped at any step of its writing of a manager's files: killed
@@ -340,10 +341,19 @@ TEST(WriteFaultTest, AFullDiskAtAnyWriteLeavesTheOldFileAndSaysWhich) {
         EXPECT_EQ(c.result.status, 0) << c.result.out << c.result.err;
         std::string failed;
         for (const std::string& line : c.log)
-          if (line.find("failed step: ") != std::string::npos)
-            failed = line;
-        EXPECT_NE(failed.find("No space left on device"), std::string::npos) << failed;
-        EXPECT_NE(c.console.find("not"), std::string::npos) << c.console;
+          if (const size_t at = line.find("failed step: "); at != std::string::npos)
+            failed = line.substr(at + std::string("failed step: ").size());
+        EXPECT_NE(failed.find(": No space left on device"), std::string::npos) << failed;
+        // The console says the address was not applied (or not removed) and
+        // which file could not be written, as the debug log does.
+        const bool notDone =
+            std::string(c.road->networkFile) == "IP=DHCP\n"
+                ? c.console.find(std::string(kNotGivenBackText) + "\n") != std::string::npos ||
+                      c.console.find(std::string(kRemovedNotGivenBackText) + "\n") !=
+                          std::string::npos
+                : c.console.find(std::string(kNotAppliedText) + "\n") != std::string::npos;
+        EXPECT_TRUE(notDone) << c.console;
+        EXPECT_NE(c.console.find("\n" + failed + "\n"), std::string::npos) << c.console;
         for (size_t f = 0; f < c.road->files.size(); ++f) {
           const Watched& file = c.road->files[f];
           if (failed.find(inSandbox(file.path) + ":") == std::string::npos)
