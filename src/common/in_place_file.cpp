@@ -103,26 +103,27 @@ Outcome rewriteInPlace(const std::string& path, const std::string& content) {
     (void)::close(fd);
     return *kept;
   }
-  // The file is cut back to the whole lines it shares with the new text,
-  // then the rest is written after them: a start killed between the two
-  // leaves those lines alone, never a line or a block half old and half new
-  // (a write then a cut would leave the new text with the old one's end).
+  // What changes is written in one go, over the old text from the first
+  // byte that differs; a shorter text is followed by empty lines up to the
+  // old length, then the file is cut to it. A start killed between the two
+  // leaves the new text with empty lines after it, which the programs that
+  // read these files pass over: the file reads as the old text or the new.
   size_t same = 0;
   while (same < present.size() && same < content.size() && present[same] == content[same])
     ++same;
-  const size_t from = same == 0 ? 0 : content.rfind('\n', same - 1) + 1;
-  if (present.size() > from && ::ftruncate(fd, static_cast<off_t>(from)) != 0)
-    outcome = failedWith(errno);
-  // The room the rest needs is taken before it is written, the size kept: a
-  // full disk then refuses it before a byte of it is there.
-  if (outcome.done && content.size() > from &&
+  const size_t padding = present.size() > content.size() ? present.size() - content.size() : 0;
+  // The room a longer text needs is taken first, the size kept: a full disk
+  // then refuses it before a byte has changed.
+  if (content.size() > present.size() &&
       ::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(content.size())) != 0 &&
       errno != EOPNOTSUPP)
     outcome = failedWith(errno);
   if (outcome.done)
-    outcome = ::lseek(fd, static_cast<off_t>(from), SEEK_SET) < 0
+    outcome = ::lseek(fd, static_cast<off_t>(same), SEEK_SET) < 0
                   ? failedWith(errno)
-                  : writeAll(fd, content.substr(from));
+                  : writeAll(fd, content.substr(same) + std::string(padding, '\n'));
+  if (outcome.done && padding > 0 && ::ftruncate(fd, static_cast<off_t>(content.size())) != 0)
+    outcome = failedWith(errno);
   if (outcome.done && ::fsync(fd) != 0)
     outcome = failedWith(errno);
   // A write refused half-way (a full disk, a limit, a quota) puts the old
@@ -130,9 +131,9 @@ Outcome rewriteInPlace(const std::string& path, const std::string& content) {
   // fails, the copy stays: the next start finishes the rewrite from it.
   bool whole = outcome.done;
   if (!outcome.done)
-    whole = ::ftruncate(fd, static_cast<off_t>(from)) == 0 &&
-            ::lseek(fd, static_cast<off_t>(from), SEEK_SET) >= 0 &&
-            writeAll(fd, present.substr(from)).done && ::fsync(fd) == 0;
+    whole = ::lseek(fd, static_cast<off_t>(same), SEEK_SET) >= 0 &&
+            writeAll(fd, present.substr(same)).done &&
+            ::ftruncate(fd, static_cast<off_t>(present.size())) == 0 && ::fsync(fd) == 0;
   (void)::close(fd);
   if (kept && whole)
     removeCopy(rewriteCopyPath(path));

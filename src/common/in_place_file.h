@@ -9,10 +9,11 @@
 // Rewrites an existing file of another program's in place, for a file that
 // must keep its inode (a program may hold it open, or it may be a bind of a
 // file onto another root), so it cannot be replaced by a rename. Only the
-// lines from the first one that differs are written: the file is cut back to
-// the whole lines it shares with the new text, then the rest is written, so
-// that a start killed between the two leaves the old text, those lines, or
-// the new text, never a line half old and half new.
+// bytes from the first one that differs are written, in one write; a shorter
+// text is followed by empty lines up to the old length before the file is
+// cut to it, so that a start killed between its steps leaves the old text or
+// the new (perhaps with empty lines after it), never a line half old and
+// half new.
 //
 // The file must be a regular file of the caller's with one name, writable by
 // nobody else; a link is never followed. Afterwards `path` holds exactly

@@ -19,15 +19,9 @@ Applied dhcpcdStatic(const Stage& stage, const NetworkConfig& network) {
   if (wanted == *conf)
     return holdsNow(stage, network) ? Applied{false, std::nullopt}
                                     : Applied{true, runStep(stage, dhcpcdRebindCommand())};
-  // In two steps where an older block (or what is left of one) is there:
-  // first the owner's text alone, then the new block after it. With the
-  // block at the end, each step only cuts the file short or adds to it, so
-  // an interruption leaves the owner's text with no block, a part of the
-  // new one that the DHCP road recognises, or the whole.
-  const std::string owners = withOwnBlock(*conf, "");
-  const bool onlyAdds = wanted.compare(0, conf->size(), *conf) == 0;
-  return {true, inOrder([&] { return onlyAdds ? StepResult() : rewriteOwn(kDhcpcdConf, owners); },
-                        [&] { return rewriteOwn(kDhcpcdConf, wanted); },
+  // One rewrite, an older block (or what is left of one) replaced by the
+  // new one at the end: an interruption leaves the old text or the new.
+  return {true, inOrder([&] { return rewriteOwn(kDhcpcdConf, wanted); },
                         [&] { return runStep(stage, dhcpcdRebindCommand()); })};
 }
 

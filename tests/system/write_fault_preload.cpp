@@ -10,9 +10,11 @@
 //   kill -9 ends it between two calls;
 // - "tear": a write writes the first half of its bytes, then the process is
 //   killed, as a power cut may leave a write;
-// - "full": the disk is full from that step on: that write writes half of its
-//   bytes, every later write and fallocate fails with ENOSPC, as does a
-//   fallocate at that step. Steps that take no room go on.
+// - "full": the disk is full from that step on: a write or fallocate gets no
+//   room beyond what its file already has (it may still overwrite that), and
+//   fails with ENOSPC where it needs more; a write at that step first gets
+//   half of the room it lacks, the disk's last. Steps that take no room go
+//   on.
 //
 // Every other process of the sandbox (the shell, the stand-ins) and every
 // other call go to the C library unchanged. It keeps to the C library.
@@ -24,6 +26,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -49,6 +52,15 @@ void pathOf(int fd, char* path, size_t size) {
   snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
   const ssize_t length = readlink(link, path, size - 1);
   path[length > 0 ? length : 0] = '\0';
+}
+
+// The bytes from `at` that the file of `fd` already has room for.
+off_t roomFrom(int fd, off_t at) {
+  struct stat st {};
+  if (fstat(fd, &st) != 0)
+    return 0;
+  const off_t allocated = st.st_size > st.st_blocks * 512 ? st.st_size : st.st_blocks * 512;
+  return allocated > at ? allocated - at : 0;
 }
 
 template <typename Function>
@@ -106,14 +118,18 @@ extern "C" ssize_t write(int fd, const void* data, size_t size) {
     return real(fd, data, size);
   if (now.fault == Fault::kill)
     killNow();
-  if (now.at && size > 1) {
-    const ssize_t half = real(fd, data, size / 2);
-    if (now.fault == Fault::tear)
-      killNow();
-    return half;
-  }
-  if (now.fault == Fault::tear)
+  if (now.fault == Fault::tear) {
+    if (size > 1)
+      (void)real(fd, data, size / 2);
     killNow();
+  }
+  size_t room = static_cast<size_t>(roomFrom(fd, lseek(fd, 0, SEEK_CUR)));
+  if (now.at && room < size)
+    room += (size - room) / 2;
+  if (room >= size)
+    return real(fd, data, size);
+  if (room > 0)
+    return real(fd, data, room);
   errno = ENOSPC;
   return -1;
 }
@@ -125,7 +141,7 @@ extern "C" int fallocate(int fd, int mode, off_t at, off_t size) {
   const Fault fault = step("fallocate", path).fault;
   if (fault == Fault::kill)
     killNow();
-  if (fault == Fault::full) {
+  if (fault == Fault::full && roomFrom(fd, at) < size) {
     errno = ENOSPC;
     return -1;
   }

@@ -27,14 +27,12 @@ namespace fs = std::filesystem;
 namespace {
 
 // A file a road writes, as a path in the case folder: its text before the
-// road and after it (nothing: the file is not there), the whole texts the
-// road may leave between its steps (a file rewritten in place is first cut
-// back to the lines it keeps), and whether it is rewritten in place.
+// road and after it (nothing: the file is not there), and whether it is
+// rewritten in place.
 struct Watched {
   std::string path;
   std::optional<std::string> before;
   std::optional<std::string> after;
-  std::vector<std::string> between = {};
   bool inPlace = false;
   // What the next start may leave in place of `after`, besides it.
   std::optional<std::string> healedOr = std::nullopt;
@@ -83,21 +81,15 @@ std::vector<FaultRoad> roads() {
       {"dhcpcd, a static start adds the block",
        "dhcpcd",
        kStaticNetworkFile,
-       {{kConf, owners, owners + kBlock, {}, true}}},
-      // Where the owner's line follows an older block, the block goes in
-      // two rewrites: the owner's text alone, then the new block at its end.
+       {{kConf, owners, owners + kBlock, true}}},
       {"dhcpcd, a static start replaces an older block before the owner's last line",
        "dhcpcd",
        kStaticNetworkFile,
-       {{kConf,
-         owners + kOlderBlock + kOwnersLastLine,
-         owners + kOwnersLastLine + kBlock,
-         {owners, owners + kOwnersLastLine},
-         true}}},
+       {{kConf, owners + kOlderBlock + kOwnersLastLine, owners + kOwnersLastLine + kBlock, true}}},
       {"dhcpcd, a DHCP start takes out the block before the owner's last line",
        "dhcpcd",
        "IP=DHCP\n",
-       {{kConf, owners + kBlock + kOwnersLastLine, owners + kOwnersLastLine, {owners}, true}}},
+       {{kConf, owners + kBlock + kOwnersLastLine, owners + kOwnersLastLine, true}}},
       {"systemd-networkd, a static start",
        "systemd-network",
        kStaticNetworkFile,
@@ -113,7 +105,7 @@ std::vector<FaultRoad> roads() {
        kStaticNetworkFile,
        {{kInterfaces, kOwnersStanza, kStaticStanza},
         {kKept, std::nullopt, kOwnersStanza},
-        {"resolv.conf", kSandboxResolv, kStaticResolv, {""}, true}}},
+        {"resolv.conf", kSandboxResolv, kStaticResolv, true}}},
       {"ifupdown, a DHCP start",
        nullptr,
        "IP=DHCP\n",
@@ -121,8 +113,8 @@ std::vector<FaultRoad> roads() {
        // it is removed, the copy stays: the next DHCP start finds no stanza
        // of Tonewell's, and a static start writes the copy afresh.
        {{kInterfaces, kStaticStanza, kOwnersStanza},
-        {kKept, kOwnersStanza, std::nullopt, {}, false, kOwnersStanza},
-        {"resolv.conf", kStaticResolv, "", {}, true}}},
+        {kKept, kOwnersStanza, std::nullopt, false, kOwnersStanza},
+        {"resolv.conf", kStaticResolv, "", true}}},
   };
 }
 
@@ -251,14 +243,24 @@ Stopped stopAndStartAgain(const FaultRoad& road, const std::string& fault, size_
   return c;
 }
 
+// `text` as its readers take it: a file rewritten in place to a shorter text
+// may be left with empty lines after it, which they pass over.
+std::optional<std::string> read(const std::optional<std::string>& text) {
+  if (!text)
+    return text;
+  std::string lines = *text;
+  while (lines.size() >= 2 && lines.compare(lines.size() - 2, 2, "\n\n") == 0)
+    lines.pop_back();
+  return lines == "\n" ? "" : lines;
+}
+
 bool whole(const Watched& file, const std::optional<std::string>& text) {
-  return text == file.before || text == file.after ||
-         (text && std::find(file.between.begin(), file.between.end(), *text) != file.between.end());
+  return read(text) == read(file.before) || read(text) == read(file.after);
 }
 
 // Each road's steps, each stopped by the faults `faultsAt` gives for it, in
 // a sandbox of its own, all side by side. After the stop, each file of the
-// road is whole (old, new, or between two of the road's steps); a file
+// road is whole (its old text or its new one); a file
 // rewritten in place and torn half-way may be a mix only while the whole
 // new text waits beside it, and the next start then says it finished the
 // rewrite. Each case is also checked by `check`; the next start must have
@@ -343,6 +345,12 @@ TEST(WriteFaultTest, AFullDiskAtAnyWriteLeavesTheOldFileAndSaysWhich) {
         for (const std::string& line : c.log)
           if (const size_t at = line.find("failed step: "); at != std::string::npos)
             failed = line.substr(at + std::string("failed step: ").size());
+        // A rewrite to a shorter text needs no room: the road is done.
+        if (failed.empty()) {
+          for (size_t f = 0; f < c.road->files.size(); ++f)
+            EXPECT_EQ(shown(read(c.left[f])), shown(read(c.road->files[f].after)));
+          return;
+        }
         EXPECT_NE(failed.find(": No space left on device"), std::string::npos) << failed;
         // The console says the address was not applied (or not removed) and
         // which file could not be written, as the debug log does.
@@ -359,10 +367,7 @@ TEST(WriteFaultTest, AFullDiskAtAnyWriteLeavesTheOldFileAndSaysWhich) {
           if (failed.find(inSandbox(file.path) + ":") == std::string::npos)
             continue;
           SCOPED_TRACE(file.path);
-          EXPECT_TRUE(c.left[f] == file.before ||
-                      std::find(file.between.begin(), file.between.end(), c.left[f].value_or("")) !=
-                          file.between.end())
-              << shown(c.left[f]);
+          EXPECT_EQ(shown(c.left[f]), shown(file.before));
           if (file.path == kInterfaces || file.path == kKept) {
             EXPECT_FALSE(c.tookDown);
           }
