@@ -2,8 +2,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <future>
+#include <iostream>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -11,6 +16,7 @@
 #include <vector>
 
 #include "common/config.h"
+#include "network/interrupted_writes.h"
 #include "network/manager_apply.h"
 #include "sandbox.h"
 
@@ -254,6 +260,45 @@ std::optional<std::string> read(const std::optional<std::string>& text) {
   return lines == "\n" ? "" : lines;
 }
 
+// Where Debian's dhcpcd is unpacked (tests/system/real-dhcpcd.sh); empty
+// when it is not at hand.
+std::string realDhcpcd() {
+  const char* root = std::getenv("TONEWELL_REAL_DHCPCD");
+  return root && fs::exists(fs::path(root) / "usr/sbin/dhcpcd") ? root : "";
+}
+
+// What Debian's dhcpcd, unpacked in `root`, gives eth0 from `conf` as its
+// configuration: the IPv4 addresses and default route, as ip(8) shows them
+// once it has had its time. It runs alone in a network and process
+// namespace of its own, eth0 one end of a veth pair there, its run-time and
+// lease folders empty, its hooks none.
+std::string dhcpcdGives(const std::string& root, const std::string& conf) {
+  char made[] = "/tmp/tonewell-dhcpcd-XXXXXX";
+  if (::mkdtemp(made) == nullptr)
+    return "(no folder)";
+  const fs::path folder(made);
+  std::ofstream(folder / "dhcpcd.conf") << conf;
+  const std::string script =
+      "ip link add eth0 type veth peer name eth1 && ip link set eth1 up && ip link set eth0 up "
+      "&& { timeout 3 /tmp/dhcpcd/usr/sbin/dhcpcd -f /tmp/conf/dhcpcd.conf -c /bin/true -4 -1 -B "
+      "--noarp eth0 >/dev/null 2>&1; ip -4 -br addr show dev eth0; "
+      "ip -4 route show default | cut -d' ' -f1-3; }";
+  const std::string command =
+      "bwrap --ro-bind / / --dev /dev --proc /proc --tmpfs /run --tmpfs /var/lib --tmpfs /tmp "
+      "--ro-bind " +
+      root + " /tmp/dhcpcd --ro-bind " + folder.string() +
+      " /tmp/conf --unshare-net --unshare-pid --die-with-parent sh -c \"" + script + "\" 2>&1";
+  std::string gives;
+  if (FILE* out = ::popen(command.c_str(), "r")) {
+    char chunk[512];
+    while (const size_t got = std::fread(chunk, 1, sizeof chunk, out))
+      gives.append(chunk, got);
+    (void)::pclose(out);
+  }
+  fs::remove_all(folder);
+  return gives.empty() ? "(nothing)" : gives;
+}
+
 bool whole(const Watched& file, const std::optional<std::string>& text) {
   return read(text) == read(file.before) || read(text) == read(file.after);
 }
@@ -281,8 +326,34 @@ void stopEachStep(FaultsAt faultsAt, Check check) {
           return stopAndStartAgain(road, fault, s + 1, named);
         }));
   }
-  for (auto& run : runs) {
-    const Stopped c = run.get();
+  std::vector<Stopped> stopped;
+  for (auto& run : runs)
+    stopped.push_back(run.get());
+  // Debian's dhcpcd reads each dhcpcd.conf a kill or a full disk left as it
+  // reads the file before the road or the file after it: never half a block.
+  const std::string dhcpcd = realDhcpcd();
+  std::map<std::string, std::shared_future<std::string>> gives;
+  const auto given = [&](const std::optional<std::string>& conf) {
+    auto found = gives.find(conf.value_or(""));
+    if (found == gives.end())
+      found = gives
+                  .emplace(conf.value_or(""),
+                           std::async(std::launch::async, dhcpcdGives, dhcpcd, conf.value_or("")))
+                  .first;
+    return found->second;
+  };
+  if (dhcpcd.empty())
+    std::cout << "NOTE: Debian's dhcpcd is not at hand (TONEWELL_REAL_DHCPCD, "
+                 "tests/system/real-dhcpcd.sh): only the text of dhcpcd.conf is checked\n";
+  else
+    for (const Stopped& c : stopped)
+      for (size_t f = 0; f < c.road->files.size(); ++f)
+        if (c.road->files[f].path == kConf) {
+          (void)given(c.left[f]);
+          (void)given(c.road->files[f].before);
+          (void)given(c.road->files[f].after);
+        }
+  for (const Stopped& c : stopped) {
     SCOPED_TRACE(std::string(c.road->name) + ", " + c.fault + " at step " + c.step);
     ASSERT_FALSE(c.result.timedOut);
     ASSERT_FALSE(c.next.timedOut);
@@ -293,13 +364,21 @@ void stopEachStep(FaultsAt faultsAt, Check check) {
       if (!whole(file, c.left[f])) {
         EXPECT_TRUE(c.fault == "tear" && file.inPlace) << "a mix: " << shown(c.left[f]);
         EXPECT_TRUE(c.copies[f] && whole(file, c.copies[f])) << shown(c.copies[f]);
-        const std::string finished = "#rewrite --> /" +
-                                     (file.path == "resolv.conf" ? "etc/" + file.path : file.path) +
-                                     ": finished the rewrite an interrupted start began";
+        const std::string finished = "#rewrite --> " + inSandbox(file.path) + kRewriteFinishedText;
         EXPECT_NE(std::find(c.nextLog.begin(), c.nextLog.end(), finished), c.nextLog.end());
       }
       if (!file.healedOr || c.healed[f] != file.healedOr) {
         EXPECT_EQ(shown(c.healed[f]), shown(file.after));
+      }
+      // A write torn half-way is finished from its copy by the next start;
+      // until then, dhcpcd would read what the torn write left.
+      if (!dhcpcd.empty() && file.path == kConf && c.fault != "tear") {
+        const std::string now = given(c.left[f]).get();
+        // The file before the road and after it give eth0 different things.
+        ASSERT_NE(given(file.before).get(), given(file.after).get());
+        EXPECT_TRUE(now == given(file.before).get() || now == given(file.after).get())
+            << "dhcpcd gives eth0 " << now << "; from the old file " << given(file.before).get()
+            << "; from the new " << given(file.after).get();
       }
     }
     EXPECT_EQ(c.beside, std::vector<std::string>{});
