@@ -145,9 +145,13 @@ RunResult start(Sandbox& box, const FaultRoad& road, const std::string& fault, s
                      " /proc/[0-9]*/comm; do sleep 0.05; done\n";
   if (!fault.empty()) {
     options.binds.push_back({WRITE_FAULT_PRELOAD, "/sandbox/write_fault_preload.so"});
+    // A sanitizer build's runtime insists on coming first among the
+    // libraries of the program; the preload touches nothing it needs.
+    const char* asan = std::getenv("ASAN_OPTIONS");
     options.env = {{"LD_PRELOAD", "/sandbox/write_fault_preload.so"},
                    {"TONEWELL_FAULT_UNDER", "/etc/"},
-                   {"TONEWELL_FAULT_EXCEPT", std::string(kSettingsFolder) + "/"}};
+                   {"TONEWELL_FAULT_EXCEPT", std::string(kSettingsFolder) + "/"},
+                   {"ASAN_OPTIONS", std::string(asan ? asan : "") + ":verify_asan_link_order=0"}};
     if (step == 0)
       options.env.push_back({"TONEWELL_STEPS_LOG", "/stub/steps"});
     else
