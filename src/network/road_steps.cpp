@@ -29,13 +29,16 @@ int secondsLeft(const Stage& stage) {
 
 StepResult runStep(const Stage& stage, const std::string& command) {
   const int seconds = secondsLeft(stage);
+  // A command ended at its limit, or not run for want of time, is a manager
+  // that does not answer: the owner reads that on the console too.
   if (seconds <= 0)
-    return Failed{command, kStageTimeUpText};
+    return Failed{command, kStageTimeUpText, true};
   const ShellRun ran = runShellBounded(command + " 2>&1", seconds);
   if (ran.outcome.done)
     return std::nullopt;
   std::cerr << ran.output << std::flush;
-  return Failed{command, ran.outcome.reason + "; " + stepMessage(ran.output)};
+  return Failed{command, ran.outcome.reason + "; " + stepMessage(ran.output),
+                ran.outcome.reason == timedOutReason(seconds)};
 }
 
 std::string outputOf(const Stage& stage, const std::string& query) {
