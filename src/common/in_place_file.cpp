@@ -59,30 +59,31 @@ void removeCopy(const std::string& copy) {
   }
 }
 
-// The whole new text, with the file's own mode, owner and group, put beside
-// it under rewriteCopyPath once it is flushed: a copy there is always whole.
-// Nothing when the folder is on a read-only file system and nothing can be
+// The whole new text, with the file's own mode, owner and group, put under
+// its rewriteCopyPath once it is flushed: a copy there is always whole.
+// Nothing when `copies` is on a read-only file system and nothing can be
 // kept there.
-std::optional<Outcome> keepCopy(const std::string& path, const std::string& content,
+std::optional<Outcome> keepCopy(const std::string& copy, const std::string& content,
                                 const struct stat& st) {
-  if (::access(folderOf(path).c_str(), W_OK) != 0 && errno == EROFS)
+  if (::access(folderOf(copy).c_str(), W_OK) != 0 && errno == EROFS)
     return std::nullopt;
   const MadePath written =
-      writeFileBesideAs(path, content, FileOwnership{st.st_mode & 07777, st.st_uid, st.st_gid});
+      writeFileBesideAs(copy, content, FileOwnership{st.st_mode & 07777, st.st_uid, st.st_gid});
   if (!written.outcome.done)
     return written.outcome;
-  return replaceFile(written.path, rewriteCopyPath(path));
+  return replaceFile(written.path, copy);
 }
 
 }  // namespace
 
-std::string rewriteCopyPath(const std::string& path) {
+std::string rewriteCopyPath(const std::string& path, const std::string& copies) {
   const size_t slash = path.rfind('/');
   const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-  return folderOf(path) + "/." + name + ".tonewell-next";
+  return copies + "/." + name + ".tonewell-next";
 }
 
-Outcome rewriteInPlace(const std::string& path, const std::string& content) {
+Outcome rewriteInPlace(const std::string& path, const std::string& content,
+                       const std::string& copies) {
   const int fd = ::open(path.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0)
     return failedWith(errno);
@@ -98,7 +99,8 @@ Outcome rewriteInPlace(const std::string& path, const std::string& content) {
     (void)::close(fd);
     return outcome;
   }
-  const std::optional<Outcome> kept = keepCopy(path, content, st);
+  const std::string copy = rewriteCopyPath(path, copies);
+  const std::optional<Outcome> kept = keepCopy(copy, content, st);
   if (kept && !kept->done) {
     (void)::close(fd);
     return *kept;
@@ -136,7 +138,7 @@ Outcome rewriteInPlace(const std::string& path, const std::string& content) {
             ::ftruncate(fd, static_cast<off_t>(present.size())) == 0 && ::fsync(fd) == 0;
   (void)::close(fd);
   if (kept && whole)
-    removeCopy(rewriteCopyPath(path));
+    removeCopy(copy);
   return outcome;
 }
 
@@ -150,10 +152,10 @@ RewriteRecovery rewriteRecovery(const RewriteCopy& copy, const std::optional<std
   return RewriteRecovery::complete;
 }
 
-FinishedRewrite finishRewrite(const std::string& path) {
+FinishedRewrite finishRewrite(const std::string& path, const std::string& copies) {
+  const std::string copyPath = rewriteCopyPath(path, copies);
   // A copy killed before it was whole never got its name: it is removed.
-  removeUnfinishedWrites(path);
-  const std::string copyPath = rewriteCopyPath(path);
+  removeUnfinishedWrites(copyPath);
   struct stat st {};
   RewriteCopy copy;
   copy.present = ::lstat(copyPath.c_str(), &st) == 0;
@@ -166,7 +168,7 @@ FinishedRewrite finishRewrite(const std::string& path) {
     case RewriteRecovery::nothing:
     case RewriteRecovery::leave: return {recovery, {}};
     case RewriteRecovery::discard: removeCopy(copyPath); return {recovery, {}};
-    case RewriteRecovery::complete: return {recovery, rewriteInPlace(path, copy.text)};
+    case RewriteRecovery::complete: return {recovery, rewriteInPlace(path, copy.text, copies)};
   }
   return {recovery, {}};
 }

@@ -17,23 +17,25 @@
 //
 // The file must be a regular file of the caller's with one name, writable by
 // nobody else; a link is never followed. Afterwards `path` holds exactly
-// `content`, flushed to the disk. The whole new text is first written beside
-// the file (rewriteCopyPath), flushed, and removed once the file holds it: a
-// start killed while the file was half rewritten finds it there and finishes
-// the rewrite from it (finishRewrite), so that after any interruption, a
-// write torn half-way included, the next start reads the old text or the
-// new, never a mix. Where the folder is
-// on a read-only file system, nothing can be kept beside and the file is
-// rewritten without it. A full disk refuses the copy, or the room a longer
-// text needs, before anything of the file has changed; a write refused
-// half-way puts the old text back. Reports why it could not.
-Outcome rewriteInPlace(const std::string& path, const std::string& content);
+// `content`, flushed to the disk. The whole new text is first written as a
+// copy in `copies` (rewriteCopyPath: a folder of the caller's own, as the
+// file's folder may not be writable), flushed, and removed once the file
+// holds it: a start killed while the file was half rewritten finds it there
+// and finishes the rewrite from it (finishRewrite), so that after any
+// interruption, a write torn half-way included, the next start reads the
+// old text or the new, never a mix. Where `copies` is on a read-only file
+// system, nothing can be kept and the file is rewritten without a copy. A
+// full disk refuses the copy, or the room a longer text needs, before
+// anything of the file has changed; a write refused half-way puts the old
+// text back. Reports why it could not.
+Outcome rewriteInPlace(const std::string& path, const std::string& content,
+                       const std::string& copies);
 
-// Where the whole new text of `path` waits while `path` is rewritten in place:
-// a hidden name beside it, made from its name.
-std::string rewriteCopyPath(const std::string& path);
+// Where the whole new text of `path` waits in `copies` while `path` is
+// rewritten in place: a hidden name made from its name.
+std::string rewriteCopyPath(const std::string& path, const std::string& copies);
 
-// What a start does with what an interrupted rewrite left beside a file.
+// What a start does with the copy an interrupted rewrite left.
 enum class RewriteRecovery {
   nothing,   // no copy is there: no rewrite was interrupted
   leave,     // what is there is no copy of the caller's (a link, another account's): untouched
@@ -41,7 +43,7 @@ enum class RewriteRecovery {
   complete,  // the file holds something else: the rewrite is finished from the copy
 };
 
-// The copy beside a file as finishRewrite finds it.
+// The copy of a file's new text as finishRewrite finds it.
 struct RewriteCopy {
   bool present = false;
   bool callers = false;  // a regular file of the caller's alone, with one name
@@ -58,6 +60,6 @@ struct FinishedRewrite {
   Outcome outcome;
 };
 
-// Finishes a rewrite of `path` that a killed start left unfinished, or
-// removes the copy it left where the file is already whole.
-FinishedRewrite finishRewrite(const std::string& path);
+// Finishes a rewrite of `path` that a killed start left unfinished, from its
+// copy in `copies`, or removes the copy where the file is already whole.
+FinishedRewrite finishRewrite(const std::string& path, const std::string& copies);

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "network/interrupted_writes.h"
 
+#include "common/config.h"
 #include "common/whole_file.h"
 
 #include "network/manager_texts.h"
@@ -16,7 +17,7 @@ std::string rewriteFinishedLine(const std::string& path, const FinishedRewrite& 
 
 void finishInterruptedWrites(const DebugLog& log) {
   for (const char* path : {kDhcpcdConf, kResolvConf}) {
-    const std::string line = rewriteFinishedLine(path, finishRewrite(path));
+    const std::string line = rewriteFinishedLine(path, finishRewrite(path, kSettingsFolder));
     if (!line.empty())
       debugLog(log, line);
   }

@@ -8,8 +8,8 @@
 
 // What a start killed while it wrote a manager's files left behind. The files
 // rewritten in place (they keep their inode: dhcpcd.conf, resolv.conf): the
-// whole new text beside the file, from which the next start finishes the
-// rewrite before anything of its own reads the file. The files written whole
+// whole new text, kept in the settings folder, from which the next start
+// finishes the rewrite before anything of its own reads the file. The files written whole
 // beside their name and renamed over it (systemd-networkd's own file): an
 // unfinished new file, which the manager never reads, removed.
 

@@ -103,7 +103,7 @@ StepResult removeOwn(const std::string& path) {
 }
 
 StepResult rewriteOwn(const char* path, const std::string& text) {
-  const Outcome written = rewriteInPlace(path, text);
+  const Outcome written = rewriteInPlace(path, text, kSettingsFolder);
   return written.done ? std::nullopt
                       : StepResult(Failed{std::string("write ") + path, written.reason, true});
 }

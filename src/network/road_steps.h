@@ -79,7 +79,9 @@ StepResult writeOwn(const std::string& path, const std::string& text);
 
 StepResult removeOwn(const std::string& path);
 
-// Rewrites the file `path` in place to `text` (see rewriteInPlace).
+// Rewrites the file `path` in place to `text` (see rewriteInPlace), its copy
+// kept in the settings folder, which the unit lets a start write where the
+// managers' folders are read-only.
 StepResult rewriteOwn(const char* path, const std::string& text);
 
 // Runs `steps` in order up to the first that fails.

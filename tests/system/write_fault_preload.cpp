@@ -2,7 +2,9 @@
 // Preloaded into sandboxed runs to stop a start at one step of its writing
 // of the managers' files: each write, fallocate, ftruncate, fsync, rename and
 // unlink of a file under TONEWELL_FAULT_UNDER (and not under
-// TONEWELL_FAULT_EXCEPT) that the tonewell process makes is a step, counted
+// TONEWELL_FAULT_EXCEPT), or whose path begins with one of the
+// colon-separated TONEWELL_FAULT_ALSO, that the tonewell process makes is a
+// step, counted
 // from 1 and listed in TONEWELL_STEPS_LOG when that is set ("call path", a
 // line each). At step TONEWELL_FAULT_STEP, with TONEWELL_FAULT:
 //
@@ -40,10 +42,24 @@ bool startsWith(const char* text, const char* prefix) {
   return prefix != nullptr && *prefix != '\0' && strncmp(text, prefix, strlen(prefix)) == 0;
 }
 
+// True when `path` begins with one of the colon-separated `prefixes`.
+bool startsWithOneOf(const char* path, const char* prefixes) {
+  for (const char* at = prefixes; at != nullptr && *at != '\0';) {
+    const char* end = strchr(at, ':');
+    const size_t size = end ? static_cast<size_t>(end - at) : strlen(at);
+    if (size > 0 && strncmp(path, at, size) == 0)
+      return true;
+    at += size + (end ? 1 : 0);
+  }
+  return false;
+}
+
 bool watched(const char* path) {
-  return path != nullptr && strcmp(program_invocation_short_name, "tonewell") == 0 &&
-         startsWith(path, getenv("TONEWELL_FAULT_UNDER")) &&
-         !startsWith(path, getenv("TONEWELL_FAULT_EXCEPT"));
+  if (path == nullptr || strcmp(program_invocation_short_name, "tonewell") != 0)
+    return false;
+  return startsWithOneOf(path, getenv("TONEWELL_FAULT_ALSO")) ||
+         (startsWith(path, getenv("TONEWELL_FAULT_UNDER")) &&
+          !startsWith(path, getenv("TONEWELL_FAULT_EXCEPT")));
 }
 
 // The path `fd` was opened as; empty when unknown.

@@ -148,9 +148,13 @@ RunResult start(Sandbox& box, const FaultRoad& road, const std::string& fault, s
     // A sanitizer build's runtime insists on coming first among the
     // libraries of the program; the preload touches nothing it needs.
     const char* asan = std::getenv("ASAN_OPTIONS");
+    const std::string kept = kSettingsFolder;
     options.env = {{"LD_PRELOAD", "/sandbox/write_fault_preload.so"},
                    {"TONEWELL_FAULT_UNDER", "/etc/"},
                    {"TONEWELL_FAULT_EXCEPT", std::string(kSettingsFolder) + "/"},
+                   // The copies of the new texts of files rewritten in place.
+                   {"TONEWELL_FAULT_ALSO", kept + "/.dhcpcd.conf:" + kept + "/..dhcpcd.conf:" +
+                                               kept + "/.resolv.conf:" + kept + "/..resolv.conf"},
                    {"ASAN_OPTIONS", std::string(asan ? asan : "") + ":verify_asan_link_order=0"}};
     if (step == 0)
       options.env.push_back({"TONEWELL_STEPS_LOG", "/stub/steps"});
@@ -208,21 +212,24 @@ std::string inSandbox(const std::string& path) {
 }
 
 // Where the whole new text of a file rewritten in place waits while it is
-// written, in the case folder.
+// written, in the case folder: the settings folder.
 std::string copyOf(const std::string& path) {
-  return (folderOf(path) / ("." + fs::path(path).filename().string() + ".tonewell-next")).string();
+  return "config/." + fs::path(path).filename().string() + ".tonewell-next";
 }
 
-// Whatever a stopped start leaves beside a road's file bears its name after
-// a dot: a copy, an unfinished new file.
+// Whatever a stopped start leaves behind bears a road's file's name after a
+// dot: beside the file an unfinished new file; in the settings folder a copy
+// of a new text, or an unfinished one.
 std::vector<std::string> besideFiles(const Sandbox& box, const FaultRoad& road) {
   std::vector<std::string> found;
   for (const Watched& file : road.files) {
-    const fs::path folder = box.dir() / folderOf(file.path);
     const std::string name = fs::path(file.path).filename().string();
-    for (const auto& entry : fs::directory_iterator(folder))
-      if (entry.path().filename().string().rfind("." + name + ".", 0) == 0)
-        found.push_back(entry.path().string());
+    for (const fs::path& folder : {box.dir() / folderOf(file.path), box.dir() / "config"})
+      for (const auto& entry : fs::directory_iterator(folder)) {
+        const std::string entryName = entry.path().filename().string();
+        if (entryName.rfind("." + name + ".", 0) == 0 || entryName.rfind(".." + name + ".", 0) == 0)
+          found.push_back(entry.path().string());
+      }
   }
   return found;
 }
@@ -324,6 +331,16 @@ void stopEachStep(FaultsAt faultsAt, Check check) {
   for (size_t r = 0; r < all.size(); ++r) {
     const std::vector<std::string> steps = listed[r].get();
     EXPECT_FALSE(steps.empty()) << all[r].name;
+    // A file rewritten in place has its new text kept first: those steps
+    // are stopped too.
+    const bool inPlace = std::any_of(all[r].files.begin(), all[r].files.end(),
+                                     [](const Watched& file) { return file.inPlace; });
+    EXPECT_EQ(std::any_of(steps.begin(), steps.end(),
+                          [](const std::string& step) {
+                            return step.find(".tonewell-next") != std::string::npos;
+                          }),
+              inPlace)
+        << all[r].name;
     for (size_t s = 0; s < steps.size(); ++s)
       for (const std::string& fault : faultsAt(steps[s]))
         runs.push_back(std::async(std::launch::async, [&road = all[r], fault, s, named = steps[s]] {

@@ -26,7 +26,15 @@ ino_t inodeOf(const fs::path& path) {
 
 }  // namespace
 
-using InPlaceFileTest = TempDirTest;
+// The copies of the new texts go into a folder of their own, as a start
+// keeps them in its settings folder.
+class InPlaceFileTest : public TempDirTest {
+ protected:
+  std::string copies() {
+    fs::create_directories(dir_ / "settings");
+    return (dir_ / "settings").string();
+  }
+};
 
 // The same file, with its inode, ends holding exactly the new text: longer,
 // shorter, changed in the middle, empty or the same.
@@ -50,7 +58,7 @@ TEST_F(InPlaceFileTest, TheFileHoldsExactlyTheNewText) {
     SCOPED_TRACE(c.name);
     std::ofstream(file) << c.before;
     const ino_t inode = inodeOf(file);
-    const Outcome rewritten = rewriteInPlace(file, c.after);
+    const Outcome rewritten = rewriteInPlace(file, c.after, copies());
     EXPECT_TRUE(rewritten.done) << rewritten.reason;
     EXPECT_EQ(readFile(file), c.after);
     EXPECT_EQ(inodeOf(file), inode);
@@ -63,14 +71,15 @@ TEST_F(InPlaceFileTest, OnlyAFileOfTheCallersAloneIsRewritten) {
   const fs::path target = dir_ / "elsewhere";
   std::ofstream(target) << "kept\n";
   fs::create_symlink(target, dir_ / "link");
-  EXPECT_FALSE(rewriteInPlace(dir_ / "link", "new\n").done);
+  EXPECT_FALSE(rewriteInPlace(dir_ / "link", "new\n", copies()).done);
   fs::create_hard_link(target, dir_ / "second");
-  EXPECT_EQ(rewriteInPlace(dir_ / "second", "new\n").reason, "not a file of root's alone");
+  EXPECT_EQ(rewriteInPlace(dir_ / "second", "new\n", copies()).reason,
+            "not a file of root's alone");
   fs::remove(dir_ / "second");
   fs::permissions(target, fs::perms::group_write, fs::perm_options::add);
-  EXPECT_EQ(rewriteInPlace(target, "new\n").reason, "not a file of root's alone");
+  EXPECT_EQ(rewriteInPlace(target, "new\n", copies()).reason, "not a file of root's alone");
   EXPECT_EQ(readFile(target), "kept\n");
-  EXPECT_EQ(rewriteInPlace(dir_ / "absent", "new\n").reason, "No such file or directory");
+  EXPECT_EQ(rewriteInPlace(dir_ / "absent", "new\n", copies()).reason, "No such file or directory");
   EXPECT_FALSE(fs::exists(dir_ / "absent"));
 }
 
@@ -88,7 +97,7 @@ TEST_F(InPlaceFileTest, AWriteRefusedHalfWayLeavesTheOldText) {
     const rlimit small{1024, 1024};
     (void)setrlimit(RLIMIT_FSIZE, &small);
     (void)signal(SIGXFSZ, SIG_IGN);
-    _exit(rewriteInPlace(file, after).done ? 0 : 1);
+    _exit(rewriteInPlace(file, after, copies()).done ? 0 : 1);
   }
   int status = 0;
   ASSERT_EQ(waitpid(child, &status, 0), child);
@@ -137,11 +146,11 @@ TEST(RewriteRecoveryTest, OnlyAFileThatDiffersIsFinishedFromItsOwnCopy) {
 // a link in its place is never followed.
 TEST_F(InPlaceFileTest, AnInterruptedRewriteIsFinishedFromItsCopy) {
   const fs::path file = dir_ / "dhcpcd.conf";
-  const fs::path copy = rewriteCopyPath(file);
+  const fs::path copy = rewriteCopyPath(file, copies());
   const std::string owners = "hostname\nclientid\n";
   const std::string block = "# tonewell: static address of eth0\ninterface eth0\n# tonewell: end\n";
   std::ofstream(file) << owners + block + "persistent\n";
-  ASSERT_TRUE(rewriteInPlace(file, owners + "persistent\n").done);
+  ASSERT_TRUE(rewriteInPlace(file, owners + "persistent\n", copies()).done);
   EXPECT_FALSE(fs::exists(fs::symlink_status(copy)));
 
   const struct {
@@ -172,7 +181,7 @@ TEST_F(InPlaceFileTest, AnInterruptedRewriteIsFinishedFromItsCopy) {
       std::ofstream(copy) << owners + "persistent\n";
     }
     const ino_t inode = inodeOf(file);
-    const FinishedRewrite finished = finishRewrite(file);
+    const FinishedRewrite finished = finishRewrite(file, copies());
     EXPECT_EQ(finished.recovery, c.recovery);
     EXPECT_TRUE(finished.outcome.done) << finished.outcome.reason;
     EXPECT_EQ(readFile(file), c.after);
