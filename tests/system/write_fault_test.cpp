@@ -21,12 +21,14 @@
 #include "sandbox.h"
 
 // A start stopped at any step of its writing of a manager's files: killed
-// (kill -9, a power cut) or refused room (a full disk). Each road's steps
-// are listed by one start that is let run (the preloaded
-// write_fault_preload library counts them), then a start is stopped at each
-// in a sandbox of its own, all side by side. Every file of the road must
-// then hold its old text or its new one, never a mix, and the next start
-// must finish the change.
+// between two steps (kill -9), killed in the middle of a write (as a power
+// cut may tear one), or refused room (a full disk). Each road's steps are
+// listed by one start that is let run (the preloaded write_fault_preload
+// library counts them), then a start is stopped at each in a sandbox of its
+// own, all side by side. Every file of the road must then read as its old
+// text or its new one, never a mix (a torn rewrite in place only while its
+// copy waits for the next start), what Debian's dhcpcd makes of dhcpcd.conf
+// too, and the next start must finish the change.
 
 namespace fs = std::filesystem;
 
