@@ -32,6 +32,7 @@
 #include "interrupts/irq_affinity.h"
 #include "interrupts/irq_threads.h"
 #include "interrupts/irqbalance.h"
+#include "network/interrupted_writes.h"
 #include "network/manager_apply.h"
 #include "network/network_dialogue.h"
 #include "network/network_loader.h"
@@ -90,6 +91,9 @@ int main(int argc, char** argv) {
   readEarlierSettingsWhereMissing(network.configFile, log);
   readEarlierSettingsWhereMissing(player.configFile, log);
   removeUnfinishedWrites(lastStartPath());
+  // A start killed while it wrote a manager's file: a rewrite in place is
+  // finished before anything reads the file.
+  finishInterruptedWrites(log);
 
   setIrqUsbAffinity(log);
   greetOperator();

@@ -41,15 +41,9 @@ Applied dhcpcdStatic(const Stage& stage, const NetworkConfig& network) {
   if (wanted == *conf)
     return holdsNow(stage, network) ? Applied{false, std::nullopt}
                                     : Applied{true, runStep(stage, dhcpcdRebindCommand())};
-  // In two steps where an older block (or what is left of one) is there:
-  // first the owner's text alone, then the new block after it. With the
-  // block at the end, each step only cuts the file short or adds to it, so
-  // an interruption leaves the owner's text with no block, a part of the
-  // new one that the DHCP road recognises, or the whole.
-  const std::string owners = withOwnBlock(*conf, "");
-  const bool onlyAdds = wanted.compare(0, conf->size(), *conf) == 0;
-  return {true, inOrder([&] { return onlyAdds ? StepResult() : rewriteOwn(path, owners); },
-                        [&] { return rewriteOwn(path, wanted); },
+  // One rewrite, an older block (or what is left of one) replaced by the
+  // new one at the end: an interruption leaves the old text or the new.
+  return {true, inOrder([&] { return rewriteOwn(stage, path, wanted); },
                         [&] { return runStep(stage, dhcpcdRebindCommand()); })};
 }
 
@@ -57,7 +51,7 @@ std::optional<Applied> dhcpcdGiveBack(const Stage& stage, const Eth0Finding&) {
   const std::optional<std::string> owners = withoutOwnBlockThere(stage);
   if (!owners)
     return std::nullopt;
-  return takenBack([&] { return rewriteOwn(onMachine(stage, kDhcpcdConf), *owners); },
+  return takenBack([&] { return rewriteOwn(stage, onMachine(stage, kDhcpcdConf), *owners); },
                    [&] { return runStep(stage, dhcpcdRebindCommand()); });
 }
 
@@ -69,7 +63,7 @@ StepResult dhcpcdTakeBackLeftover(const Stage& stage) {
   const std::optional<std::string> conf = dhcpcdConfText(stage);
   if (!conf)
     return Failed{std::string("read ") + kDhcpcdConf, "it cannot be read"};
-  return rewriteOwn(onMachine(stage, kDhcpcdConf), withoutOwnBlock(*conf));
+  return rewriteOwn(stage, onMachine(stage, kDhcpcdConf), withoutOwnBlock(*conf));
 }
 
 }  // namespace

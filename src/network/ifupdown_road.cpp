@@ -63,7 +63,7 @@ StepResult writeBeside(NextText& next, const std::string& text, const std::strin
     return Failed{"write " + next.path, failedWith(errno).reason};
   const MadePath written = writeFileBesideAs(next.path, text, *owner);
   if (!written.outcome.done)
-    return Failed{"write " + next.path, written.outcome.reason};
+    return Failed{"write " + next.path, written.outcome.reason, true};
   next.beside = written.path;
   return std::nullopt;
 }
@@ -71,7 +71,8 @@ StepResult writeBeside(NextText& next, const std::string& text, const std::strin
 StepResult putInPlace(NextText& next) {
   const Outcome renamed = replaceFile(next.beside, next.path);
   next.beside.clear();
-  return renamed.done ? std::nullopt : StepResult(Failed{"write " + next.path, renamed.reason});
+  return renamed.done ? std::nullopt
+                      : StepResult(Failed{"write " + next.path, renamed.reason, true});
 }
 
 // A new text that never went into place is not left behind.
@@ -90,7 +91,7 @@ StepResult nameServerOfStaticStanza(const Stage& stage, const NetworkConfig& net
   struct stat st {};
   if (::lstat(resolvConf.c_str(), &st) == 0 && S_ISLNK(st.st_mode))
     return std::nullopt;
-  return rewriteOwn(resolvConf, "nameserver " + network.defaultRoute + "\n");
+  return rewriteOwn(stage, resolvConf, "nameserver " + network.defaultRoute + "\n");
 }
 
 // Back on DHCP, the name server the static stanza's start wrote is taken out
@@ -101,7 +102,7 @@ StepResult takeBackNameServer(const Stage& stage, const std::optional<std::strin
   const std::string resolvConf = onMachine(stage, kResolvConf);
   if (!written || !rootsFileAt(resolvConf) || readText(resolvConf) != *written)
     return std::nullopt;
-  return rewriteOwn(resolvConf, "");
+  return rewriteOwn(stage, resolvConf, "");
 }
 
 // eth0 taken down and up again with the stanza as it is, for a start whose

@@ -38,13 +38,16 @@ int secondsLeft(const Stage& stage) {
 
 StepResult runStep(const Stage& stage, const std::string& command) {
   const int seconds = secondsLeft(stage);
+  // A command ended at its limit, or not run for want of time, is a manager
+  // that does not answer: the owner reads that on the console too.
   if (seconds <= 0)
-    return Failed{command, kStageTimeUpText};
+    return Failed{command, kStageTimeUpText, true};
   const ShellRun ran = stage.run(command, ErrorsTo::output, seconds);
   if (ran.outcome.done)
     return std::nullopt;
   std::cerr << ran.output << std::flush;
-  return Failed{command, ran.outcome.reason + "; " + stepMessage(ran.output)};
+  return Failed{command, ran.outcome.reason + "; " + stepMessage(ran.output),
+                ran.outcome.reason == timedOutReason(seconds)};
 }
 
 std::string outputOf(const Stage& stage, const std::string& query) {
@@ -98,7 +101,7 @@ StepResult writeOwn(const std::string& path, const std::string& text) {
   if (const std::optional<std::string> unsafe = unsafeFolder(folderOf(path)))
     return Failed{"write " + path, *unsafe};
   const Outcome written = writeWholeFile(path, text);
-  return written.done ? std::nullopt : StepResult(Failed{"write " + path, written.reason});
+  return written.done ? std::nullopt : StepResult(Failed{"write " + path, written.reason, true});
 }
 
 StepResult removeOwn(const std::string& path) {
@@ -109,7 +112,7 @@ StepResult removeOwn(const std::string& path) {
   return std::nullopt;
 }
 
-StepResult rewriteOwn(const std::string& path, const std::string& text) {
-  const Outcome written = rewriteInPlace(path, text);
-  return written.done ? std::nullopt : StepResult(Failed{"write " + path, written.reason});
+StepResult rewriteOwn(const Stage& stage, const std::string& path, const std::string& text) {
+  const Outcome written = rewriteInPlace(path, text, onMachine(stage, kSettingsFolder));
+  return written.done ? std::nullopt : StepResult(Failed{"write " + path, written.reason, true});
 }

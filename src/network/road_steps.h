@@ -110,13 +110,17 @@ bool rootsFileAt(const std::string& path);
 bool maskedWithDevNull(const std::string& path);
 
 // Writes `text` whole as `path`: a link or file there is replaced, never
-// followed.
+// followed. A file that cannot be written (a full disk, a read-only file
+// system) is the owner's to mend: its step is said on the console too, as
+// rewriteOwn's is.
 StepResult writeOwn(const std::string& path, const std::string& text);
 
 StepResult removeOwn(const std::string& path);
 
-// Rewrites the file `path` in place to `text` (see rewriteInPlace).
-StepResult rewriteOwn(const std::string& path, const std::string& text);
+// Rewrites the file `path` in place to `text` (see rewriteInPlace), its copy
+// kept in the machine's settings folder, which the unit lets a start write
+// where the managers' folders are read-only.
+StepResult rewriteOwn(const Stage& stage, const std::string& path, const std::string& text);
 
 // Runs `steps` in order up to the first that fails.
 template <typename... Steps>

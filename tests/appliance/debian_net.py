@@ -55,6 +55,12 @@ UNITS = {road: unit for road, _, unit in ROADS}
 # The road whose return to DHCP is proven across a reboot; the others go
 # back to DHCP through a restart of the unit in their second boot.
 REBOOTED_TO_DHCP = "nm"
+# The road whose later boot has its manager command never return, and the
+# bounds tonewell(8) states: 30 s a manager command, 90 s the network stage;
+# the start may take a minute more for the rest of its work under TCG.
+HANGING_ROAD = "nm"
+COMMAND_SECONDS = 30
+HANG_BOUND = 90 + 60
 # The start's lines: the address handed to the manager, and where the card
 # is not eth0.
 HANDED_LINE = "eth0 is managed by {}; the static address was handed to it"
@@ -93,6 +99,29 @@ def check_network(tier, s, pairs, address, static=True):
     return ok
 
 
+def check_hang(tier, s, pairs):
+    """A start whose manager commands never return: each is ended at its
+    limit, which the console (the unit's journal) says; the start ends
+    within the network stage's bound and the minute the rest of a start
+    takes at most, the player runs, and tty1's login prompt comes after the
+    start's end, within that bound of its beginning."""
+    r = tier.results
+    facts = facts_of(pairs)
+    ended_lines = values(pairs, "hang-journal")
+    r.check(s, f"the unit's journal says nmcli was ended after {COMMAND_SECONDS} s",
+            any(line.startswith("nmcli ") and f": no end after {COMMAND_SECONDS} s, ended" in line
+                for line in ended_lines), f"{ended_lines}")
+    began, ended, getty = (facts.get(k, "") for k in ("tonewell-started", "tonewell-ended", "getty-started"))
+    if r.check(s, "the start's times are known", began.isdigit() and ended.isdigit() and getty.isdigit(),
+               f"{began!r} {ended!r} {getty!r}"):
+        took, prompt = (int(ended) - int(began)) / 1e6, (int(getty) - int(began)) / 1e6
+        r.check(s, f"the start ended within {HANG_BOUND} s", COMMAND_SECONDS <= took <= HANG_BOUND, f"{took:.1f} s")
+        r.check(s, f"tty1's login prompt started after the start's end, within {HANG_BOUND} s of its beginning",
+                int(ended) <= int(getty) and prompt <= HANG_BOUND, f"{prompt:.1f} s")
+    r.check(s, "the player's unit is active", facts.get("player-unit-active") == "active",
+            repr(facts.get("player-unit-active")))
+
+
 def road_boots(tier, road, name):
     """The three boots of one manager's disk; stops at the first that failed."""
     r = tier.results
@@ -121,10 +150,16 @@ def road_boots(tier, road, name):
 
     s = f"{name} after a reboot"
     rebooted = road == REBOOTED_TO_DHCP
-    found, _ = tier.boot(s, f"{road}-later.log", "net-later" if rebooted else "net-later-dhcp", options=chosen)
+    # NetworkManager's later boot also has nmcli never return: the address
+    # holds from the profile NetworkManager applies itself.
+    hangs = ("--append", "tier.hang=nmcli") if road == HANGING_ROAD else ()
+    found, _ = tier.boot(s, f"{road}-later.log", "net-later" if rebooted else "net-later-dhcp",
+                         options=chosen + hangs)
     pairs = found.get("net-later", [])
     ok = r.check(s, "the agent reported the start", bool(pairs), f"sections {list(found)}")
     ok = ok and check_network(tier, s, pairs, STATIC_ADDRESS)
+    if hangs:
+        check_hang(tier, f"{name} with nmcli never returning", pairs)
     ok &= r.check(s, "the settings file now says IP=DHCP", facts_of(pairs).get("dhcp-written") == "0",
                   repr(facts_of(pairs).get("dhcp-written")))
     if not ok:

@@ -609,6 +609,8 @@ TEST(NetworkManagerTest, AManagerCommandIsBoundedInTime) {
       const std::vector<std::string> log = debugLinesFrom(box, kStaticIpStartLine);
       ASSERT_GE(log.size(), 3U);
       EXPECT_NE(log[2].find(": no end after 30 s, ended"), std::string::npos) << log[2];
+      // The console names the command ended at its limit, as the log does.
+      EXPECT_NE(result.out.find(": no end after 30 s, ended"), std::string::npos) << result.out;
       // Nothing it started is left running.
       EXPECT_EQ(box.read("stub/sleeping"), "");
     }

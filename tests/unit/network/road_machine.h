@@ -29,6 +29,8 @@ class RoadMachineTest : public TempDirTest {
     TempDirTest::SetUp();
     // A machine folder that only its owner writes, as a manager's is root's.
     std::filesystem::permissions(dir_, std::filesystem::perms(0755));
+    // The settings folder, where a rewrite in place keeps its copy.
+    std::filesystem::create_directories(path(kSettingsFolder));
   }
 
   // Forgets the commands run and their answers, for the next case.
