@@ -108,6 +108,10 @@ SETTINGS = os.environ.get("TONEWELL_TIER_SETTINGS", "/tonewell/config")
 # What a first start nobody answers may take beyond its wait for the first
 # key: steering, the player's device listing and its start on a loaded host.
 SILENT_SLACK = 120
+# The supervised player's crash loop: two minutes, or its first four starts
+# (the pauses 1, 4 and 16 s) where the tier's time is dearer.
+CRASH_LOOP_SECONDS = 120
+SHORT_CRASH_LOOP_SECONDS = 25
 
 # qemu's key names for what an owner types here.
 KEY_NAMES = {".": "dot", "-": "minus", " ": "spc", ":": "shift-semicolon", "/": "slash"}
@@ -334,7 +338,7 @@ def later_start(tier, s, log_name, step, kernel="standard", supervise=False):
     """A boot whose start reads the settings files, checked; returns the
     boot's report for the checks of the step's own work after the start.
     With `supervise`, the supervised player's steps follow the start."""
-    found, _ = tier.boot(s, log_name, step, kernel=kernel, **supervision_options(supervise))
+    found, _ = tier.boot(s, log_name, step, kernel=kernel, **supervision_options(tier, supervise))
     if tier.results.check(s, "the agent reported the start", "later" in found, f"sections {list(found)}"):
         tier.check_start(s, found["later"], kernel=kernel)
     if supervise:
@@ -342,12 +346,17 @@ def later_start(tier, s, log_name, step, kernel="standard", supervise=False):
     return found
 
 
-def supervision_options(supervise):
+def supervision_options(tier, supervise):
     """tier.boot's arguments for a boot that runs the supervised player's
-    steps after its own (the agent's tier.supervise=yes), or none."""
+    steps after its own (the agent's tier.supervise=yes), or none. The x86
+    machine's crash loop runs the whole two minutes, as the BusyBox
+    machines' do; the arm64 machine's, whose tier comes last and has no
+    other lane to hide it behind, its first pauses alone."""
     if not supervise:
         return {}
-    return {"options": ("--append", "tier.supervise=yes"), "during": plug_and_unplug}
+    seconds = CRASH_LOOP_SECONDS if tier.arch != "arm64" else SHORT_CRASH_LOOP_SECONDS
+    return {"options": ("--append", "tier.supervise=yes", "--append", f"tier.crash-loop={seconds}"),
+            "during": plug_and_unplug}
 
 
 def run(tier):
@@ -512,7 +521,7 @@ def headless_first_start(tier, folder, supervise=False):
         # The boot partition, as an owner's machine names it in its fstab.
         write_root_file(disk, "/etc/fstab", f"/dev/vdb {folder} vfat defaults 0 0\n")
         log = "systemd-headless.log" if used else "systemd-refused.log"
-        extra = supervision_options(supervise and used)
+        extra = supervision_options(tier, supervise and used)
         play = plays.Play(tier.work, "headless") if used else None
         if play:
             with open(plays.MUSIC_SCRIPT, encoding="utf-8") as f:
@@ -614,7 +623,7 @@ def run_arm64(tier):
     boots (no real-time kernel, the player service's boots prove nothing
     arm64's own)."""
     first_boot(tier)
-    found = later_start(tier, "systemd later start", "systemd-later.log", "later-purge")
+    found = later_start(tier, "systemd later start", "systemd-later.log", "later-purge", supervise=True)
     check_purge(tier, found)
     check_after_purge(tier)
 
