@@ -157,6 +157,39 @@ def find_aligned(capture, block, begin, end):
         begin = at + 1
 
 
+def run_after(source, capture, after, seconds=SEARCH_SECONDS):
+    """Where the capture, from byte `after` on, first holds a block of
+    `source` (looked for up to `seconds` of samples further), and how many
+    of the source's blocks follow from there in order (a block short by
+    whole USB packets, or one lost, passed over as in compare):
+    (block index, blocks in order), or (-1, 0) when none is there. What a
+    player that came back played: from the first block when its stream was
+    started again, from where it was when it went on."""
+    starts = {}
+    for i in range(len(source) // BLOCK):
+        starts.setdefault(source[i * BLOCK:i * BLOCK + 16], i)
+    at = after - after % FRAME_BYTES
+    end = min(len(capture) - BLOCK, at + seconds * RATE * FRAME_BYTES)
+    first = -1
+    while at <= end:
+        i = starts.get(capture[at:at + 16], -1)
+        if i >= 0 and capture[at:at + BLOCK] == source[i * BLOCK:(i + 1) * BLOCK]:
+            first = i
+            break
+        at += FRAME_BYTES
+    if first < 0:
+        return -1, 0
+    found, expected = 1, at + BLOCK
+    for i in range(first + 1, len(source) // BLOCK):
+        block = source[i * BLOCK:(i + 1) * BLOCK]
+        place = find_aligned(capture, block, expected, expected + 2 * BLOCK)
+        if place < 0:
+            break
+        found += 1
+        expected = place + BLOCK
+    return first, found
+
+
 def compare_tracks(path, tracks):
     """Each track's comparison with the capture at `path`, in the order
     they were played: [(name, Comparison)]. Each track is looked for after

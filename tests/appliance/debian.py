@@ -87,7 +87,7 @@ from debian_net import chains, run_jobs
 from machine import Machine, boot_disk_names, make_boot_disk, parse_facts, read_disk_file
 import plays
 from scenarios import answer_dialogues, player_answers
-from supervision import check_supervision, plug_and_unplug
+from supervision import check_supervision, plug_and_unplug, supervision_play
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 BOOT = os.path.join(HERE, "boot-debian.sh")
@@ -337,26 +337,40 @@ def first_boot(tier):
 def later_start(tier, s, log_name, step, kernel="standard", supervise=False):
     """A boot whose start reads the settings files, checked; returns the
     boot's report for the checks of the step's own work after the start.
-    With `supervise`, the supervised player's steps follow the start."""
-    found, _ = tier.boot(s, log_name, step, kernel=kernel, **supervision_options(tier, supervise))
+    With `supervise`, the supervised player's steps follow the start, the
+    stand-in music server streaming: the music must come back too."""
+    play = supervision_play(tier.work) if supervise else None
+    extra = supervision_options(tier, supervise, play)
+    try:
+        if play:
+            with open(plays.MUSIC_SCRIPT, encoding="utf-8") as f:
+                write_root_file(tier.disk, "/usr/libexec/appliance/music", f.read())
+        found, _ = tier.boot(s, log_name, step, kernel=kernel, **extra)
+    finally:
+        if play:
+            play.close()
     if tier.results.check(s, "the agent reported the start", "later" in found, f"sections {list(found)}"):
         tier.check_start(s, found["later"], kernel=kernel)
     if supervise:
-        check_supervision(tier.results, "systemd supervised player", found.get("supervision", []))
+        pairs = found.get("supervision", [])
+        check_supervision(tier.results, "systemd supervised player", pairs)
+        play.check_restarts(tier.results, "systemd supervised player", facts_of(pairs))
     return found
 
 
-def supervision_options(tier, supervise):
+def supervision_options(tier, supervise, play=None):
     """tier.boot's arguments for a boot that runs the supervised player's
     steps after its own (the agent's tier.supervise=yes), or none. The x86
     machine's crash loop runs the whole two minutes, as the BusyBox
     machines' do; the arm64 machine's, whose tier comes last and has no
-    other lane to hide it behind, its first pauses alone."""
+    other lane to hide it behind, its first pauses alone. With `play`, the
+    stand-in music server streams to the player."""
     if not supervise:
         return {}
     seconds = CRASH_LOOP_SECONDS if tier.arch != "arm64" else SHORT_CRASH_LOOP_SECONDS
-    return {"options": ("--append", "tier.supervise=yes", "--append", f"tier.crash-loop={seconds}"),
-            "during": plug_and_unplug}
+    music = play.boot_options("tier") if play else ()
+    return {"options": ("--append", "tier.supervise=yes", "--append", f"tier.crash-loop={seconds}", *music),
+            "during": lambda m: plug_and_unplug(m, play)}
 
 
 def run(tier):

@@ -7,13 +7,16 @@ plugged in 60 s after the start; the player killed with SIGKILL ten times,
 then SIGSEGV, then SIGTERM (on which it ends with status 0); the DAC removed
 for 20 s and plugged in again; two minutes of a player that refuses its
 settings; the respawn entry stopped. The guest times every step by its own
-clock; the host only plugs and unplugs."""
+clock; the host only plugs and unplugs. The stand-in music server streams
+throughout (plays.py, restarted for each player that connects): after the
+tenth kill -9 and after the DAC's return the music must come back."""
 
 import re
 import time
 
 from checks import PLAYER_FILE, STATIC_NETWORK_FILE
 from machine import Machine
+import plays
 
 DAC = "usb-audio,id=dac,bus=xhci.0,audiodev=snd0"
 LATE_DAC_SECONDS = 60   # from the start's end to the DAC's arrival
@@ -27,6 +30,7 @@ DAC_BOUND = 10.0        # a player holds an arriving DAC within it
 # 10 ms a try, six tries): qemu's emulation makes each try some fifty times
 # dearer here (about 0.5 s), and more on a loaded host.
 SUPERVISION_LIMIT = 720  # hard limit of the boot
+SUPERVISION_TRACK_SECONDS = 20
 TOLD = "Squeezelite keeps ending at once"
 
 
@@ -41,13 +45,21 @@ def supervision_facts(lines):
     return pairs, dict(pairs)
 
 
-def plug_and_unplug(m):
+def plug_and_unplug(m, play=None):
     """The host's part of the DAC's 20 s away: removed and plugged in again
-    when the guest asks."""
+    when the guest asks (the play's capture kept before the return)."""
     if m.expect_fact("unplug-dac", 900):
         m.monitor_command("device_del dac")
         if m.expect_fact("plug-dac", 120):
+            if play:
+                play.before_return()
             m.monitor_command(f"device_add {DAC}")
+
+
+def supervision_play(folder):
+    """The play of the supervised player's steps: tracks long enough to
+    outlast the restarts the guest waits on and the DAC's 20 s away."""
+    return plays.Play(folder, "supervised", seconds=SUPERVISION_TRACK_SECONDS, restart=True)
 
 
 def check_restart(r, s, label, words, bound):
@@ -64,18 +76,23 @@ def scenario_supervision(run):
     r = run.results
     # The settings of a later start, the DAC named as the first start stores it.
     disk = run.disk("settings-supervised.img", {"network.conf": STATIC_NETWORK_FILE, "tone.conf": PLAYER_FILE})
-    m = Machine(run.image, disk, f"{run.work}/supervision.log", 4,
-                ("--no-dac", "--append", "appliance.supervise=yes"), limit=SUPERVISION_LIMIT)
-    start = m.pos
-    booted = m.expect_fact("boot-ready", 150)
-    r.check(s, "machine boots to the console job", booted, f"see {m.log.name}")
-    if booted and m.expect_fact("supervised-ready", 120):
-        time.sleep(LATE_DAC_SECONDS)
-        m.monitor_command(f"device_add {DAC}")
-        plug_and_unplug(m)
-    ended = m.expect_fact("supervision-end", SUPERVISION_LIMIT)
-    r.check(s, "the guest's steps ran to their end", ended, f"see {m.log.name}")
-    seconds = m.finish(30)
+    play = supervision_play(run.work)
+    try:
+        m = Machine(run.image, disk, f"{run.work}/supervision.log", 4,
+                    ("--no-dac", "--append", "appliance.supervise=yes", *play.boot_options()),
+                    limit=SUPERVISION_LIMIT)
+        start = m.pos
+        booted = m.expect_fact("boot-ready", 150)
+        r.check(s, "machine boots to the console job", booted, f"see {m.log.name}")
+        if booted and m.expect_fact("supervised-ready", 120):
+            time.sleep(LATE_DAC_SECONDS)
+            m.monitor_command(f"device_add {DAC}")
+            plug_and_unplug(m, play)
+        ended = m.expect_fact("supervision-end", SUPERVISION_LIMIT)
+        r.check(s, "the guest's steps ran to their end", ended, f"see {m.log.name}")
+        seconds = m.finish(30)
+    finally:
+        play.close()
     with run.lock:
         run.timings.append((s, seconds))
     pairs, last = supervision_facts(m.report_lines())
@@ -86,6 +103,7 @@ def scenario_supervision(run):
     check_restart(r, s, f"DAC plugged in {LATE_DAC_SECONDS} s after the start",
                   ["", "", "player", *late] if len(late) == 2 else late, DAC_BOUND)
     check_supervision(r, s, pairs)
+    play.check_restarts(r, s, last)
     # Once in each run of quick ends: the late DAC's and the crash loop's.
     told = [w for k, w in pairs if k == "told-line"]
     r.check(s, "the owner's line reaches the console once for each time the debug log tells it",
