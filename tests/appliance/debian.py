@@ -18,8 +18,10 @@ what the owner's machine does:
                             journal, tty1's login prompt only after Tonewell
                             ended; then the supervised player's steps
                             (supervision.py): ten `kill -9`, SIGSEGV, SIGTERM,
-                            the DAC away 20 s, 25 s of refused settings,
-                            `systemctl stop tonewell`
+                            the DAC away 20 s, two minutes of refused
+                            settings, `systemctl stop tonewell`, the stand-in
+                            music server streaming: after the tenth kill -9
+                            and after the DAC's return the music comes back
   systemd rt later start    the same on Debian's real-time kernel; afterwards
                             Debian's player service is unmasked
   systemd player unmasked   what a boot with Debian's player service unmasked
@@ -58,8 +60,9 @@ disk of its own. TONEWELL_DEBIAN_BOOTS, when set, names the lanes to run
 
 An arm64 machine (IMAGE_DIR/arch: the Raspberry Pi owner's, NetworkManager
 managing eth0, no real-time kernel) is booted three times: the first start
-with its stop and start, a later start followed by `apt-get purge
-tonewell`, and the boot after the purge; beside them, on a fresh copy of
+with its stop and start, a later start with the supervised player's steps
+(their crash loop 25 s) followed by `apt-get purge tonewell`, and the boot
+after the purge; beside them, on a fresh copy of
 the disk, the headless first start with the boot partition at
 /boot/firmware, as Raspberry Pi OS mounts it, and the refused one. The silent first start stays
 on x86: its wait is the same code on every machine.

@@ -22,13 +22,14 @@ DAC = "usb-audio,id=dac,bus=xhci.0,audiodev=snd0"
 LATE_DAC_SECONDS = 60   # from the start's end to the DAC's arrival
 RESTART_BOUND = 5.0     # a killed player's successor holds the DAC within it
 DAC_BOUND = 10.0        # a player holds an arriving DAC within it
-# The crash loop's CPU time is at most a quarter of one CPU over its seconds
-# (the first starts come close together): a loop without pauses would take
-# all of it. The two seconds that the whole two
-# minutes may take on the appliance are the sandbox's figure
-# (SupervisedPlayerTest.ATryOfAPlayerThatCannotStartCostsLittleCpu: about
-# 10 ms a try, six tries): qemu's emulation makes each try some fifty times
-# dearer here (about 0.5 s), and more on a loaded host.
+# The crash loop's CPU time (init's own, its children's, the supervisor's)
+# is at most a quarter of one CPU over its seconds (the first starts come
+# close together): a loop without pauses would take all of it. The two
+# seconds that the whole two minutes may take natively rest on the
+# sandbox's figure (SupervisedPlayerTest.ATryOfAPlayerThatCannotStartCostsLittleCpu
+# prints it: 10 to 20 ms a try, six tries); qemu's emulation makes each try
+# some fifty times dearer here (about 0.5 s), and more on a loaded host, so
+# the appliance is held to the quarter and the cost of a try is said.
 SUPERVISION_LIMIT = 720  # hard limit of the boot
 SUPERVISION_TRACK_SECONDS = 20
 TOLD = "Squeezelite keeps ending at once"
@@ -146,7 +147,8 @@ def check_supervision(r, s, pairs):
     if r.check(s, "the crash loop reported", len(loop) == 6, repr(loop)):
         starts, ticks, hz, told, _, seconds = (int(x) for x in loop)
         print(f"NOTE {s}: a player refusing its settings for {seconds} s: {starts} starts, "
-              f"{ticks * 1000 // hz} ms of CPU", flush=True)
+              f"{ticks * 1000 // hz} ms of CPU under emulation ({ticks * 1000 // hz // max(starts, 1)} ms a start)",
+              flush=True)
         r.check(s, f"the crash loop is bounded: {starts} starts in {seconds} s (growing pauses)",
                 3 <= starts <= 10, repr(starts))
         r.check(s, f"the crash loop burns no CPU: {ticks / hz:.2f} s in {seconds} s, under a quarter of one CPU",
