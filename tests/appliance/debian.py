@@ -90,7 +90,8 @@ from debian_net import chains, run_jobs
 from machine import Machine, boot_disk_names, make_boot_disk, parse_facts, read_disk_file
 import plays
 from scenarios import answer_dialogues, player_answers
-from supervision import check_supervision, plug_and_unplug, supervision_play
+from supervision import (CRASH_LOOP_SECONDS, EMULATED_RESTART_BOUND, RESTART_BOUND, check_supervision,
+                         plug_and_unplug, supervision_play)
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 BOOT = os.path.join(HERE, "boot-debian.sh")
@@ -111,9 +112,8 @@ SETTINGS = os.environ.get("TONEWELL_TIER_SETTINGS", "/tonewell/config")
 # What a first start nobody answers may take beyond its wait for the first
 # key: steering, the player's device listing and its start on a loaded host.
 SILENT_SLACK = 120
-# The supervised player's crash loop: two minutes, or its first four starts
-# (the pauses 1, 4 and 16 s) where the tier's time is dearer.
-CRASH_LOOP_SECONDS = 120
+# The supervised player's crash loop where the tier's time is dearer than
+# its two minutes: its first four starts (the pauses 1, 4 and 16 s).
 SHORT_CRASH_LOOP_SECONDS = 25
 
 # qemu's key names for what an owner types here.
@@ -356,7 +356,8 @@ def later_start(tier, s, log_name, step, kernel="standard", supervise=False):
         tier.check_start(s, found["later"], kernel=kernel)
     if supervise:
         pairs = found.get("supervision", [])
-        check_supervision(tier.results, "systemd supervised player", pairs)
+        check_supervision(tier.results, "systemd supervised player", pairs,
+                          RESTART_BOUND if tier.arch != "arm64" else EMULATED_RESTART_BOUND)
         play.check_restarts(tier.results, "systemd supervised player", facts_of(pairs))
     return found
 
