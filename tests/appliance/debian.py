@@ -60,11 +60,12 @@ disk of its own. TONEWELL_DEBIAN_BOOTS, when set, names the lanes to run
 
 An arm64 machine (IMAGE_DIR/arch: the Raspberry Pi owner's, NetworkManager
 managing eth0, no real-time kernel) is booted three times: the first start
-with its stop and start, a later start with the supervised player's steps
-(their crash loop 25 s) followed by `apt-get purge tonewell`, and the boot
-after the purge; beside them, on a fresh copy of
+with its stop and start, a later start followed by `apt-get purge
+tonewell`, and the boot after the purge; beside them, on a fresh copy of
 the disk, the headless first start with the boot partition at
-/boot/firmware, as Raspberry Pi OS mounts it, and the refused one. The silent first start stays
+/boot/firmware, as Raspberry Pi OS mounts it, and the refused one, whose
+boot then runs the supervised player's steps (their crash loop 25 s) in
+this shorter lane. The silent first start stays
 on x86: its wait is the same code on every machine.
 
 Usage: debian.py IMAGE_DIR WORK_DIR
@@ -355,11 +356,15 @@ def later_start(tier, s, log_name, step, kernel="standard", supervise=False):
     if tier.results.check(s, "the agent reported the start", "later" in found, f"sections {list(found)}"):
         tier.check_start(s, found["later"], kernel=kernel)
     if supervise:
-        pairs = found.get("supervision", [])
-        check_supervision(tier.results, "systemd supervised player", pairs,
-                          RESTART_BOUND if tier.arch != "arm64" else EMULATED_RESTART_BOUND)
-        play.check_restarts(tier.results, "systemd supervised player", facts_of(pairs))
+        check_supervised(tier, found.get("supervision", []), play)
     return found
+
+
+def check_supervised(tier, pairs, play):
+    """The supervised player's steps of a boot, and the music coming back."""
+    check_supervision(tier.results, "systemd supervised player", pairs,
+                      RESTART_BOUND if tier.arch != "arm64" else EMULATED_RESTART_BOUND)
+    play.check_restarts(tier.results, "systemd supervised player", facts_of(pairs))
 
 
 def supervision_options(tier, supervise, play=None):
@@ -367,7 +372,7 @@ def supervision_options(tier, supervise, play=None):
     steps after its own (the agent's tier.supervise=yes), or none. The x86
     machine's crash loop runs the whole two minutes, as the BusyBox
     machines' do; the arm64 machine's, whose tier comes last and has no
-    other lane to hide it behind, its first pauses alone. With `play`, the
+    other lane to hide it beside, its first pauses alone. With `play`, the
     stand-in music server streams to the player."""
     if not supervise:
         return {}
@@ -526,7 +531,7 @@ def headless_first_start(tier, folder, supervise=False):
     leaves tonewell.txt.error beside the file. The first names the music
     server: its player plays a PCM and a FLAC track, and the DAC's capture
     must hold both whole. With `supervise`, the supervised player's steps
-    follow the first."""
+    follow the second's mended start, the stand-in music server streaming."""
     r = tier.results
     example = manual_example()
     own_card = example.replace("Output=DAC", "Output=Audio").replace("Server=\n", f"Server={plays.SERVER}\n")
@@ -539,9 +544,10 @@ def headless_first_start(tier, folder, supervise=False):
         # The boot partition, as an owner's machine names it in its fstab.
         write_root_file(disk, "/etc/fstab", f"/dev/vdb {folder} vfat defaults 0 0\n")
         log = "systemd-headless.log" if used else "systemd-refused.log"
-        extra = supervision_options(tier, supervise and used)
         play = plays.Play(tier.work, "headless") if used else None
-        if play:
+        watched = supervision_play(tier.work) if supervise and not used else None
+        extra = supervision_options(tier, bool(watched), watched)
+        if play or watched:
             with open(plays.MUSIC_SCRIPT, encoding="utf-8") as f:
                 write_root_file(disk, "/usr/libexec/appliance/music", f.read())
         try:
@@ -550,10 +556,13 @@ def headless_first_start(tier, folder, supervise=False):
                                           *(play.boot_options("tier") if play else ())),
                                  during=extra.get("during"))
         finally:
-            if play:
-                play.close()
+            for each in (play, watched):
+                if each:
+                    each.close()
         if play:
             play.check(r, s, facts_of(found.get("headless", [])))
+        if watched:
+            check_supervised(tier, found.get("supervision", []), watched)
         shown = tier.screens.get(log, [])
         pairs = found.get("headless", [])
         facts = facts_of(pairs)
@@ -588,8 +597,6 @@ def headless_first_start(tier, folder, supervise=False):
             r.check(s, "the example's answers are stored", got == stored, repr(got))
             r.check(s, "the boot partition holds tonewell.txt.done and no tonewell.txt",
                     names == ["tonewell.txt.done"], f"{names}")
-            if supervise:
-                check_supervision(r, "systemd supervised player", found.get("supervision", []))
         elif "headless" in found:
             r.check(s, "systemctl is-active tonewell says active", facts.get("unit-active") == "active",
                     repr(facts.get("unit-active")))
@@ -641,7 +648,7 @@ def run_arm64(tier):
     boots (no real-time kernel, the player service's boots prove nothing
     arm64's own)."""
     first_boot(tier)
-    found = later_start(tier, "systemd later start", "systemd-later.log", "later-purge", supervise=True)
+    found = later_start(tier, "systemd later start", "systemd-later.log", "later-purge")
     check_purge(tier, found)
     check_after_purge(tier)
 
@@ -674,8 +681,9 @@ def main():
 
     def arm64_headless():
         lane = Tier(image, os.path.join(work, "headless"), tier.results)
-        # As on Raspberry Pi OS, the boot partition is at /boot/firmware.
-        headless_first_start(lane, "/boot/firmware")
+        # As on Raspberry Pi OS, the boot partition is at /boot/firmware;
+        # the supervised player's steps run in this lane, the shorter.
+        headless_first_start(lane, "/boot/firmware", supervise=True)
         return lane.timings
 
     if tier.arch == "arm64":
