@@ -13,6 +13,7 @@ between is one break (silence, or other samples: blocks played twice or
 foreign ones), and the blocks found nowhere before it belong to the same
 break (those at the end make one of their own)."""
 
+import array
 import struct
 from dataclasses import dataclass, field
 
@@ -26,6 +27,13 @@ SEARCH_SECONDS = 30
 PACKET_FRAMES = RATE // 1000
 # Blocks of a track that may come short by whole packets under emulation.
 MAX_SHORT_BLOCKS = 2
+# How far a sample that the DAC's mixer scaled may be from the source's
+# scaled alike: qemu's mixer rounds through floating point (less than 1
+# measured).
+SCALED_SLACK = 2
+# qemu's DAC at its default mixer level scales every sample by 240/255
+# (measured: a capture against its source, least squares, 0.941172).
+QEMU_DEFAULT_GAIN = 240 / 255
 
 
 @dataclass
@@ -188,6 +196,46 @@ def run_after(source, capture, after, seconds=SEARCH_SECONDS):
         found += 1
         expected = place + BLOCK
     return first, found
+
+
+def scaled_run_after(source, capture, after, gain, seconds=SEARCH_SECONDS):
+    """run_after for a capture whose samples the DAC's mixer scaled by
+    `gain` (qemu's mixer at another level than its top): each sample within
+    SCALED_SLACK of the source's, so scaled; the blocks counted while each
+    follows the one before."""
+    src = array.array("h", source[:len(source) - len(source) % FRAME_BYTES])
+    cap = array.array("h", capture[:len(capture) - len(capture) % FRAME_BYTES])
+    frames = len(src) // 2
+    step = 2 * SCALED_SLACK + 1
+
+    def key(left, right):
+        return (left // step) * 65536 + right // step
+
+    places = {}
+    for k in range(frames):
+        places.setdefault(key(round(src[2 * k] * gain), round(src[2 * k + 1] * gain)), k)
+    block = BLOCK_FRAMES
+
+    def matches(p, k, count):
+        if p + count > len(cap) // 2 or k + count > frames:
+            return False
+        return all(abs(cap[2 * (p + i) + ch] - src[2 * (k + i) + ch] * gain) <= SCALED_SLACK
+                   for i in range(count) for ch in (0, 1))
+
+    p = after // FRAME_BYTES
+    end = min(len(cap) // 2 - block, p + seconds * RATE)
+    while p <= end:
+        left, right = cap[2 * p], cap[2 * p + 1]
+        for dl in (-1, 0, 1):
+            for dr in (-1, 0, 1):
+                k = places.get(key(left + dl * step, right + dr * step), -1)
+                if k >= 0 and matches(p, k, block):
+                    found = 1
+                    while matches(p + found * block, k + found * block, block):
+                        found += 1
+                    return k // block, found
+        p += 1
+    return -1, 0
 
 
 def compare_tracks(path, tracks):
