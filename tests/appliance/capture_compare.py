@@ -168,8 +168,9 @@ def find_aligned(capture, block, begin, end):
 def run_after(source, capture, after, seconds=SEARCH_SECONDS):
     """Where the capture, from byte `after` on, first holds a block of
     `source` (looked for up to `seconds` of samples further), and how many
-    of the source's blocks follow from there in order (a block short by
-    whole USB packets, or one lost, passed over as in compare):
+    of the source's blocks follow from there in order (up to
+    MAX_SHORT_BLOCKS blocks short by whole USB packets, or lost, passed
+    over):
     (block index, blocks in order), or (-1, 0) when none is there. What a
     player that came back played: from the first block when its stream was
     started again, from where it was when it went on."""
@@ -187,12 +188,17 @@ def run_after(source, capture, after, seconds=SEARCH_SECONDS):
         at += FRAME_BYTES
     if first < 0:
         return -1, 0
-    found, expected = 1, at + BLOCK
+    found, expected, passed = 1, at + BLOCK, 0
     for i in range(first + 1, len(source) // BLOCK):
         block = source[i * BLOCK:(i + 1) * BLOCK]
-        place = find_aligned(capture, block, expected, expected + 2 * BLOCK)
+        # A block short by packets puts the next one early; one passed
+        # over, one block later.
+        place = find_aligned(capture, block, expected - BLOCK // 2, expected + (passed + 2) * BLOCK)
         if place < 0:
-            break
+            passed += 1
+            if passed > MAX_SHORT_BLOCKS:
+                break
+            continue
         found += 1
         expected = place + BLOCK
     return first, found
