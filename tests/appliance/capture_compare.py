@@ -13,6 +13,7 @@ between is one break (silence, or other samples: blocks played twice or
 foreign ones), and the blocks found nowhere before it belong to the same
 break (those at the end make one of their own)."""
 
+import array
 import struct
 from dataclasses import dataclass, field
 
@@ -26,6 +27,13 @@ SEARCH_SECONDS = 30
 PACKET_FRAMES = RATE // 1000
 # Blocks of a track that may come short by whole packets under emulation.
 MAX_SHORT_BLOCKS = 2
+# How far a sample that the DAC's mixer scaled may be from the source's
+# scaled alike: qemu's mixer rounds through floating point (less than 1
+# measured).
+SCALED_SLACK = 2
+# qemu's DAC at its default mixer level scales every sample by 240/255
+# (measured: a capture against its source, least squares, 0.941172).
+QEMU_DEFAULT_GAIN = 240 / 255
 
 
 @dataclass
@@ -155,6 +163,85 @@ def find_aligned(capture, block, begin, end):
         if at < 0 or at % FRAME_BYTES == 0:
             return at
         begin = at + 1
+
+
+def run_after(source, capture, after, seconds=SEARCH_SECONDS):
+    """Where the capture, from byte `after` on, first holds a block of
+    `source` (looked for up to `seconds` of samples further), and how many
+    of the source's blocks follow from there in order (up to
+    MAX_SHORT_BLOCKS blocks short by whole USB packets, or lost, passed
+    over):
+    (block index, blocks in order), or (-1, 0) when none is there. What a
+    player that came back played: from the first block when its stream was
+    started again, from where it was when it went on."""
+    starts = {}
+    for i in range(len(source) // BLOCK):
+        starts.setdefault(source[i * BLOCK:i * BLOCK + 16], i)
+    at = after - after % FRAME_BYTES
+    end = min(len(capture) - BLOCK, at + seconds * RATE * FRAME_BYTES)
+    first = -1
+    while at <= end:
+        i = starts.get(capture[at:at + 16], -1)
+        if i >= 0 and capture[at:at + BLOCK] == source[i * BLOCK:(i + 1) * BLOCK]:
+            first = i
+            break
+        at += FRAME_BYTES
+    if first < 0:
+        return -1, 0
+    found, expected, passed = 1, at + BLOCK, 0
+    for i in range(first + 1, len(source) // BLOCK):
+        block = source[i * BLOCK:(i + 1) * BLOCK]
+        # A block short by packets puts the next one early; one passed
+        # over, one block later.
+        place = find_aligned(capture, block, expected - BLOCK // 2, expected + (passed + 2) * BLOCK)
+        if place < 0:
+            passed += 1
+            if passed > MAX_SHORT_BLOCKS:
+                break
+            continue
+        found += 1
+        expected = place + BLOCK
+    return first, found
+
+
+def scaled_run_after(source, capture, after, gain, seconds=SEARCH_SECONDS):
+    """run_after for a capture whose samples the DAC's mixer scaled by
+    `gain` (qemu's mixer at another level than its top): each sample within
+    SCALED_SLACK of the source's, so scaled; the blocks counted while each
+    follows the one before."""
+    src = array.array("h", source[:len(source) - len(source) % FRAME_BYTES])
+    cap = array.array("h", capture[:len(capture) - len(capture) % FRAME_BYTES])
+    frames = len(src) // 2
+    step = 2 * SCALED_SLACK + 1
+
+    def key(left, right):
+        return (left // step) * 65536 + right // step
+
+    places = {}
+    for k in range(frames):
+        places.setdefault(key(round(src[2 * k] * gain), round(src[2 * k + 1] * gain)), k)
+    block = BLOCK_FRAMES
+
+    def matches(p, k, count):
+        if p + count > len(cap) // 2 or k + count > frames:
+            return False
+        return all(abs(cap[2 * (p + i) + ch] - src[2 * (k + i) + ch] * gain) <= SCALED_SLACK
+                   for i in range(count) for ch in (0, 1))
+
+    p = after // FRAME_BYTES
+    end = min(len(cap) // 2 - block, p + seconds * RATE)
+    while p <= end:
+        left, right = cap[2 * p], cap[2 * p + 1]
+        for dl in (-1, 0, 1):
+            for dr in (-1, 0, 1):
+                k = places.get(key(left + dl * step, right + dr * step), -1)
+                if k >= 0 and matches(p, k, block):
+                    found = 1
+                    while matches(p + found * block, k + found * block, block):
+                        found += 1
+                    return k // block, found
+        p += 1
+    return -1, 0
 
 
 def compare_tracks(path, tracks):

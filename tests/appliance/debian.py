@@ -18,8 +18,10 @@ what the owner's machine does:
                             journal, tty1's login prompt only after Tonewell
                             ended; then the supervised player's steps
                             (supervision.py): ten `kill -9`, SIGSEGV, SIGTERM,
-                            the DAC away 20 s, 25 s of refused settings,
-                            `systemctl stop tonewell`
+                            the DAC away 20 s, two minutes of refused
+                            settings, `systemctl stop tonewell`, the stand-in
+                            music server streaming: after the tenth kill -9
+                            and after the DAC's return the music comes back
   systemd rt later start    the same on Debian's real-time kernel; afterwards
                             Debian's player service is unmasked
   systemd player unmasked   what a boot with Debian's player service unmasked
@@ -63,7 +65,9 @@ tonewell` and the rest of the README's removal, and the boot after the
 purge, which runs the README's Raspberry Pi OS walkthrough
 (walkthrough.py); beside them, on a fresh copy of
 the disk, the headless first start with the boot partition at
-/boot/firmware, as Raspberry Pi OS mounts it, and the refused one. The silent first start stays
+/boot/firmware, as Raspberry Pi OS mounts it, and the refused one, whose
+boot then runs the supervised player's steps (their crash loop 25 s) in
+this shorter lane. The silent first start stays
 on x86: its wait is the same code on every machine.
 
 Usage: debian.py IMAGE_DIR WORK_DIR
@@ -90,7 +94,8 @@ from debian_net import chains, run_jobs
 from machine import Machine, boot_disk_names, make_boot_disk, read_disk_file
 import plays
 from scenarios import answer_dialogues, player_answers
-from supervision import check_supervision, plug_and_unplug
+from supervision import (CRASH_LOOP_SECONDS, EMULATED_RESTART_BOUND, RESTART_BOUND, check_supervision,
+                         plug_and_unplug, supervision_play)
 import walkthrough
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -112,6 +117,9 @@ SETTINGS = os.environ.get("TONEWELL_TIER_SETTINGS", "/tonewell/config")
 # What a first start nobody answers may take beyond its wait for the first
 # key: steering, the player's device listing and its start on a loaded host.
 SILENT_SLACK = 120
+# The supervised player's crash loop where the tier's time is dearer than
+# its two minutes: its first four starts (the pauses 1, 4 and 16 s).
+SHORT_CRASH_LOOP_SECONDS = 25
 
 # qemu's key names for what an owner types here.
 KEY_NAMES = {".": "dot", "-": "minus", " ": "spc", ":": "shift-semicolon", "/": "slash"}
@@ -334,21 +342,45 @@ def first_boot(tier):
 def later_start(tier, s, log_name, step, kernel="standard", supervise=False):
     """A boot whose start reads the settings files, checked; returns the
     boot's report for the checks of the step's own work after the start.
-    With `supervise`, the supervised player's steps follow the start."""
-    found, _ = tier.boot(s, log_name, step, kernel=kernel, **supervision_options(supervise))
+    With `supervise`, the supervised player's steps follow the start, the
+    stand-in music server streaming: the music must come back too."""
+    play = supervision_play(tier.work) if supervise else None
+    extra = supervision_options(tier, supervise, play)
+    try:
+        if play:
+            with open(plays.MUSIC_SCRIPT, encoding="utf-8") as f:
+                write_root_file(tier.disk, "/usr/libexec/appliance/music", f.read())
+        found, _ = tier.boot(s, log_name, step, kernel=kernel, **extra)
+    finally:
+        if play:
+            play.close()
     if tier.results.check(s, "the agent reported the start", "later" in found, f"sections {list(found)}"):
         tier.check_start(s, found["later"], kernel=kernel)
     if supervise:
-        check_supervision(tier.results, "systemd supervised player", found.get("supervision", []))
+        check_supervised(tier, found.get("supervision", []), play)
     return found
 
 
-def supervision_options(supervise):
+def check_supervised(tier, pairs, play):
+    """The supervised player's steps of a boot, and the music coming back."""
+    check_supervision(tier.results, "systemd supervised player", pairs,
+                      RESTART_BOUND if tier.arch != "arm64" else EMULATED_RESTART_BOUND)
+    play.check_restarts(tier.results, "systemd supervised player", facts_of(pairs))
+
+
+def supervision_options(tier, supervise, play=None):
     """tier.boot's arguments for a boot that runs the supervised player's
-    steps after its own (the agent's tier.supervise=yes), or none."""
+    steps after its own (the agent's tier.supervise=yes), or none. The x86
+    machine's crash loop runs the whole two minutes, as the BusyBox
+    machines' do; the arm64 machine's, whose tier comes last and has no
+    other lane to hide it beside, its first pauses alone. With `play`, the
+    stand-in music server streams to the player."""
     if not supervise:
         return {}
-    return {"options": ("--append", "tier.supervise=yes"), "during": plug_and_unplug}
+    seconds = CRASH_LOOP_SECONDS if tier.arch != "arm64" else SHORT_CRASH_LOOP_SECONDS
+    music = play.boot_options("tier") if play else ()
+    return {"options": ("--append", "tier.supervise=yes", "--append", f"tier.crash-loop={seconds}", *music),
+            "during": lambda m: plug_and_unplug(m, play)}
 
 
 def run(tier):
@@ -505,7 +537,7 @@ def headless_first_start(tier, folder, supervise=False):
     leaves tonewell.txt.error beside the file. The first names the music
     server: its player plays a PCM and a FLAC track, and the DAC's capture
     must hold both whole. With `supervise`, the supervised player's steps
-    follow the first."""
+    follow the second's mended start, the stand-in music server streaming."""
     r = tier.results
     example = manual_example()
     own_card = example.replace("Output=DAC", "Output=Audio").replace("Server=\n", f"Server={plays.SERVER}\n")
@@ -518,9 +550,10 @@ def headless_first_start(tier, folder, supervise=False):
         # The boot partition, as an owner's machine names it in its fstab.
         write_root_file(disk, "/etc/fstab", f"/dev/vdb {folder} vfat defaults 0 0\n")
         log = "systemd-headless.log" if used else "systemd-refused.log"
-        extra = supervision_options(supervise and used)
         play = plays.Play(tier.work, "headless") if used else None
-        if play:
+        watched = supervision_play(tier.work) if supervise and not used else None
+        extra = supervision_options(tier, bool(watched), watched)
+        if play or watched:
             with open(plays.MUSIC_SCRIPT, encoding="utf-8") as f:
                 write_root_file(disk, "/usr/libexec/appliance/music", f.read())
         try:
@@ -529,10 +562,13 @@ def headless_first_start(tier, folder, supervise=False):
                                           *(play.boot_options("tier") if play else ())),
                                  during=extra.get("during"))
         finally:
-            if play:
-                play.close()
+            for each in (play, watched):
+                if each:
+                    each.close()
         if play:
             play.check(r, s, facts_of(found.get("headless", [])))
+        if watched:
+            check_supervised(tier, found.get("supervision", []), watched)
         shown = tier.screens.get(log, [])
         pairs = found.get("headless", [])
         facts = facts_of(pairs)
@@ -569,8 +605,6 @@ def headless_first_start(tier, folder, supervise=False):
             r.check(s, "the example's answers are stored", got == stored, repr(got))
             r.check(s, "the boot partition holds tonewell.txt.done and no tonewell.txt",
                     names == ["tonewell.txt.done"], f"{names}")
-            if supervise:
-                check_supervision(r, "systemd supervised player", found.get("supervision", []))
         elif "headless" in found:
             r.check(s, "systemctl is-active tonewell says active", facts.get("unit-active") == "active",
                     repr(facts.get("unit-active")))
@@ -661,8 +695,9 @@ def main():
 
     def arm64_headless():
         lane = Tier(image, os.path.join(work, "headless"), tier.results)
-        # As on Raspberry Pi OS, the boot partition is at /boot/firmware.
-        headless_first_start(lane, "/boot/firmware")
+        # As on Raspberry Pi OS, the boot partition is at /boot/firmware;
+        # the supervised player's steps run in this lane, the shorter.
+        headless_first_start(lane, "/boot/firmware", supervise=True)
         return lane.timings
 
     if tier.arch == "arm64":

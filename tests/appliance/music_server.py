@@ -23,12 +23,21 @@ has ended ("STMu"). GET /played answers "yes" once all have ended, "no"
 before, so a guest can wait for the end; GET /started "yes" once the
 first has begun to play ("STMs").
 
+With `restart`, a player that connects anew (a new player after one that
+ended, its HELO) is streamed the first track again from its beginning, as
+a music server resumes a player that comes back; each such connection is
+kept in `players` with `mark()`'s value at its HELO (the capture's length
+then). GET /streaming answers "yes" once the latest player's stream has
+begun to play, and keeps that player as one the guest waited for
+(`waited`).
+
 A player whose HELO gives MIXER_MAC is the guest's mixer step instead
 (squeezelite -m MIXER_MAC -V CONTROL): it is sent only a gain far above
 unity, which a player with -V puts on the DAC's mixer, clamped to its top,
 and a status request after it; once its answer is in, GET /mixer answers
 "yes", and the first track starts (the server holds it back until then). qemu's DAC scales every sample by its mixer, and only at the top
-passes them unchanged.
+passes them unchanged. A DAC plugged in again has its mixer anew: the
+mixer step run again is answered "yes" once its own gain is set.
 
     music_server.py relay HOST PORT
 
@@ -84,16 +93,21 @@ def audg(gain):
 
 class MusicServer:
     """Serves `tracks` ([(name, format, stream bytes, played PCM)], as
-    audio_signal.tracks gives them) to the first player that connects."""
+    audio_signal.tracks gives them) to the first player that connects, or,
+    with `restart`, to each player that connects anew."""
 
-    def __init__(self, tracks):
+    def __init__(self, tracks, restart=False, mark=lambda: 0):
         self.tracks = tracks
+        self.restart, self.mark = restart, mark
+        self.players = []          # with restart: {"conn", "mark", "started"} of each player's connection
+        self.waited = []           # indexes into players of those the guest waited for
         self.lock = threading.Condition()
         self.current = -1          # the track started last
         self.ended = 0             # tracks that have ended
         self.events = []           # (seconds since the start, event, output fullness, output size)
         self.helos = 0
         self.mixer_set = False
+        self.mixer_pending = False  # a mixer step's gain not yet set
         self.mixer = None          # the mixer step's connection
         self.connection = None
         self.began = time.monotonic()
@@ -120,6 +134,17 @@ class MusicServer:
                 if left <= 0:
                     return False
                 self.lock.wait(left)
+            return True
+
+    def streaming(self):
+        """Whether the latest player's stream has begun to play; if so, that
+        player is kept as one the guest waited for."""
+        with self.lock:
+            if not self.players or not self.players[-1]["started"]:
+                return False
+            index = len(self.players) - 1
+            if index not in self.waited:
+                self.waited.append(index)
             return True
 
     def count(self, event):
@@ -175,12 +200,15 @@ class MusicServer:
         if opcode == b"HELO" and data[2:8] == MIXER_MAC:
             with self.lock:
                 self.mixer = conn
+                self.mixer_pending = True
             self._send(conn, audg(MIXER_GAIN))
             self._send(conn, strm_status())
         elif opcode == b"STAT" and conn is self.mixer:
             with self.lock:
-                newly = not self.mixer_set and data[:4] == b"STMt"
+                answered = data[:4] == b"STMt"
+                newly = not self.mixer_set and answered
                 self.mixer_set = self.mixer_set or newly
+                self.mixer_pending = self.mixer_pending and not answered
                 player = self.connection
             if newly and player:
                 self._start(player, 0)
@@ -189,6 +217,9 @@ class MusicServer:
                 self.connection = conn
                 self.helos += 1
                 ready = self.mixer_set
+                if self.restart:
+                    self.players.append({"conn": conn, "mark": self.mark(), "started": False})
+                    self.current, self.ended = -1, 0
             self._send(conn, server_packet(b"aude", b"\1\1"))
             self._send(conn, audg(UNITY_GAIN))
             if ready:
@@ -201,6 +232,8 @@ class MusicServer:
             size, full = struct.unpack_from(">II", data, 29) if len(data) >= 37 else (0, 0)
             with self.lock:
                 self.events.append((time.monotonic() - self.began, event, full, size))
+                if event == "STMs" and self.players and self.players[-1]["conn"] is conn:
+                    self.players[-1]["started"] = True
                 ended = event == "STMu" and self.current >= self.ended
                 if ended:
                     self.ended = self.current + 1
@@ -234,9 +267,10 @@ class MusicServer:
 
             def do_GET(self):
                 name = self.path.strip("/")
-                if name in ("played", "started", "mixer"):
+                if name in ("played", "started", "mixer", "streaming"):
                     done = {"played": server.played, "started": lambda: server.count("STMs") > 0,
-                            "mixer": lambda: server.mixer_set}[name]()
+                            "mixer": lambda: server.mixer_set and not server.mixer_pending,
+                            "streaming": server.streaming}[name]()
                     body, kind = (b"yes\n" if done else b"no\n"), "text/plain"
                 else:
                     found = [t for t in server.tracks if t[0] == name]

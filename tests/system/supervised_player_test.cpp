@@ -245,5 +245,7 @@ TEST(SupervisedPlayerTest, ATryOfAPlayerThatCannotStartCostsLittleCpu) {
             4)
       << times[1];
   const double seconds = 60 * (userMinutes + systemMinutes) + user + system;
+  // The native figure the appliance tiers' crash loops are judged against.
+  std::printf("one try of a player that cannot start: %.0f ms of CPU\n", seconds * 1000);
   EXPECT_LT(seconds, 2.0 / kCrashLoopStartsIn2Minutes) << times[1];
 }
