@@ -245,7 +245,7 @@ TEST_F(IfupdownRoadTest, ALeftStanzaIsTakenBackWithoutIfdown) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    std::filesystem::remove_all(path("/etc"));
+    std::filesystem::remove_all(path("/etc/network"));
     put(kInterfacesFile, c.owners);
     put(kResolvConf, "");
     if (c.folder)
