@@ -42,8 +42,6 @@ struct Watched {
   std::optional<std::string> before;
   std::optional<std::string> after;
   bool inPlace = false;
-  // What the next start may leave in place of `after`, besides it.
-  std::optional<std::string> healedOr = std::nullopt;
 };
 
 struct FaultRoad {
@@ -117,11 +115,8 @@ std::vector<FaultRoad> roads() {
       {"ifupdown, a DHCP start",
        nullptr,
        "IP=DHCP\n",
-       // Killed once the owner's stanza is back but before the copy kept of
-       // it is removed, the copy stays: the next DHCP start finds no stanza
-       // of Tonewell's, and a static start writes the copy afresh.
        {{kInterfaces, kStaticStanza, kOwnersStanza},
-        {kKept, kOwnersStanza, std::nullopt, false, kOwnersStanza},
+        {kKept, kOwnersStanza, std::nullopt},
         {"resolv.conf", kStaticResolv, "", true}}},
   };
 }
@@ -194,8 +189,10 @@ struct Stopped {
   std::string console;                             // what the stopped start printed
   std::vector<std::string> log;                    // its debug log
   bool tookDown = false;                           // it ran ifdown
+  bool broughtUp = false;                          // it ran ifup
   std::vector<std::optional<std::string>> copies;  // the copy beside each after the stop
   RunResult next;
+  bool upAgain = false;                            // the next start ran ifup
   std::vector<std::string> nextLog;                // the next start's debug log
   std::vector<std::optional<std::string>> healed;  // each watched file's after the next start
   std::vector<std::string> beside;                 // what was left beside them then
@@ -255,7 +252,10 @@ Stopped stopAndStartAgain(const FaultRoad& road, const std::string& fault, size_
   c.console = c.result.out;
   c.log = box.exists("tmp/d.log") ? box.lines("tmp/d.log") : std::vector<std::string>{};
   c.tookDown = box.exists("stub/ifdown.args");
+  c.broughtUp = box.exists("stub/ifup.args");
+  fs::remove(box.dir() / "stub/ifup.args");
   c.next = start(box, road, "", 0);
+  c.upAgain = box.exists("stub/ifup.args");
   c.nextLog = box.exists("tmp/d.log") ? box.lines("tmp/d.log") : std::vector<std::string>{};
   c.healed = textsOf(box, road);
   c.beside = besideFiles(box, road);
@@ -390,9 +390,7 @@ void stopEachStep(FaultsAt faultsAt, Check check) {
         const std::string finished = "#rewrite --> " + inSandbox(file.path) + kRewriteFinishedText;
         EXPECT_NE(std::find(c.nextLog.begin(), c.nextLog.end(), finished), c.nextLog.end());
       }
-      if (!file.healedOr || c.healed[f] != file.healedOr) {
-        EXPECT_EQ(shown(c.healed[f]), shown(file.after));
-      }
+      EXPECT_EQ(shown(c.healed[f]), shown(file.after));
       // A write torn half-way is finished from its copy by the next start;
       // until then, dhcpcd would read what the torn write left.
       if (!dhcpcd.empty() && file.path == kConf && c.fault != "tear") {
@@ -405,6 +403,10 @@ void stopEachStep(FaultsAt faultsAt, Check check) {
       }
     }
     EXPECT_EQ(c.beside, std::vector<std::string>{});
+    // eth0 taken down and left so is brought up again by the next start.
+    if (c.tookDown && !c.broughtUp) {
+      EXPECT_TRUE(c.upAgain) << c.next.out;
+    }
     check(c);
   }
 }
