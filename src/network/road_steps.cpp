@@ -50,12 +50,23 @@ StepResult runStep(const Stage& stage, const std::string& command) {
                 ran.outcome.reason == timedOutReason(seconds)};
 }
 
-std::string outputOf(const Stage& stage, const std::string& query) {
+StepResult answerOf(const Stage& stage, const std::string& query, std::string& output) {
+  output.clear();
   const int seconds = secondsLeft(stage);
   if (seconds <= 0)
-    return {};
+    return Failed{query, kStageTimeUpText, true};
   const ShellRun ran = stage.run(query, ErrorsTo::nowhere, seconds);
-  return ran.outcome.done ? ran.output : std::string();
+  if (ran.outcome.done)
+    output = ran.output;
+  else if (ran.outcome.reason == timedOutReason(seconds))
+    return Failed{query, ran.outcome.reason, true};
+  return std::nullopt;
+}
+
+std::string outputOf(const Stage& stage, const std::string& query) {
+  std::string output;
+  (void)answerOf(stage, query, output);
+  return output;
 }
 
 bool holdsNow(const Stage& stage, const NetworkConfig& network) {
