@@ -84,14 +84,9 @@ void dropUnused(const NextText& next) {
 // ifupdown's static method writes no name server: with its client stopped,
 // resolv.conf would keep the lease's for ever. Once eth0 is up with the
 // static stanza, the gateway becomes the name server, as the script makes
-// it, in the file itself. A link there is resolvconf's or systemd-resolved's,
-// which take the stanza's dns-nameservers: it is left alone.
+// it (a link there takes the stanza's dns-nameservers).
 StepResult nameServerOfStaticStanza(const Stage& stage, const NetworkConfig& network) {
-  const std::string resolvConf = onMachine(stage, kResolvConf);
-  struct stat st {};
-  if (::lstat(resolvConf.c_str(), &st) == 0 && S_ISLNK(st.st_mode))
-    return std::nullopt;
-  return rewriteOwn(stage, resolvConf, "nameserver " + network.defaultRoute + "\n");
+  return writeNameServer(stage, network.defaultRoute);
 }
 
 // Back on DHCP, the name server the static stanza's start wrote is taken out

@@ -127,3 +127,15 @@ StepResult rewriteOwn(const Stage& stage, const std::string& path, const std::st
   const Outcome written = rewriteInPlace(path, text, onMachine(stage, kSettingsFolder));
   return written.done ? std::nullopt : StepResult(Failed{"write " + path, written.reason, true});
 }
+
+StepResult writeNameServer(const Stage& stage, const std::string& server) {
+  const std::string resolvConf = onMachine(stage, kResolvConf);
+  const std::string text = "nameserver " + server + "\n";
+  struct stat st {};
+  if (::lstat(resolvConf.c_str(), &st) != 0)
+    return errno == ENOENT ? writeOwn(resolvConf, text)
+                           : StepResult(Failed{"write " + resolvConf, failedWith(errno).reason});
+  if (S_ISLNK(st.st_mode))
+    return std::nullopt;
+  return rewriteOwn(stage, resolvConf, text);
+}

@@ -130,6 +130,12 @@ StepResult removeOwn(const std::string& path);
 // where the managers' folders are read-only.
 StepResult rewriteOwn(const Stage& stage, const std::string& path, const std::string& text);
 
+// Makes `server` the only name server in the machine's resolv.conf: the file
+// rewritten in place (rewriteOwn), as it keeps its inode, or written whole
+// where there is none. A link there is resolvconf's or systemd-resolved's,
+// which keep the file themselves: it is left alone.
+StepResult writeNameServer(const Stage& stage, const std::string& server);
+
 // Runs `steps` in order up to the first that fails.
 template <typename... Steps>
 StepResult inOrder(Steps... steps) {
