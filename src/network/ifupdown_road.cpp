@@ -84,14 +84,9 @@ void dropUnused(const NextText& next) {
 // ifupdown's static method writes no name server: with its client stopped,
 // resolv.conf would keep the lease's for ever. Once eth0 is up with the
 // static stanza, the gateway becomes the name server, as the script makes
-// it, in the file itself. A link there is resolvconf's or systemd-resolved's,
-// which take the stanza's dns-nameservers: it is left alone.
+// it (a link there takes the stanza's dns-nameservers).
 StepResult nameServerOfStaticStanza(const Stage& stage, const NetworkConfig& network) {
-  const std::string resolvConf = onMachine(stage, kResolvConf);
-  struct stat st {};
-  if (::lstat(resolvConf.c_str(), &st) == 0 && S_ISLNK(st.st_mode))
-    return std::nullopt;
-  return rewriteOwn(stage, resolvConf, "nameserver " + network.defaultRoute + "\n");
+  return writeNameServer(stage, network.defaultRoute);
 }
 
 // Back on DHCP, the name server the static stanza's start wrote is taken out
@@ -252,6 +247,16 @@ Applied dhcpFromInterfacesD(const Stage& stage, bool managing, const std::string
   return applied;
 }
 
+// A road stopped with the owner's dhcp stanza in the file and the copy kept
+// of it still there: a DHCP road killed once it had put the stanza back, or
+// a static one killed before its stanza went in, either after eth0 was taken
+// down. Only the copy's removal and eth0's way back up are left to do; the
+// file stays as it is.
+Applied finishGiveBack(const Stage& stage, bool managing, const std::string& original) {
+  return takenBack([&] { return removeOwn(original); },
+                   [&] { return managing ? runStep(stage, ifupDhcpCommand()) : StepResult(); });
+}
+
 // ifupdown's DHCP road: Tonewell's static stanza in the file as it is now
 // becomes the owner's dhcp stanza kept aside again; everything else in the
 // file stays as the owner has it now.
@@ -268,6 +273,8 @@ Applied ifupdownDhcp(const Stage& stage, bool managing) {
   const std::optional<std::string> owners = kept ? eth0StanzaText(*kept, "dhcp") : std::nullopt;
   const std::optional<std::string> wanted =
       current && owners ? withEth0Stanza(*current, "static", *owners) : std::nullopt;
+  if (!wanted && current && eth0StanzaText(*current, "dhcp") && rootsFileAt(original))
+    return finishGiveBack(stage, managing, original);
   if (!wanted)
     return {true, nothingToPutBack()};
   const std::optional<std::string> written = staticStanzaResolvText(*current);
@@ -287,11 +294,14 @@ Applied ifupdownDhcp(const Stage& stage, bool managing) {
   return applied;
 }
 
-std::optional<Applied> ifupdownGiveBack(const Stage& stage, const Eth0Finding& finding) {
+std::optional<Applied> ifupdownGiveBack(const Stage& stage, const Eth0Finding&) {
   // Tonewell's file in interfaces.d is its own whatever else the machine
   // shows (an interrupted DHCP road may have put the owner's stanza back).
-  const bool ownStanza = finding.ownStanza && rootsFileAt(onMachine(stage, kInterfacesOriginal));
-  if (!ownStanza && !rootsFileAt(onMachine(stage, kInterfacesOwnFile)))
+  // The copy kept of the owner's file is Tonewell's too: beside Tonewell's
+  // static stanza, or beside the owner's dhcp one where a road was stopped
+  // half-way, which the DHCP road finishes.
+  const bool kept = rootsFileAt(onMachine(stage, kInterfacesOriginal));
+  if (!kept && !rootsFileAt(onMachine(stage, kInterfacesOwnFile)))
     return std::nullopt;
   return ifupdownDhcp(stage, true);
 }

@@ -19,13 +19,18 @@ std::optional<Eth0Finding> nmDetect(const Eth0Facts& facts) {
   return Eth0Finding{Eth0Manager::networkManager, ""};
 }
 
-// What Tonewell's NetworkManager profile holds now; empty when there is none.
-std::string nmProfileNow(const Stage& stage) {
-  return outputOf(stage, nmProfileQuery());
+// What Tonewell's NetworkManager profile holds now, in `report` (empty when
+// there is none); the failed step when nmcli gave no answer in time, which
+// is not read as "no profile": a road that went on would add a second
+// profile of the same name beside one a late NetworkManager still knows.
+StepResult nmProfileNow(const Stage& stage, std::string& report) {
+  return answerOf(stage, nmProfileQuery(), report);
 }
 
 Applied nmStatic(const Stage& stage, const NetworkConfig& network) {
-  const std::string report = nmProfileNow(stage);
+  std::string report;
+  if (const StepResult unanswered = nmProfileNow(stage, report))
+    return {true, unanswered};
   if (report == nmProfileReport(network))
     return holdsNow(stage, network) ? Applied{false, std::nullopt}
                                     : Applied{true, runStep(stage, nmUpCommand())};
@@ -35,7 +40,10 @@ Applied nmStatic(const Stage& stage, const NetworkConfig& network) {
 }
 
 std::optional<Applied> nmGiveBack(const Stage& stage, const Eth0Finding&) {
-  if (nmProfileNow(stage).empty())
+  std::string report;
+  if (const StepResult unanswered = nmProfileNow(stage, report))
+    return Applied{true, unanswered, false};
+  if (report.empty())
     return std::nullopt;
   return takenBack([&] { return runStep(stage, nmDeleteCommand()); },
                    [&] { return runStep(stage, nmFallbackCommand()); });

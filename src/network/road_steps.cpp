@@ -50,12 +50,23 @@ StepResult runStep(const Stage& stage, const std::string& command) {
                 ran.outcome.reason == timedOutReason(seconds)};
 }
 
-std::string outputOf(const Stage& stage, const std::string& query) {
+StepResult answerOf(const Stage& stage, const std::string& query, std::string& output) {
+  output.clear();
   const int seconds = secondsLeft(stage);
   if (seconds <= 0)
-    return {};
+    return Failed{query, kStageTimeUpText, true};
   const ShellRun ran = stage.run(query, ErrorsTo::nowhere, seconds);
-  return ran.outcome.done ? ran.output : std::string();
+  if (ran.outcome.done)
+    output = ran.output;
+  else if (ran.outcome.reason == timedOutReason(seconds))
+    return Failed{query, ran.outcome.reason, true};
+  return std::nullopt;
+}
+
+std::string outputOf(const Stage& stage, const std::string& query) {
+  std::string output;
+  (void)answerOf(stage, query, output);
+  return output;
 }
 
 bool holdsNow(const Stage& stage, const NetworkConfig& network) {
@@ -115,4 +126,16 @@ StepResult removeOwn(const std::string& path) {
 StepResult rewriteOwn(const Stage& stage, const std::string& path, const std::string& text) {
   const Outcome written = rewriteInPlace(path, text, onMachine(stage, kSettingsFolder));
   return written.done ? std::nullopt : StepResult(Failed{"write " + path, written.reason, true});
+}
+
+StepResult writeNameServer(const Stage& stage, const std::string& server) {
+  const std::string resolvConf = onMachine(stage, kResolvConf);
+  const std::string text = "nameserver " + server + "\n";
+  struct stat st {};
+  if (::lstat(resolvConf.c_str(), &st) != 0)
+    return errno == ENOENT ? writeOwn(resolvConf, text)
+                           : StepResult(Failed{"write " + resolvConf, failedWith(errno).reason});
+  if (S_ISLNK(st.st_mode))
+    return std::nullopt;
+  return rewriteOwn(stage, resolvConf, text);
 }

@@ -89,6 +89,14 @@ StepResult runStep(const Stage& stage, const std::string& command);
 // no answer in time.
 std::string outputOf(const Stage& stage, const std::string& query);
 
+// Runs a query whose answer a road acts on, as outputOf does, its output in
+// `output` (empty when the query failed, as one for something that is not
+// there does). A query that gave no answer in time (ended at its limit, or
+// not run for want of the stage's time) is a manager that does not answer,
+// not one that says "none": its step fails, said on the console as
+// runStep's is.
+StepResult answerOf(const Stage& stage, const std::string& query, std::string& output);
+
 inline constexpr const char* kResolvConf = "/etc/resolv.conf";
 
 // True when eth0 holds the static address, route and name server
@@ -121,6 +129,12 @@ StepResult removeOwn(const std::string& path);
 // kept in the machine's settings folder, which the unit lets a start write
 // where the managers' folders are read-only.
 StepResult rewriteOwn(const Stage& stage, const std::string& path, const std::string& text);
+
+// Makes `server` the only name server in the machine's resolv.conf: the file
+// rewritten in place (rewriteOwn), as it keeps its inode, or written whole
+// where there is none. A link there is resolvconf's or systemd-resolved's,
+// which keep the file themselves: it is left alone.
+StepResult writeNameServer(const Stage& stage, const std::string& server);
 
 // Runs `steps` in order up to the first that fails.
 template <typename... Steps>

@@ -14,6 +14,7 @@
 #include "network/eth0_facts.h"
 #include "network/eth0_manager.h"
 #include "network/manager_apply.h"
+#include "network/road_steps.h"
 #include "network/road_table.h"
 #include "network/script_file.h"
 #include "network/static_address.h"
@@ -21,10 +22,24 @@
 namespace {
 
 // How many steps staticScriptSteps lists.
-constexpr size_t kStaticSteps = 3;
+constexpr size_t kStaticSteps = 2;
 
 // Where the script's standard error is kept, beside the script.
 constexpr const char* kStaticErrorsName = "static_network.err";
+
+// Once the address and the route have taken, the gateway becomes the only
+// name server (the appliance has no setting of its own for it), written by
+// the start itself rather than by the script's shell, whose `>` empties the
+// file before it writes: a start killed there, or a full disk, would leave
+// the machine with no name server at all.
+void nameTheGateway(const NetworkConfig& network, const DebugLog& log) {
+  const Stage machine{};
+  if (const StepResult failed = writeNameServer(machine, network.defaultRoute)) {
+    if (failed->said)
+      std::cout << printableText(stepText(*failed)) << std::endl;
+    debugLog(log, kStaticStepFailedLine + stepText(*failed));
+  }
+}
 
 }  // namespace
 
@@ -37,13 +52,10 @@ std::string staticScriptPath(const std::string& folder) {
 }
 
 std::vector<std::string> staticScriptSteps(const NetworkConfig& network) {
-  // The name server is the gateway: the appliance has no setting of its own
-  // for it.
   return {
       "ifconfig eth0 " + network.ip + " netmask " + network.netmask + " broadcast " +
           network.broadcast + " up",
       "route add default gw " + network.defaultRoute,
-      "echo nameserver " + network.defaultRoute + " > /etc/resolv.conf",
   };
 }
 
@@ -119,6 +131,8 @@ void setStaticIP(const NetworkConfig& network, const DebugLog& log) {
       if (const std::optional<size_t> step = failedStaticStep(ran))
         debugLog(log, kStaticStepFailedLine + staticScriptSteps(network)[*step] + ": " +
                           stepMessage(errors));
+    } else {
+      nameTheGateway(network, log);
     }
     (void)runShell("rm " + path);
   } else {

@@ -46,15 +46,16 @@ void setStaticIP(const NetworkConfig& network, const DebugLog& log);
 std::string staticScriptPath(const std::string& folder);
 
 // The steps of the static address script that must succeed, in order: the
-// command that configures eth0, the one that sets the default route and the
-// one that makes the default route the only name server in /etc/resolv.conf.
+// command that configures eth0 and the one that sets the default route. The
+// start itself then makes the default route the only name server in
+// /etc/resolv.conf (writeNameServer).
 std::vector<std::string> staticScriptSteps(const NetworkConfig& network);
 
 // The exit status with which the script ends when step `index` (counted from
 // 0, as staticScriptSteps lists them) fails: the step's line number.
 int staticStepStatus(size_t index);
 
-// The five lines of the static address script, each ended by a line feed. It
+// The four lines of the static address script, each ended by a line feed. It
 // stops the DHCP client (finding none running is no failure), then runs the
 // steps of staticScriptSteps and ends at the first one that fails, with that
 // step's staticStepStatus: a gateway that was not set up never becomes the

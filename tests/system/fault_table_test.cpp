@@ -280,15 +280,15 @@ TEST(FaultTableTest, LaterStartWithFoldersOrToolsThatFail) {
                  {"irq/11/smp_affinity", "4\n"},
                  {"stub/refused", "1\n"},
                  {"stub/why", "1\n"}}},
-      // The script's last command fails: the address is set, the name server
-      // is not, and the script's exit status is logged.
+      // The address is set, the name server cannot be: its write is logged
+      // as the failed step, and the file keeps its text.
       {.situation = "/etc/resolv.conf read-only",
        .prepare =
            [](Sandbox& box, RunOptions& o) {
              box.write("config/network.conf", kStaticNetworkFile);
              o.after +=
-                 "grep -cx '#setStaticIP --> script failed: exit status [0-9]*' /tmp/d.log "
-                 "> /stub/why\n";
+                 "grep -cx '#setStaticIP --> failed step: write /etc/resolv.conf: Read-only file "
+                 "system' /tmp/d.log > /stub/why\n";
              readOnly(box, o, "resolv.conf", "/etc/resolv.conf");
            },
        .networkApplied = kStaticApplied,

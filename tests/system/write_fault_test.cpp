@@ -42,8 +42,6 @@ struct Watched {
   std::optional<std::string> before;
   std::optional<std::string> after;
   bool inPlace = false;
-  // What the next start may leave in place of `after`, besides it.
-  std::optional<std::string> healedOr = std::nullopt;
 };
 
 struct FaultRoad {
@@ -75,6 +73,17 @@ const char kStaticStanza[] =
     "allow-hotplug eth0\niface eth0 inet static\n    address 192.168.1.20\n"
     "    netmask 255.255.255.0\n    broadcast 192.168.1.255\n    gateway 192.168.1.1\n"
     "    dns-nameservers 192.168.1.1\n";
+// The same where Tonewell's stanza goes into interfaces.d.
+const char kSetAsideStanza[] =
+    "source /etc/network/interfaces.d/*\n\nauto lo\niface lo inet loopback\n\n"
+    "allow-hotplug eth0\n# tonewell: eth0's dhcp stanza is set aside while "
+    "interfaces.d/tonewell-eth0 gives eth0 its static address\n";
+const char kOwnStanzaFile[] =
+    "# Written by Tonewell: eth0's static address. A start with IP=DHCP removes this file\n"
+    "# and puts the dhcp stanza of /etc/network/interfaces back.\n"
+    "iface eth0 inet static\n    address 192.168.1.20\n    netmask 255.255.255.0\n"
+    "    broadcast 192.168.1.255\n    gateway 192.168.1.1\n    dns-nameservers 192.168.1.1\n";
+const char kOwnersWlan[] = "iface wlan0 inet dhcp\n";
 const char kSandboxResolv[] = "nameserver 198.51.100.1\n";
 const char kStaticResolv[] = "nameserver 192.168.1.1\n";
 
@@ -82,6 +91,8 @@ const std::string kConf = "etc/dhcpcd.conf";
 const std::string kNetworkd = "etc/systemd/network/05-tonewell-eth0.network";
 const std::string kInterfaces = "etc/network/interfaces";
 const std::string kKept = "etc/network/interfaces.tonewell-orig";
+const std::string kOwnStanza = "etc/network/interfaces.d/tonewell-eth0";
+const std::string kWlan = "etc/network/interfaces.d/wlan0";
 
 std::vector<FaultRoad> roads() {
   const std::string owners = kOwnersConf;
@@ -108,6 +119,10 @@ std::vector<FaultRoad> roads() {
        "IP=DHCP\n",
        {{kNetworkd, kOwnNetworkd, std::nullopt}},
        {{"etc/systemd/network/10-eth0.network", kOwnersNetworkd}}},
+      {"nobody, a static start: the script sets the address, the start the name server",
+       nullptr,
+       kStaticNetworkFile,
+       {{"resolv.conf", kSandboxResolv, kStaticResolv, true}}},
       {"ifupdown, a static start",
        "dhclient",
        kStaticNetworkFile,
@@ -117,12 +132,25 @@ std::vector<FaultRoad> roads() {
       {"ifupdown, a DHCP start",
        nullptr,
        "IP=DHCP\n",
-       // Killed once the owner's stanza is back but before the copy kept of
-       // it is removed, the copy stays: the next DHCP start finds no stanza
-       // of Tonewell's, and a static start writes the copy afresh.
        {{kInterfaces, kStaticStanza, kOwnersStanza},
-        {kKept, kOwnersStanza, std::nullopt, false, kOwnersStanza},
+        {kKept, kOwnersStanza, std::nullopt},
         {"resolv.conf", kStaticResolv, "", true}}},
+      {"ifupdown reading interfaces.d, a static start",
+       "dhclient",
+       kStaticNetworkFile,
+       {{kInterfaces, kOwnersStanza, kSetAsideStanza},
+        {kKept, std::nullopt, kOwnersStanza},
+        {kOwnStanza, std::nullopt, kOwnStanzaFile},
+        {"resolv.conf", kSandboxResolv, kStaticResolv, true}},
+       {{kWlan, kOwnersWlan}}},
+      {"ifupdown reading interfaces.d, a DHCP start",
+       nullptr,
+       "IP=DHCP\n",
+       {{kInterfaces, kSetAsideStanza, kOwnersStanza},
+        {kKept, kOwnersStanza, std::nullopt},
+        {kOwnStanza, kOwnStanzaFile, std::nullopt},
+        {"resolv.conf", kStaticResolv, "", true}},
+       {{kWlan, kOwnersWlan}}},
   };
 }
 
@@ -137,6 +165,18 @@ void prepare(Sandbox& box, const FaultRoad& road) {
   box.write("run/systemd/system/.booted", "");
 }
 
+// Debian's own ifup (scripts/test fetches it); nullptr when it is not at
+// hand.
+const char* debianIfup() {
+  const char* path = std::getenv("TONEWELL_DEBIAN_IFUPDOWN");
+  return path && *path ? path : nullptr;
+}
+
+bool readsInterfaces(const FaultRoad& road) {
+  return std::any_of(road.files.begin(), road.files.end(),
+                     [](const Watched& file) { return file.path == kInterfaces; });
+}
+
 // A start of `road` in `box`, stopped by `fault` ("kill" or "full") at
 // `step`, or let run with its steps listed in /stub/steps (`step` 0).
 RunResult start(Sandbox& box, const FaultRoad& road, const std::string& fault, size_t step) {
@@ -145,6 +185,16 @@ RunResult start(Sandbox& box, const FaultRoad& road, const std::string& fault, s
     options.before = "cp /bin/sleep /stub/" + std::string(road.daemon) + "\n/stub/" + road.daemon +
                      " 60 >/dev/null 2>&1 &\nuntil grep -qx " + road.daemon +
                      " /proc/[0-9]*/comm; do sleep 0.05; done\n";
+  // Under ifupdown, Debian's ifup says after the start (killed or not) what
+  // it would do with the files left, in /stub/debian-ifup.out, out of the
+  // fault's reach.
+  if (debianIfup() && readsInterfaces(road)) {
+    options.binds.push_back({debianIfup(), "/opt/debian-ifupdown/ifup"});
+    options.after =
+        "rm -rf /tmp/ifstate && mkdir /tmp/ifstate && env -u LD_PRELOAD "
+        "/opt/debian-ifupdown/ifup --no-act -v -i /etc/network/interfaces --state-dir "
+        "/tmp/ifstate eth0 > /stub/debian-ifup.out 2>&1\n";
+  }
   if (!fault.empty()) {
     options.binds.push_back({WRITE_FAULT_PRELOAD, "/sandbox/write_fault_preload.so"});
     // A sanitizer build's runtime insists on coming first among the
@@ -194,11 +244,16 @@ struct Stopped {
   std::string console;                             // what the stopped start printed
   std::vector<std::string> log;                    // its debug log
   bool tookDown = false;                           // it ran ifdown
+  bool broughtUp = false;                          // it ran ifup
   std::vector<std::optional<std::string>> copies;  // the copy beside each after the stop
   RunResult next;
+  bool upAgain = false;                            // the next start ran ifup
   std::vector<std::string> nextLog;                // the next start's debug log
   std::vector<std::optional<std::string>> healed;  // each watched file's after the next start
   std::vector<std::string> beside;                 // what was left beside them then
+  // What Debian's ifup would do with the files after the stop and after the
+  // next start; empty when it is not at hand.
+  std::string ifupLeft, ifupHealed;
 };
 
 // The folder in the case folder that stands for the sandbox's folder of the
@@ -254,8 +309,13 @@ Stopped stopAndStartAgain(const FaultRoad& road, const std::string& fault, size_
   c.copies = textsOf(box, road, true);
   c.console = c.result.out;
   c.log = box.exists("tmp/d.log") ? box.lines("tmp/d.log") : std::vector<std::string>{};
+  c.ifupLeft = textOf(box, "stub/debian-ifup.out").value_or("");
   c.tookDown = box.exists("stub/ifdown.args");
+  c.broughtUp = box.exists("stub/ifup.args");
+  fs::remove(box.dir() / "stub/ifup.args");
   c.next = start(box, road, "", 0);
+  c.upAgain = box.exists("stub/ifup.args");
+  c.ifupHealed = textOf(box, "stub/debian-ifup.out").value_or("");
   c.nextLog = box.exists("tmp/d.log") ? box.lines("tmp/d.log") : std::vector<std::string>{};
   c.healed = textsOf(box, road);
   c.beside = besideFiles(box, road);
@@ -311,6 +371,18 @@ std::string dhcpcdGives(const std::string& root, const std::string& conf) {
   fs::remove_all(folder);
   return gives.empty() ? "(nothing)" : gives;
 }
+
+// How many times Debian's ifup --no-act -v says it configures eth0.
+size_t configurations(const std::string& out) {
+  const std::string line = "configuring interface eth0=eth0 (inet)";
+  size_t found = 0;
+  for (size_t at = out.find(line); at != std::string::npos; at = out.find(line, at + 1))
+    ++found;
+  return found;
+}
+
+// What ifup runs for the static stanza.
+const char kIfupStaticAddress[] = "ip addr add 192.168.1.20/255.255.255.0 broadcast 192.168.1.255";
 
 bool whole(const Watched& file, const std::optional<std::string>& text) {
   return read(text) == read(file.before) || read(text) == read(file.after);
@@ -390,9 +462,7 @@ void stopEachStep(FaultsAt faultsAt, Check check) {
         const std::string finished = "#rewrite --> " + inSandbox(file.path) + kRewriteFinishedText;
         EXPECT_NE(std::find(c.nextLog.begin(), c.nextLog.end(), finished), c.nextLog.end());
       }
-      if (!file.healedOr || c.healed[f] != file.healedOr) {
-        EXPECT_EQ(shown(c.healed[f]), shown(file.after));
-      }
+      EXPECT_EQ(shown(c.healed[f]), shown(file.after));
       // A write torn half-way is finished from its copy by the next start;
       // until then, dhcpcd would read what the torn write left.
       if (!dhcpcd.empty() && file.path == kConf && c.fault != "tear") {
@@ -405,6 +475,19 @@ void stopEachStep(FaultsAt faultsAt, Check check) {
       }
     }
     EXPECT_EQ(c.beside, std::vector<std::string>{});
+    if (debianIfup() && readsInterfaces(*c.road)) {
+      // ifup finds a stanza for eth0 in what the stop left, and configures
+      // eth0 exactly once from what the next start left, as the road meant.
+      EXPECT_GE(configurations(c.ifupLeft), 1u) << c.ifupLeft;
+      EXPECT_EQ(configurations(c.ifupHealed), 1u) << c.ifupHealed;
+      EXPECT_EQ(c.ifupHealed.find(kIfupStaticAddress) != std::string::npos,
+                std::string(c.road->networkFile) != "IP=DHCP\n")
+          << c.ifupHealed;
+    }
+    // eth0 taken down and left so is brought up again by the next start.
+    if (c.tookDown && !c.broughtUp) {
+      EXPECT_TRUE(c.upAgain) << c.next.out;
+    }
     check(c);
   }
 }

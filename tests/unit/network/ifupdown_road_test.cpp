@@ -262,6 +262,54 @@ TEST_F(IfupdownRoadTest, ALeftStanzaIsTakenBackWithoutIfdown) {
   }
 }
 
+// A road stopped once the owner's dhcp stanza was back in the file (or before
+// a static one went in) leaves only the copy kept of it, and eth0 perhaps
+// down: the next DHCP start removes the copy and brings eth0 up again,
+// leaving the owner's file as it is; with another manager running it only
+// removes the copy.
+TEST_F(InterfacesDRoadTest, TheCopyLeftBesideTheOwnersDhcpStanzaIsRemoved) {
+  const struct {
+    const char* name;
+    std::string owners;
+    bool folder;  // interfaces.d is there
+  } cases[] = {
+      {"in the owner's file", kOwners, false},
+      {"reading interfaces.d, Tonewell's file removed", kSourcing, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const bool managing : {true, false}) {
+      SCOPED_TRACE(managing ? "ifupdown manages eth0" : "another manager does");
+      std::filesystem::remove_all(path("/etc"));
+      put(kInterfacesFile, c.owners, 0600);
+      put(kInterfacesOriginal, c.owners, 0600);
+      if (c.folder)
+        put(std::string(kInterfacesFolder) + "/README", "");
+      reset();
+      const Eth0Facts facts = readEth0Facts(dir_.string());
+      EXPECT_EQ(facts.ifupdownMethod, "dhcp");
+      EXPECT_FALSE(kIfupdownRoad.detect(facts));  // no DHCP client runs: eth0 is down
+      if (managing) {
+        const std::optional<Applied> applied =
+            kIfupdownRoad.giveBack(stage(), Eth0Finding{Eth0Manager::ifupdown, ""});
+        ASSERT_TRUE(applied);
+        EXPECT_FALSE(applied->failure);
+        EXPECT_TRUE(applied->removed);
+        EXPECT_EQ(steps_, std::vector<std::string>{ifupDhcpCommand()});
+      } else {
+        EXPECT_EQ(kIfupdownRoad.leftover(stage()), std::optional<std::string>(kInterfacesFile));
+        const StepResult failed = kIfupdownRoad.takeBackLeftover(stage());
+        EXPECT_FALSE(failed) << stepText(*failed);
+        EXPECT_TRUE(steps_.empty());
+      }
+      EXPECT_EQ(text(kInterfacesFile), c.owners);
+      EXPECT_EQ(modeOf(kInterfacesFile), 0600u);
+      EXPECT_FALSE(exists(kInterfacesOriginal));
+      EXPECT_FALSE(kIfupdownRoad.leftover(stage()));
+    }
+  }
+}
+
 TEST_F(InterfacesDRoadTest, WithoutTheFolderTheStanzaIsMadeStaticInTheOwnersFile) {
   std::filesystem::remove_all(path(kInterfacesFolder));
   const Applied applied = kIfupdownRoad.handOver(stage(), exampleNetwork());

@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
+#include "common/shell.h"
 #include "network/manager_commands.h"
 #include "network/manager_texts.h"
 #include "network/road.h"
@@ -115,4 +117,62 @@ TEST_F(NmRoadTest, ALeftProfileIsFoundAndRemovedWithoutNmcli) {
   EXPECT_FALSE(kNmRoad.takeBackLeftover(stage()));
   EXPECT_FALSE(exists(kNmProfileFile));
   EXPECT_TRUE(steps_.empty());
+}
+
+// nmcli that does not answer its profile query in time says nothing of the
+// profile: the road fails (said, and tried again at the next start) and
+// neither adds a second profile of the same name nor takes eth0 back,
+// whereas a query that ends saying there is no such profile is "none".
+TEST_F(NmRoadTest, AProfileQueryWithoutAnswerFailsTheRoad) {
+  const NetworkConfig network = exampleNetwork();
+  const std::string timedOut = timedOutReason(kManagerCommandSeconds);
+  const struct {
+    const char* name;
+    ShellRun answer;
+    bool spent;  // the stage's time is spent before the query
+    std::vector<std::string> handOverSteps;
+    std::string failure;  // empty: the road does not fail
+  } cases[] = {
+      {"no such profile",
+       {{false, "exit status 10"}, ""},
+       false,
+       {nmAddCommand(network), nmUpCommand()},
+       ""},
+      {"ended at its limit",
+       {{false, timedOut}, ""},
+       false,
+       {},
+       nmProfileQuery() + ": " + timedOut},
+      {"ended at its limit, printing part of a profile",
+       {{false, timedOut}, "eth0\n"},
+       false,
+       {},
+       nmProfileQuery() + ": " + timedOut},
+      {"not run, the stage's time spent", {}, true, {}, nmProfileQuery() + ": " + kStageTimeUpText},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    reset();
+    answers_[nmProfileQuery()] = c.answer;
+    Stage machine = stage();
+    if (c.spent)
+      machine.end = std::chrono::steady_clock::now();
+    const Applied handed = kNmRoad.handOver(machine, network);
+    EXPECT_EQ(steps_, c.handOverSteps);
+    ASSERT_EQ(handed.failure.has_value(), !c.failure.empty());
+    if (handed.failure) {
+      EXPECT_EQ(stepText(*handed.failure), c.failure);
+      EXPECT_TRUE(handed.failure->said);
+    }
+    steps_.clear();
+    const std::optional<Applied> given =
+        kNmRoad.giveBack(machine, Eth0Finding{Eth0Manager::networkManager, ""});
+    EXPECT_EQ(steps_, std::vector<std::string>{});
+    ASSERT_EQ(given.has_value(), !c.failure.empty());
+    if (given) {
+      ASSERT_TRUE(given->failure);
+      EXPECT_EQ(stepText(*given->failure), c.failure);
+      EXPECT_FALSE(given->removed);
+    }
+  }
 }

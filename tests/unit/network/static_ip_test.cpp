@@ -11,8 +11,7 @@ TEST(StaticIpTest, ScriptForTheExampleSettings) {
             "pkill udhcpc\n"
             "ifconfig eth0 192.168.1.20 netmask 255.255.255.0 broadcast 192.168.1.255 up"
             " || exit 3\n"
-            "route add default gw 192.168.1.1 || exit 4\n"
-            "echo nameserver 192.168.1.1 > /etc/resolv.conf || exit 5\n");
+            "route add default gw 192.168.1.1 || exit 4\n");
 }
 
 TEST(StaticIpTest, TheExitStatusNamesTheFailedStep) {
@@ -23,7 +22,7 @@ TEST(StaticIpTest, TheExitStatusNamesTheFailedStep) {
       {{}, std::nullopt},
       {failedBecause("exit status 3"), 0},
       {failedBecause("exit status 4"), 1},
-      {failedBecause("exit status 5"), 2},
+      {failedBecause("exit status 5"), std::nullopt},
       // the shell could not run the script, or it was cut short
       {failedBecause("exit status 2"), std::nullopt},
       {failedBecause("exit status 6"), std::nullopt},
