@@ -52,14 +52,25 @@ exec qemu-system-x86_64 "\$@" -accel tcg,thread=multi \\
 QEMU
 chmod 755 "$dir/qemu"
 
-# Four CPUs at most: the system tests' build is what they speed up, and the
-# machine tiers may run beside.
-cpus=$(nproc)
-[ "$cpus" -le 4 ] || cpus=4
+# Four CPUs whatever the host has, as the appliance has: the system tests
+# pin the player to the fourth (on two a start's player fails).
+cpus=4
+# The backend gives the machine a few seconds for each step of taking it
+# over once it has booted; an emulated machine on a busy host can miss one.
+# That is a testbed failure (status 16) before any test ran: tried once more
+# with a new machine.
 started=$(date +%s)
-status=0
-autopkgtest --output-dir "$dir/out" "$dsc" "$deb" -- \
-  qemu --qemu-command="$dir/qemu" --boot=none --cpus="$cpus" --ram-size=3072 --timeout-reboot=600 \
-    --overlay-dir="$dir" --qemu-options="-cpu qemu64" "$testbed/disk.qcow2" || status=$?
+for try in 1 2; do
+  status=0
+  rm -rf "$dir/out"
+  autopkgtest --output-dir "$dir/out" "$dsc" "$deb" -- \
+    qemu --qemu-command="$dir/qemu" --boot=none --cpus="$cpus" --ram-size=3072 --timeout-reboot=600 \
+      --overlay-dir="$dir" --qemu-options="-cpu qemu64" "$testbed/disk.qcow2" || status=$?
+  if [ "$status" -ne 16 ] || [ "$try" -eq 2 ] ||
+    grep -qE '^[^ ]+ +(PASS|FAIL|SKIP|FLAKY)' "$dir/out/summary" 2>/dev/null; then
+    break
+  fi
+  echo "the testbed failed before any test ran: once more"
+done
 echo "autopkgtest took $(($(date +%s) - started))s, exit status $status"
 exit "$status"
