@@ -33,7 +33,6 @@ export LC_ALL=C.UTF-8
 install_missing autopkgtest qemu-system-x86 qemu-utils
 
 testbed=$("$here/build-testbed.sh")
-rm -rf "$dir"
 mkdir -p "$dir"
 
 # qemu as autopkgtest-virt-qemu asks for it, booting the testbed's kernel
