@@ -1,82 +1,75 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# Runs the source package's autopkgtest (debian/tests) on a built package, in
-# a throw-away Debian 12 root: the sources and the package are copied in, the
-# package is installed there, and the tests run as root there with
-# autopkgtest's chroot runner. The root has a process namespace of its own,
-# with its own /proc; /dev and /sys are the machine's, bound in. No test
-# starts the program outside the system tests' bubblewrap sandbox.
+# Runs the source package's autopkgtest (debian/tests) on a built package as
+# Debian's infrastructure runs it: in a throw-away virtual machine, with
+# autopkgtest's qemu backend. The machine is a Debian 12 disk made by
+# build-testbed.sh (kept in the tiers' cache); each run boots a copy-on-write
+# overlay of it, so nothing of a run is left for the next one. autopkgtest
+# copies the sources and the package in, installs the package there and runs
+# every test, as root where a test needs it; the machine is emulated (qemu's
+# TCG, as the appliance tiers run theirs). No test starts the program
+# outside the system tests' bubblewrap sandbox, and none starts it on this
+# machine.
 #
 #   tests/packaging/run-autopkgtest.sh DSC DEB
 #
 # DSC and DEB are the source package and the binary package that
-# dpkg-buildpackage made from this tree's debian/. The root without the
-# package is made once by mmdebstrap and kept as a tar file in the tiers'
-# cache (scripts/lib/cache.sh), named by its suite and package list;
-# autopkgtest's logs and the unpacked root go to build/autopkgtest
-# (TONEWELL_AUTOPKGTEST_DIR moves them). The exit status is autopkgtest's (0: all passed,
-# 2: some test skipped, 4: a test failed).
+# dpkg-buildpackage made from this tree's debian/. autopkgtest's logs go to
+# build/autopkgtest (TONEWELL_AUTOPKGTEST_DIR moves them). The exit status is
+# autopkgtest's: 0 when every test ran and passed; 2 when one was skipped
+# (a restriction the testbed cannot meet, which is no pass), 4 when one
+# failed.
 set -euo pipefail
 
 [ $# -eq 2 ] || { echo "usage: $0 DSC DEB" >&2; exit 2; }
 dsc=$(realpath "$1")
 deb=$(realpath "$2")
-source=$(realpath "$(dirname "$0")/../..")
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+source=$(realpath "$here/../..")
 dir=$(realpath -m "${TONEWELL_AUTOPKGTEST_DIR:-$source/build/autopkgtest}")
 export LC_ALL=C.UTF-8
 # shellcheck source=scripts/lib/install-missing.sh
 . "$source/scripts/lib/install-missing.sh"
-# shellcheck source=scripts/lib/cache.sh
-. "$source/scripts/lib/cache.sh"
-install_missing autopkgtest mmdebstrap util-linux
+install_missing autopkgtest qemu-system-x86 qemu-utils
 
-suite=bookworm
-# The archive this machine's apt uses (a Debian 12 machine's sources name
-# bookworm, its updates and its security archive).
-mapfile -t mirrors < <(machine_apt_sources)
-[ ${#mirrors[@]} -gt 0 ] || { echo "no apt sources on this machine (/etc/apt/sources.list*)" >&2; exit 1; }
-# What the tests and the package need, put into the root once, so that a run
-# downloads nothing: the package's dependencies, the tests' (the system
-# tests are built from the sources) and dpkg-dev, which unpacks the sources.
-packages=(procps net-tools man-db systemd bubblewrap cmake g++ libgtest-dev time util-linux dpkg-dev)
-
-cache=$(tier_cache autopkgtest)
+testbed=$("$here/build-testbed.sh")
 mkdir -p "$dir"
-key=$(echo "$suite ${packages[*]}" | sha256sum | cut -c1-16)
-base=$cache/base-$key.tar
-if [ ! -s "$base" ]; then
-  rm -f "$cache"/base-*.tar
-  started=$(date +%s)
-  unshare -m --propagation private \
-    mmdebstrap --mode=root --variant=apt --format=tar --include="$(IFS=,; echo "${packages[*]}")" \
-      "$suite" "$base.tmp" "${mirrors[@]}"
-  mv "$base.tmp" "$base"
-  echo "root built in $(( $(date +%s) - started ))s"
-fi
 
-root=$dir/root
-rm -rf "$root" "$dir/out"
-mkdir -p "$root"
-tar -xf "$base" -C "$root"
-cp /etc/resolv.conf "$root/etc/resolv.conf"
+# qemu as autopkgtest-virt-qemu asks for it, booting the testbed's kernel
+# without a boot loader, always emulated: where /dev/kvm exists the backend
+# asks for KVM, which a machine may offer and still not run a guest with.
+# The first serial port carries the boot and the login prompt the backend
+# waits for, the second the root shell it drives.
+cat > "$dir/qemu" <<QEMU
+#!/bin/sh
+for word do
+  shift
+  [ "\$word" = -enable-kvm ] || set -- "\$@" "\$word"
+done
+exec qemu-system-x86_64 "\$@" -accel tcg,thread=multi \\
+  -kernel '$testbed/vmlinuz' -initrd '$testbed/initrd.img' -append 'root=/dev/vda rw console=ttyS0'
+QEMU
+chmod 755 "$dir/qemu"
 
-# autopkgtest serves the package to the root's apt with apt-ftparchive.
-setup='apt-get update -qq && apt-get install -y -qq --no-install-recommends apt-utils'
+# Four CPUs whatever the host has, as the appliance has: the system tests
+# pin the player to the fourth (on two a start's player fails).
+cpus=4
+# The backend gives the machine a few seconds for each step of taking it
+# over once it has booted; an emulated machine on a busy host can miss one.
+# That is a testbed failure (status 16) before any test ran: tried once more
+# with a new machine.
 started=$(date +%s)
-status=0
-# The mounts live in the mount namespace made here and end with it.
-# shellcheck disable=SC2016 # the inner shell expands its own arguments
-unshare --mount --pid --fork --propagation private bash -c '
-  set -e
-  root=$1; shift
-  # bubblewrap needs the root to be a mount point of its own.
-  mount --bind "$root" "$root"
-  mount -t proc proc "$root/proc"
-  mount --rbind /dev "$root/dev"
-  mount --rbind /sys "$root/sys"
-  mount -t tmpfs tmpfs "$root/run"
-  exec autopkgtest "$@" -- chroot "$root"' \
-  sh "$root" --output-dir "$dir/out" --setup-commands="$setup" "$dsc" "$deb" || status=$?
-echo "autopkgtest took $(( $(date +%s) - started ))s, exit status $status"
-rm -rf "$root"
+for try in 1 2; do
+  status=0
+  rm -rf "$dir/out"
+  autopkgtest --output-dir "$dir/out" "$dsc" "$deb" -- \
+    qemu --qemu-command="$dir/qemu" --boot=none --cpus="$cpus" --ram-size=3072 --timeout-reboot=600 \
+      --overlay-dir="$dir" --qemu-options="-cpu qemu64" "$testbed/disk.qcow2" || status=$?
+  if [ "$status" -ne 16 ] || [ "$try" -eq 2 ] ||
+    grep -qE '^[^ ]+ +(PASS|FAIL|SKIP|FLAKY)' "$dir/out/summary" 2>/dev/null; then
+    break
+  fi
+  echo "the testbed failed before any test ran: once more"
+done
+echo "autopkgtest took $(($(date +%s) - started))s, exit status $status"
 exit "$status"

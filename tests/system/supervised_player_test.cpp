@@ -24,9 +24,13 @@ const std::string kRecord = "run/tonewell/player";
 constexpr int kCrashLoopStartsIn2Minutes = 6;
 
 // Background text that waits for the stand-in player's resident process,
-// records its id and policy in /stub, and then sends it `signal`.
+// records its id and policy in /stub, and then sends it `signal`. Its id is
+// the one the supervisor names in the debug log: the stand-in's own script
+// bears the player's name too while it runs (long enough on a slow or
+// emulated machine to be found first, and gone before the signal).
 std::string endPlayerWith(const std::string& signal) {
-  return "( while ! p=$(pgrep -o -x squeezelite); do sleep 0.1; done; sleep 0.3; "
+  return std::string("( until p=$(sed -n 's/^") + kPlayerPidLine +
+         "//p' /tmp/d.log) && [ -n \"$p\" ]; do sleep 0.1; done; sleep 0.3; "
          "echo $p > /stub/player; chrt -p $p > /stub/policy; "
          "kill -" +
          signal + " $p ) &\n";
