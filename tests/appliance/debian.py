@@ -94,7 +94,7 @@ from debian_net import chains, run_jobs
 from machine import Machine, boot_disk_names, make_boot_disk, read_disk_file
 import plays
 from scenarios import answer_dialogues, player_answers
-from supervision import (CRASH_LOOP_SECONDS, EMULATED_RESTART_BOUND, RESTART_BOUND, check_supervision,
+from supervision import (EMULATED_RESTART_BOUND, RESTART_BOUND, check_supervision,
                          plug_and_unplug, supervision_play)
 import walkthrough
 
@@ -117,8 +117,9 @@ SETTINGS = os.environ.get("TONEWELL_TIER_SETTINGS", "/tonewell/config")
 # What a first start nobody answers may take beyond its wait for the first
 # key: steering, the player's device listing and its start on a loaded host.
 SILENT_SLACK = 120
-# The supervised player's crash loop where the tier's time is dearer than
-# its two minutes: its first four starts (the pauses 1, 4 and 16 s).
+# The supervised player's crash loop under systemd, whose tiers' time is
+# dearer than its two minutes: its first four starts (the pauses 1, 4 and
+# 16 s).
 SHORT_CRASH_LOOP_SECONDS = 25
 
 # qemu's key names for what an owner types here.
@@ -370,14 +371,16 @@ def check_supervised(tier, pairs, play):
 
 def supervision_options(tier, supervise, play=None):
     """tier.boot's arguments for a boot that runs the supervised player's
-    steps after its own (the agent's tier.supervise=yes), or none. The x86
-    machine's crash loop runs the whole two minutes, as the BusyBox
-    machines' do; the arm64 machine's, whose tier comes last and has no
-    other lane to hide it beside, its first pauses alone. With `play`, the
+    steps after its own (the agent's tier.supervise=yes), or none. The
+    crash loop runs its first pauses alone (SHORT_CRASH_LOOP_SECONDS): the
+    pauses are tonewell --player's own, the same under every init, and the
+    BusyBox machines run their whole two minutes, on x86 and arm64, while a
+    systemd tier's two minutes would cost the run's budget on a two-core
+    machine (about 95 s each). With `play`, the
     stand-in music server streams to the player."""
     if not supervise:
         return {}
-    seconds = CRASH_LOOP_SECONDS if tier.arch != "arm64" else SHORT_CRASH_LOOP_SECONDS
+    seconds = SHORT_CRASH_LOOP_SECONDS
     music = play.boot_options("tier") if play else ()
     return {"options": ("--append", "tier.supervise=yes", "--append", f"tier.crash-loop={seconds}", *music),
             "during": lambda m: plug_and_unplug(m, play)}
