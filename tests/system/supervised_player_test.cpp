@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <regex>
 
 #include "app/player_run.h"
 #include "common/player_record.h"
@@ -117,13 +118,19 @@ TEST(SupervisedPlayerTest, QuickEndsPauseLongerAndAreToldOnce) {
   const std::string ran = "Squeezelite started!\n[stand-in squeezelite ran]\n" +
                           playerNotRunningLine(kPlayerSettingsPath) + "\n";
   EXPECT_EQ(result.out, ran + told);
-  EXPECT_EQ(result.err, "Squeezelite ended after 0 s: exit status 1.\n");
+  // A quick end: at once, or a second on a slow machine.
+  EXPECT_TRUE(std::regex_match(result.err,
+                               std::regex("Squeezelite ended after [01] s: exit status 1\\.\n")))
+      << result.err;
   std::vector<std::string> log = box.lines("tmp/d.log");
   ASSERT_GE(log.size(), 2u);
   EXPECT_EQ(log[0], kSupervisedPauseLine + std::string("1 s"));
   EXPECT_EQ(log[1], kSupervisedStartLine + std::string("3"));
   ASSERT_GE(log.size(), 4u);
-  EXPECT_EQ(log[log.size() - 2], kSupervisedEndLine + std::string("0, 0 s, exit status 1"));
+  EXPECT_TRUE(
+      std::regex_match(log[log.size() - 2],
+                       std::regex(kSupervisedEndLine + std::string("0, [01] s, exit status 1"))))
+      << log[log.size() - 2];
   EXPECT_EQ(log.back(), kSupervisedToldLine + told.substr(0, told.size() - 1));
   PlayerRecord record = parsePlayerRecord(box.read(kRecord));
   EXPECT_EQ(record.births, 3);

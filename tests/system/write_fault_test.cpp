@@ -6,12 +6,14 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <future>
 #include <iostream>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -214,6 +216,11 @@ RunResult start(Sandbox& box, const FaultRoad& road, const std::string& fault, s
       options.env.insert(options.env.end(), {{"TONEWELL_FAULT", fault},
                                              {"TONEWELL_FAULT_STEP", std::to_string(step)}});
   }
+  // These starts are judged by what they leave, not by how long they take
+  // (the manager commands' own limits have tests of their own): on a slow
+  // machine, an emulated one with many of them side by side, a start may
+  // take longer than a sandbox's usual limit.
+  options.timeoutSeconds = 180;
   return box.run(options);
 }
 
@@ -401,7 +408,7 @@ void stopEachStep(FaultsAt faultsAt, Check check) {
   std::vector<std::future<std::vector<std::string>>> listed;
   for (const FaultRoad& road : all)
     listed.push_back(std::async(std::launch::async, [&road] { return stepsOf(road); }));
-  std::vector<std::future<Stopped>> runs;
+  std::vector<std::function<Stopped()>> cases;
   for (size_t r = 0; r < all.size(); ++r) {
     const std::vector<std::string> steps = listed[r].get();
     EXPECT_FALSE(steps.empty()) << all[r].name;
@@ -417,13 +424,21 @@ void stopEachStep(FaultsAt faultsAt, Check check) {
         << all[r].name;
     for (size_t s = 0; s < steps.size(); ++s)
       for (const std::string& fault : faultsAt(steps[s]))
-        runs.push_back(std::async(std::launch::async, [&road = all[r], fault, s, named = steps[s]] {
+        cases.push_back([&road = all[r], fault, s, named = steps[s]] {
           return stopAndStartAgain(road, fault, s + 1, named);
-        }));
+        });
   }
+  // The cases mostly wait, so several run on each CPU; not all at once,
+  // which would starve a machine of few CPUs.
+  const size_t together = 4 * std::max(1u, std::thread::hardware_concurrency());
   std::vector<Stopped> stopped;
-  for (auto& run : runs)
-    stopped.push_back(run.get());
+  for (size_t first = 0; first < cases.size(); first += together) {
+    std::vector<std::future<Stopped>> runs;
+    for (size_t c = first; c < std::min(cases.size(), first + together); ++c)
+      runs.push_back(std::async(std::launch::async, cases[c]));
+    for (auto& run : runs)
+      stopped.push_back(run.get());
+  }
   // Debian's dhcpcd reads each dhcpcd.conf a kill or a full disk left as it
   // reads the file before the road or the file after it: never half a block.
   const std::string dhcpcd = realDhcpcd();
