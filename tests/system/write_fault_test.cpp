@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -429,16 +430,22 @@ void stopEachStep(FaultsAt faultsAt, Check check) {
         });
   }
   // The cases mostly wait, so several run on each CPU; not all at once,
-  // which would starve a machine of few CPUs.
+  // which would starve a machine of few CPUs. Each runner takes the next
+  // case as soon as its last one ends.
   const size_t together = 4 * std::max(1u, std::thread::hardware_concurrency());
+  std::vector<std::optional<Stopped>> ran(cases.size());
+  std::atomic<size_t> next{0};
+  std::vector<std::future<void>> runners;
+  for (size_t r = 0; r < std::min(together, cases.size()); ++r)
+    runners.push_back(std::async(std::launch::async, [&] {
+      for (size_t c = next++; c < cases.size(); c = next++)
+        ran[c] = cases[c]();
+    }));
+  for (auto& runner : runners)
+    runner.get();
   std::vector<Stopped> stopped;
-  for (size_t first = 0; first < cases.size(); first += together) {
-    std::vector<std::future<Stopped>> runs;
-    for (size_t c = first; c < std::min(cases.size(), first + together); ++c)
-      runs.push_back(std::async(std::launch::async, cases[c]));
-    for (auto& run : runs)
-      stopped.push_back(run.get());
-  }
+  for (auto& c : ran)
+    stopped.push_back(std::move(*c));
   // Debian's dhcpcd reads each dhcpcd.conf a kill or a full disk left as it
   // reads the file before the road or the file after it: never half a block.
   const std::string dhcpcd = realDhcpcd();
