@@ -119,14 +119,16 @@ int main(int argc, char** argv) {
   const bool networkGiven = fileExists(network.configFile) || !refused;
   if (fileExists(network.configFile))
     loadNetworkSettings(network, log);
-  else if (!refused)
+  else if (networkGiven)
     askNetworkSettings(network, log, given);
   // A DHCP address takes back only what a static one left with eth0's
   // manager; the DHCP client itself was never stopped.
-  if (networkGiven && network.ip != kDhcpWord)
-    setStaticIP(network, log);
-  else if (networkGiven)
-    giveEth0BackToDhcp(log);
+  if (networkGiven) {
+    if (network.ip != kDhcpWord)
+      setStaticIP(network, log);
+    else
+      giveEth0BackToDhcp(log);
+  }
 
   if (fileExists(player.configFile))
     loadPlayerSettings(player, log);
