@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "debian_interfaces.h"
 #include "temp_dir.h"
 
 namespace fs = std::filesystem;
@@ -19,19 +20,6 @@ const char kDebianNmConf[] =
     "\n"
     "[ifupdown]\n"
     "managed=false\n";
-const char kDebianInterfaces[] =
-    "# This file describes the network interfaces available on your system\n"
-    "# and how to activate them. For more information, see interfaces(5).\n"
-    "\n"
-    "source /etc/network/interfaces.d/*\n"
-    "\n"
-    "# The loopback network interface\n"
-    "auto lo\n"
-    "iface lo inet loopback\n"
-    "\n"
-    "# The primary network interface\n"
-    "allow-hotplug eth0\n"
-    "iface eth0 inet dhcp\n";
 const char kNetplanEth0[] =
     "[Match]\n"
     "Name=eth0\n"

@@ -3,29 +3,20 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
+#include "debian_interfaces.h"
 #include "example_network.h"
 #include "network/eth0_facts.h"
 #include "network/manager_texts.h"
 
 namespace {
 
-// As Debian's installer writes it.
-const char kDebian[] =
-    "# This file describes the network interfaces available on your system\n"
-    "# and how to activate them. For more information, see interfaces(5).\n"
-    "\n"
-    "source /etc/network/interfaces.d/*\n"
-    "\n"
-    "# The loopback network interface\n"
-    "auto lo\n"
-    "iface lo inet loopback\n"
-    "\n"
-    "# The primary network interface\n"
-    "allow-hotplug eth0\n"
-    "iface eth0 inet dhcp\n"
-    "    hostname tonewell\n"
-    "\n"
-    "iface wlan0 inet dhcp\n";
+// As Debian's installer writes it, eth0's stanza with an option and
+// another stanza after it.
+const std::string kDebianText =
+    std::string(kDebianInterfaces) + "    hostname tonewell\n\niface wlan0 inet dhcp\n";
+const char* const kDebian = kDebianText.c_str();
 
 }  // namespace
 
