@@ -178,25 +178,50 @@ def wait_screen(m, needles, after, timeout):
     return None, None
 
 
-def answer_on_tty1(m, results, s):
-    """The first start's questions, answered at tty1's keyboard."""
+def last_screen(m):
+    """tty1's last screen as the agent reported it, for a failure's detail."""
+    shown = screens(m)
+    return "\n".join(row.rstrip() for row in shown[-1]) if shown else "no screen reported"
+
+
+def key_repeats(m):
+    """The agent's "key-repeat DEVICE DELAY PERIOD" reports: [(device, period)]."""
+    found = []
+    for line in m.report_lines():
+        words = line.split()
+        if len(words) == 5 and words[:2] == ["@@", "key-repeat"] and words[4].isdigit():
+            found.append((words[2], int(words[4])))
+    return found
+
+
+def answer_on_tty1(m, results, s, arch):
+    """The first start's questions, answered at tty1's keyboard; returns
+    whether every question was seen and answered."""
+    repeats = key_repeats(m)
+    if arch == "arm64":
+        # The USB keyboard's repeat is the input core's, which the harness
+        # turns off; the PC's keyboard repeats by itself, and qemu's never.
+        results.check(s, "the harness's USB keyboard types each key once (no key repeat)",
+                      bool(repeats) and all(period == 0 for _, period in repeats), f"{repeats}")
     at = -1
     for prompt, answer in NETWORK_ANSWERS:
         at, _ = wait_screen(m, [prompt], at, PROMPT_TIMEOUT)
-        if not results.check(s, f"tty1 asks '{prompt[:40]}'", at is not None):
-            return
+        if not results.check(s, f"tty1 asks '{prompt[:40]}'", at is not None, f"tty1 shows:\n{last_screen(m)}"):
+            return False
         type_keys(m, answer)
     at, rows = wait_screen(m, [DEVICE_PROMPT, DEVICE], at, PROMPT_TIMEOUT)
-    if not results.check(s, "tty1 shows the device menu with the USB DAC", at is not None):
-        return
+    if not results.check(s, "tty1 shows the device menu with the USB DAC", at is not None,
+                         f"tty1 shows:\n{last_screen(m)}"):
+        return False
     choice = dac_choice(rows)
     results.check(s, f"the real player's menu offers {DEVICE}", choice is not None, f"screen: {rows!r}")
     type_keys(m, choice or "1")
     for prompt in PLAYER_PROMPTS:
         at, _ = wait_screen(m, [prompt], at, PROMPT_TIMEOUT)
-        if not results.check(s, f"tty1 asks '{prompt[:40]}'", at is not None):
-            return
+        if not results.check(s, f"tty1 asks '{prompt[:40]}'", at is not None, f"tty1 shows:\n{last_screen(m)}"):
+            return False
         type_keys(m, "")
+    return True
 
 
 def sections(m):
@@ -264,14 +289,15 @@ class Tier:
             m.finish(0)
         self.results.check(s, "machine boots to the agent", booted,
                            f"no report within {wait}s, see {m.log.name} and {m.qemu_log_path}")
-        if booted and typed:
-            answer_on_tty1(m, self.results, s)
-        if booted and during:
+        # A start whose questions went unanswered waits for its answers
+        # for good: that machine, like one that never reported, is not
+        # waited for any longer.
+        answered = not (booted and typed) or answer_on_tty1(m, self.results, s, self.arch)
+        if booted and answered and during:
             during(m)
-        # A machine that never reported is not waited for any longer.
-        ended = booted and m.expect_fact("agent-end", RUN_LIMIT)
+        ended = booted and answered and m.expect_fact("agent-end", RUN_LIMIT)
         self.results.check(s, "the agent reports to its end and powers off", ended, f"see {m.report_path}")
-        self.timings.append((s, m.finish(180 if booted else 0)))
+        self.timings.append((s, m.finish(180 if booted and answered else 0)))
         shown = screens(m)
         self.screens[log_name] = shown
         self.last_screens = shown

@@ -20,13 +20,17 @@ import plays
 
 DAC = "usb-audio,id=dac,bus=xhci.0,audiodev=snd0"
 LATE_DAC_SECONDS = 60   # from the start's end to the DAC's arrival
-RESTART_BOUND = 5.0     # a killed player's successor holds the DAC within it
+RESTART_BOUND = 5.0     # a killed player's successor is born within it
 # The same on the arm64 machines: a Cortex-A53 under TCG took 3.1 to 5.6 s
 # under systemd on a loaded host (load 17 on 15 cores), and 6.0 s under
 # BusyBox on a quiet two-core host (four emulated CPUs on two cores), most
 # of it the player's own start (its 140 libraries linked under emulation)
 # after init's pause; the supervision's own part is said beside it.
 EMULATED_RESTART_BOUND = 10.0
+# A successor holds the DAC RUNNING within it, on both machines: its own
+# start is the emulated machine's work (0.4 s on a quiet host, 1.8 s with
+# the host loaded some twice over), not the supervision's.
+RUNNING_BOUND = 10.0
 DAC_BOUND = 10.0        # a player holds an arriving DAC within it
 # The crash loop's CPU time (init's own, its children's, the supervisor's)
 # is at most a quarter of one CPU over its seconds (the first starts come
@@ -73,9 +77,15 @@ def supervision_play(folder):
     return plays.Play(folder, "supervised", seconds=SUPERVISION_TRACK_SECONDS, restart=True)
 
 
-def check_restart(r, s, label, words, bound):
-    """One "restart" or "late-dac" report: a new player, soon enough, tuned."""
+def check_restart(r, s, label, words, bound, born_bound=None):
+    """One "restart" or "late-dac" report: a new player, soon enough, tuned.
+    With `born_bound`, a "restart" report (its last word the new player's
+    own start) is also held to it from the end to the new player's birth."""
     ok = len(words) >= 5 and words[2] != "none"
+    if born_bound is not None:
+        born = float(words[3]) - float(words[5]) if ok and len(words) == 6 else None
+        r.check(s, f"{label}: a new player is started within {born_bound:g} s",
+                born is not None and born <= born_bound, f"{words}")
     r.check(s, f"{label}: a new player holds the DAC RUNNING within {bound:g} s",
             ok and float(words[3]) <= bound, f"{words}")
     r.check(s, f"{label}: every thread of it on CPU 3, real-time, as its account",
@@ -132,7 +142,7 @@ def check_supervision(r, s, pairs, restart_bound=RESTART_BOUND):
     r.check(s, "ten kill -9, a SIGSEGV and a SIGTERM reported", [w[0] for w in restarts] == labels,
             f"{[w[0] for w in restarts]}")
     for words in restarts:
-        check_restart(r, s, words[0], words, restart_bound)
+        check_restart(r, s, words[0], words, RUNNING_BOUND, restart_bound)
     timed = [w for w in restarts if len(w) == 6 and w[2] != "none"]
     if timed:
         print(f"NOTE {s}: seconds from the end to a new player holding the DAC (of them its own start): "
