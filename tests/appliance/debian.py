@@ -197,12 +197,6 @@ def key_repeats(m):
 def answer_on_tty1(m, results, s, arch):
     """The first start's questions, answered at tty1's keyboard; returns
     whether every question was seen and answered."""
-    repeats = key_repeats(m)
-    if arch == "arm64":
-        # The USB keyboard's repeat is the input core's, which the harness
-        # turns off; the PC's keyboard repeats by itself, and qemu's never.
-        results.check(s, "the harness's USB keyboard types each key once (no key repeat)",
-                      bool(repeats) and all(period == 0 for _, period in repeats), f"{repeats}")
     at = -1
     for prompt, answer in NETWORK_ANSWERS:
         at, _ = wait_screen(m, [prompt], at, PROMPT_TIMEOUT)
@@ -221,6 +215,13 @@ def answer_on_tty1(m, results, s, arch):
         if not results.check(s, f"tty1 asks '{prompt[:40]}'", at is not None, f"tty1 shows:\n{last_screen(m)}"):
             return False
         type_keys(m, "")
+    if arch == "arm64":
+        # The USB keyboard's repeat is the input core's, which the harness
+        # turns off (the agent reported it at its start); the PC's keyboard
+        # repeats by itself, and qemu's never.
+        repeats = key_repeats(m)
+        results.check(s, "the harness's USB keyboard types each key once (no key repeat)",
+                      bool(repeats) and all(period == 0 for _, period in repeats), f"{repeats}")
     return True
 
 
