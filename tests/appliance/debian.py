@@ -194,7 +194,7 @@ def key_repeats(m):
     return found
 
 
-def answer_on_tty1(m, results, s, arch):
+def answer_on_tty1(m, results, s):
     """The first start's questions, answered at tty1's keyboard; returns
     whether every question was seen and answered."""
     at = -1
@@ -215,13 +215,6 @@ def answer_on_tty1(m, results, s, arch):
         if not results.check(s, f"tty1 asks '{prompt[:40]}'", at is not None, f"tty1 shows:\n{last_screen(m)}"):
             return False
         type_keys(m, "")
-    if arch == "arm64":
-        # The USB keyboard's repeat is the input core's, which the harness
-        # turns off (the agent reported it at its start); the PC's keyboard
-        # repeats by itself, and qemu's never.
-        repeats = key_repeats(m)
-        results.check(s, "the harness's USB keyboard types each key once (no key repeat)",
-                      bool(repeats) and all(period == 0 for _, period in repeats), f"{repeats}")
     return True
 
 
@@ -293,11 +286,18 @@ class Tier:
         # A start whose questions went unanswered waits for its answers
         # for good: that machine, like one that never reported, is not
         # waited for any longer.
-        answered = not (booted and typed) or answer_on_tty1(m, self.results, s, self.arch)
+        answered = not (booted and typed) or answer_on_tty1(m, self.results, s)
         if booted and answered and during:
             during(m)
         ended = booted and answered and m.expect_fact("agent-end", RUN_LIMIT)
         self.results.check(s, "the agent reports to its end and powers off", ended, f"see {m.report_path}")
+        if ended and typed and self.arch == "arm64":
+            # The USB keyboard's repeat is the input core's, which the
+            # harness turns off; the PC's keyboard repeats by itself, and
+            # qemu's never does.
+            repeats = key_repeats(m)
+            self.results.check(s, "the harness's USB keyboard types each key once (no key repeat)",
+                               bool(repeats) and all(period == 0 for _, period in repeats), f"{repeats}")
         self.timings.append((s, m.finish(180 if booted and answered else 0)))
         shown = screens(m)
         self.screens[log_name] = shown
