@@ -56,7 +56,14 @@ five boots run:
 
 and beside them the network managers' boots of debian_net.py, each on a
 disk of its own. TONEWELL_DEBIAN_BOOTS, when set, names the lanes to run
-("owner", "first-starts", "net"); all run when it is unset.
+("owner", "first-starts", "net"); all run when it is unset, on a machine
+of eight cores or more. On fewer, where every boot is emulated two at a
+time and the whole run would outlast its hour, it runs the owner's five
+boots and each manager's first start but NetworkManager's: the first
+starts without an owner (the arm64 tier runs the headless and the refused
+one, the arm64 BusyBox tier the silent one), the managers' later boots and
+their return to DHCP, and NetworkManager's road (the arm64 tier's) are left
+out, which the tier says.
 
 An arm64 machine (IMAGE_DIR/arch: the Raspberry Pi owner's, NetworkManager
 managing eth0, no real-time kernel) is booted three times: the first start
@@ -121,6 +128,8 @@ SILENT_SLACK = 120
 # dearer than its two minutes: its first four starts (the pauses 1, 4 and
 # 16 s).
 SHORT_CRASH_LOOP_SECONDS = 25
+# Below this many cores the x86 tier boots its shorter set (main()).
+SMALL_MACHINE_CORES = 8
 
 # qemu's key names for what an owner types here.
 KEY_NAMES = {".": "dot", "-": "minus", " ": "spc", ":": "shift-semicolon", "/": "slash"}
@@ -708,7 +717,15 @@ def main():
     # The five boots of the one disk, the first starts on fresh copies of
     # it, and the network managers' own disks; side by side where the host
     # has the cores. TONEWELL_DEBIAN_BOOTS, when set, names the lanes to run.
-    wanted = os.environ.get("TONEWELL_DEBIAN_BOOTS", "owner first-starts net").split()
+    small = len(os.sched_getaffinity(0)) < SMALL_MACHINE_CORES
+    given = os.environ.get("TONEWELL_DEBIAN_BOOTS")
+    wanted = (given or "owner first-starts net").split()
+    if small and not given and tier.arch != "arm64":
+        wanted = ["owner", "net"]
+        print(f"NOTE systemd tier: {len(os.sched_getaffinity(0))} cores, fewer than {SMALL_MACHINE_CORES}: "
+              "the first starts without an owner, the managers' later boots and return to DHCP and "
+              "NetworkManager's road are left out (TONEWELL_DEBIAN_BOOTS='owner first-starts net' runs them)",
+              flush=True)
 
     def five_boots():
         run(tier)
@@ -738,7 +755,7 @@ def main():
     jobs = [job for lane, job in (("owner", ("systemd tier", five_boots)),
                                   ("first-starts", ("systemd first starts", first_starts))) if lane in wanted]
     if "net" in wanted:
-        jobs += chains(lambda folder: Tier(image, folder, tier.results), work)
+        jobs += chains(lambda folder: Tier(image, folder, tier.results), work, small and not given)
     timings = run_jobs(jobs, tier.results)
     return report_end(timings, "all boots", began, f"logs in {work}", tier.results)
 

@@ -122,8 +122,9 @@ def check_hang(tier, s, pairs):
             repr(facts.get("player-unit-active")))
 
 
-def road_boots(tier, road, name):
-    """The three boots of one manager's disk; stops at the first that failed."""
+def road_boots(tier, road, name, first_only=False):
+    """The three boots of one manager's disk (with `first_only`, the first
+    alone); stops at the first that failed."""
     r = tier.results
     chosen = ("--append", f"tier.net={road}")
 
@@ -146,6 +147,8 @@ def road_boots(tier, road, name):
         ok &= check_network(tier, s, restarted, STATIC_ADDRESS)
     if not ok:
         print(f"NOTE {name}: stopped after the first boot's failure", flush=True)
+        return
+    if first_only:
         return
 
     s = f"{name} after a reboot"
@@ -215,12 +218,13 @@ def on_own_disk(make_tier, folder, boots):
     return job
 
 
-def chains(make_tier, work):
+def chains(make_tier, work, small=False):
     """(name, job) for each road and the refusal boot; make_tier(folder)
-    gives a tier with its own disk in that folder."""
+    gives a tier with its own disk in that folder. With `small`, each road's
+    first start alone, and no NetworkManager road (the arm64 tier's)."""
     jobs = [(name, on_own_disk(make_tier, os.path.join(work, f"net-{road}"),
-                               lambda tier, road=road, name=name: road_boots(tier, road, name)))
-            for road, name, _ in ROADS]
+                               lambda tier, road=road, name=name: road_boots(tier, road, name, small)))
+            for road, name, _ in ROADS if not (small and road == "nm")]
     jobs.append(("card not eth0", on_own_disk(make_tier, os.path.join(work, "net-card-name"), refusal_boot)))
     return jobs
 
