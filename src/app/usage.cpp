@@ -29,9 +29,11 @@ std::string usageText() {
          "  - it asks for the network settings at the first start (and stores them in\n"
          "    " +
          kNetworkSettingsPath +
-         "); unless they say DHCP, it stops the DHCP\n"
-         "    client udhcpc, gives eth0 a static address and default route and\n"
-         "    rewrites /etc/resolv.conf;\n"
+         "); unless they say DHCP, it gives eth0 a\n"
+         "    static address and default route: handed to NetworkManager,\n"
+         "    systemd-networkd, dhcpcd or ifupdown where one of them manages eth0,\n"
+         "    else set by itself, stopping the DHCP client udhcpc and rewriting\n"
+         "    /etc/resolv.conf (eth0 under another program is left as it is);\n"
          "  - it asks for the player settings at the first start (and stores them in\n"
          "    " +
          kPlayerSettingsPath +
