@@ -62,6 +62,7 @@ PROGRESS = {
     '"Welcome to Tonewell!"': 'the greeting',
     '"Loading audio devices ..."': 'the greeting',
     '"Squeezelite started!"': 'the start\'s last line when all went well',
+    '"Nothing was changed."': 'the last line of --check-answers\' report, which OPTIONS describes',
 }
 
 # The dialogues' questions and --check's report.
@@ -71,7 +72,7 @@ LEFT_OUT_LINES = {'lastStartLine', 'inUseLine', 'menuLine', 'kSelectDevice'}
 LITERAL = re.compile(r'"((?:[^"\\\n]|\\.)*)"')
 CONSTANT = re.compile(r'\b(k\w*)\s*(?:\[\])?\s*=\s*((?:\s*"(?:[^"\\\n]|\\.)*")+)\s*;')
 BUILDER = re.compile(r'^std::string (\w+Line)\(.*?^\}', re.M | re.S)
-STREAMED = re.compile(r'std::c(?:out|err)\s*<<\s*((?:"(?:[^"\\\n]|\\.)*"\s*)+)')
+STREAMED = re.compile(r'std::c(?:out|err)\s*<<((?:[^;"]|"(?:[^"\\\n]|\\.)*")*);')
 # Words with a blank between them: a text, not a key, a path or a number.
 SENTENCE = re.compile(r'[A-Za-z]{2,} [A-Za-z]{2,}')
 OPTION = re.compile(r'(?<![\w/-])(--?[A-Za-z][\w-]*)')
@@ -178,9 +179,9 @@ def diagnostic_lines(src):
             if parts:
                 found.append((m.group(1), f'{path}: {m.group(1)}()', parts))
         for m in STREAMED.finditer(text):
-            literal = unquoted(LITERAL.findall(m.group(1)))
-            if re.search(r'[A-Za-z]{2}', literal):
-                found.append((f'"{literal}"', f'{path}: "{literal}"', [literal]))
+            for literal in (unquoted([s]) for s in LITERAL.findall(m.group(1))):
+                if re.search(r'[A-Za-z]{2}', literal):
+                    found.append((f'"{literal}"', f'{path}: "{literal}"', [literal]))
     return found
 
 
