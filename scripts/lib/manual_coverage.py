@@ -12,7 +12,9 @@ sources they are:
   - the line constants, `kSomethingLine = "..."` (a leading `#` marks a
     debug line);
   - the texts that the console lines of the network stage are joined from,
-    `kSomethingText = "..."`;
+    `kSomethingText = "..."`, and every other string constant that holds
+    words with a blank between them (the boot file's and --configure's
+    lines, the reasons a line gives);
   - the texts the console line builders join, `std::string somethingLine(...)`
     (each of their literals that holds a word);
   - a literal written straight to std::cout or std::cerr.
