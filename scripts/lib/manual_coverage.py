@@ -16,7 +16,8 @@ sources they are:
     words with a blank between them (the boot file's and --configure's
     lines, the reasons a line gives);
   - the texts the console line builders join, `std::string somethingLine(...)`
-    (each of their literals that holds a word);
+    and those of CONSOLE_TEXTS below (each of their literals that holds a
+    word);
   - a literal written straight to std::cout or std::cerr.
 A line with variable parts is found by its fixed parts (a text joined after
 another part without the `; ` or `: ` that joins it). Left out: the dialogues'
@@ -33,7 +34,8 @@ import sys
 
 # Lines that say a step is under way or done, which an owner has nothing to
 # look up for: the debug log's progress lines and the greeting; and lines
-# that are not printed at all.
+# that are not printed at all. Keyed by the constant's or the builder's name,
+# or by "builder: text" for one text of a builder.
 PROGRESS = {
     'kBuildCommandLine': 'the player\'s command line as built',
     'kSchedulerBelowOutputPart': 'a part of the policy\'s progress line',
@@ -65,6 +67,8 @@ PROGRESS = {
     '"Loading audio devices ..."': 'the greeting',
     '"Squeezelite started!"': 'the start\'s last line when all went well',
     '"Nothing was changed."': 'the last line of --check-answers\' report, which OPTIONS describes',
+    'findingText: eth0 is managed by nobody': 'the address script\'s road, which prints no finding',
+    'findingText: eth0 is managed by udhcpc': 'the address script\'s road, which prints no finding',
 }
 
 # The dialogues' questions and --check's report.
@@ -73,7 +77,11 @@ LEFT_OUT_LINES = {'lastStartLine', 'inUseLine', 'menuLine', 'kSelectDevice'}
 
 LITERAL = re.compile(r'"((?:[^"\\\n]|\\.)*)"')
 CONSTANT = re.compile(r'\b(k\w*)\s*(?:\[\])?\s*=\s*((?:\s*"(?:[^"\\\n]|\\.)*")+)\s*;')
-BUILDER = re.compile(r'^std::string (\w+Line)\(.*?^\}', re.M | re.S)
+# The builders of console lines: every `somethingLine` function, and those
+# named for the text they word.
+CONSOLE_TEXTS = ('debugPathRefusedText', 'findingText', 'leftoverText', 'lineNotUsedText',
+                 'refusedAddressText', 'stepText')
+BUILDER = re.compile(r'^std::string (\w+Line|' + '|'.join(CONSOLE_TEXTS) + r')\(.*?^\}', re.M | re.S)
 STREAMED = re.compile(r'std::c(?:out|err)\s*<<((?:[^;"]|"(?:[^"\\\n]|\\.)*")*);')
 # Words with a blank between them: a text, not a key, a path or a number.
 SENTENCE = re.compile(r'[A-Za-z]{2,} [A-Za-z]{2,}')
@@ -207,6 +215,8 @@ def main():
             continue
         checked += 1
         for part in parts:
+            if f'{name}: {fixed_part(part)}' in PROGRESS:
+                continue
             if fixed_part(part) and fixed_part(part) not in diagnostics:
                 faults.append(f'{where}: "{fixed_part(part)}" is not in DIAGNOSTICS in tonewell(8)')
 
