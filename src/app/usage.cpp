@@ -71,8 +71,9 @@ std::string usageText() {
          "A start on a running appliance (the player account's squeezelite already\n"
          "running), or while another start runs, changes nothing. Exit status of a\n"
          "start: 0 after a full run, 1 when no player could be found or pinned to\n"
-         "CPU 3, or a player or a start already ran; 2 for a command line that is not\n"
-         "understood, which starts nothing. See tonewell(8).\n";
+         "CPU 3 or its account cannot be used, or a player or a start already ran;\n"
+         "2 for a command line that is not understood, which starts nothing.\n"
+         "See tonewell(8).\n";
 }
 
 std::string versionText() {
