@@ -29,9 +29,11 @@ std::string usageText() {
          "  - it asks for the network settings at the first start (and stores them in\n"
          "    " +
          kNetworkSettingsPath +
-         "); unless they say DHCP, it stops the DHCP\n"
-         "    client udhcpc, gives eth0 a static address and default route and\n"
-         "    rewrites /etc/resolv.conf;\n"
+         "); unless they say DHCP, it gives eth0 a\n"
+         "    static address and default route: handed to NetworkManager,\n"
+         "    systemd-networkd, dhcpcd or ifupdown where one of them manages eth0,\n"
+         "    else set by itself, stopping the DHCP client udhcpc and rewriting\n"
+         "    /etc/resolv.conf (eth0 under another program is left as it is);\n"
          "  - it asks for the player settings at the first start (and stores them in\n"
          "    " +
          kPlayerSettingsPath +
@@ -69,8 +71,9 @@ std::string usageText() {
          "A start on a running appliance (the player account's squeezelite already\n"
          "running), or while another start runs, changes nothing. Exit status of a\n"
          "start: 0 after a full run, 1 when no player could be found or pinned to\n"
-         "CPU 3, or a player or a start already ran; 2 for a command line that is not\n"
-         "understood, which starts nothing. See tonewell(8).\n";
+         "CPU 3 or its account cannot be used, or a player or a start already ran;\n"
+         "2 for a command line that is not understood, which starts nothing.\n"
+         "See tonewell(8).\n";
 }
 
 std::string versionText() {

@@ -261,3 +261,20 @@ TEST(BootAnswersTest, CheckAnswersSaysWhatAFirstStartWouldStoreAndTouchesNothing
     EXPECT_FALSE(box.exists("stub/squeezelite.args"));
   }
 }
+
+// A path with nothing there is named, and nothing is made in its place.
+TEST(BootAnswersTest, CheckAnswersOfAMissingFileSaysSoAndTouchesNothing) {
+  Sandbox box;
+  box.setListing(readFixture("player-listing-dummy-card.txt"));
+  box.write("boot/firmware/.keep", "");
+  const RunResult result = box.run({.args = {"--check-answers", "/boot/firmware/tonewell.txt"},
+                                    .writableBinds = {{(box.dir() / "boot").string(), "/boot"}}});
+  ASSERT_FALSE(result.timedOut);
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.out, "/boot/firmware/tonewell.txt: no such file\n");
+  EXPECT_FALSE(box.exists("boot/firmware/tonewell.txt"));
+  EXPECT_FALSE(box.exists("boot/firmware/tonewell.txt.error"));
+  EXPECT_FALSE(box.exists("config/network.conf"));
+  EXPECT_FALSE(box.exists("config/tone.conf"));
+  EXPECT_FALSE(box.exists("stub/squeezelite.args"));
+}
