@@ -125,7 +125,7 @@ TEST_F(SteeringTreeTest, ATreeIsSteeredAndItsEffectiveAffinityRead) {
   for (const char* irq : {"132", "137"})
     std::ofstream(dir_ / "proc/irq" / irq / "effective_affinity_list") << "\n";
   const DebugLog log{(dir_ / "debug.log").string(), true};
-  setIrqUsbAffinity(log, dir_.string());
+  setIrqUsbAffinity(log, Machine{dir_.string()});
   EXPECT_EQ(readFile(dir_ / "debug.log"),
             "#setIrqUsbAffinity# init\n"
             "#setIrqUsbAffinity# debug irqusb-->200\n"

@@ -113,7 +113,7 @@ TEST_F(IrqThreadTreeTest, TheCapturedMachinesThreadsAreFoundAndTheRuleApplied) {
   process(4001, "irq/30-i915", kKernelThreadFlag | kNoSetAffinityFlag, 50, SCHED_FIFO, "1");
   fs::create_directories(dir_ / "proc/self");
 
-  const std::vector<IrqThread> threads = readIrqThreads(dir_.string());
+  const std::vector<IrqThread> threads = readIrqThreads(Machine{dir_.string()});
   std::vector<std::string> usb;
   for (const IrqThread& thread : threadsServing(threads, {"16", "23", "26"}))
     usb.push_back(std::to_string(thread.pid) + " " + thread.name + " " +
