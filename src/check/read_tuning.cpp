@@ -56,9 +56,9 @@ std::optional<std::vector<int>> kernelThreadCpus(pid_t thread) {
 }
 
 TuningState readMachineTuning(const Machine& machine, const AccountLookup& lookup,
-                              std::optional<pid_t> player, const ThreadCpus& cpusOf) {
+                              std::optional<pid_t> player, const ThreadCpus& cpusOf, int windowMs) {
   TuningState state;
-  state.usbInterrupts = readUsbInterrupts(machine, kDeliveryWindowMs, state.interruptsReadable);
+  state.usbInterrupts = readUsbInterrupts(machine, windowMs, state.interruptsReadable);
   readUsbIrqThreads(machine, state);
   state.account = lookup.account;
   state.accountUnusable = lookup.unusable;
@@ -83,5 +83,5 @@ TuningState readTuningState() {
   // A start does not start a player of an account it cannot use.
   const std::optional<pid_t> player =
       lookup.unusable.empty() ? findPlayer(lookup.account) : std::nullopt;
-  return readMachineTuning(thisMachine(), lookup, player, kernelThreadCpus);
+  return readMachineTuning(thisMachine(), lookup, player, kernelThreadCpus, kDeliveryWindowMs);
 }

@@ -21,12 +21,14 @@ std::optional<std::vector<int>> kernelThreadCpus(pid_t thread);
 // threads, the threads of `player` (the player account `lookup`'s running
 // player; nothing when none runs) under /proc/N/task, their CPUs through
 // `cpusOf`, and whether the settings files and the supervision's record
-// exist. It only reads; what it cannot read stays unknown.
+// exist. The USB lines' counts are read twice, `windowMs` apart. It only
+// reads; what it cannot read stays unknown.
 TuningState readMachineTuning(const Machine& machine, const AccountLookup& lookup,
-                              std::optional<pid_t> player, const ThreadCpus& cpusOf);
+                              std::optional<pid_t> player, const ThreadCpus& cpusOf, int windowMs);
 
 // readMachineTuning of this machine, for the player account as the C library
 // gives it and its player as the start finds it, with the start's own
 // read-only pgrep command (none when the account cannot be used, as a start
-// starts none then), the threads' CPUs the kernel's.
+// starts none then), the threads' CPUs the kernel's, the counts
+// kDeliveryWindowMs apart.
 TuningState readTuningState();
