@@ -10,21 +10,12 @@
 
 #include "captures.h"
 #include "common/task_stat.h"
+#include "machine_tree.h"
 #include "temp_dir.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-// A stat line of process `pid` named `name`, with the task flags, real-time
-// priority and policy given.
-std::string statLine(int pid, const std::string& name, unsigned long long flags, int priority,
-                     int policy) {
-  std::string line = std::to_string(pid) + " (" + name + ") S 2 0 0 0 -1 " + std::to_string(flags);
-  for (int field = 10; field <= 39; ++field)
-    line += " 0";
-  return line + " " + std::to_string(priority) + " " + std::to_string(policy) + " 0 0 0\n";
-}
 
 class IrqThreadTreeTest : public TempDirTest {
  protected:
@@ -32,7 +23,7 @@ class IrqThreadTreeTest : public TempDirTest {
                const std::string& cpus) {
     const fs::path folder = dir_ / "proc" / std::to_string(pid);
     fs::create_directories(folder);
-    std::ofstream(folder / "stat") << statLine(pid, name, flags, priority, policy);
+    std::ofstream(folder / "stat") << taskStatLine(pid, name, flags, priority, policy);
     std::ofstream(folder / "status")
         << "Name:\t" << name << "\nCpus_allowed_list:\t" << cpus << "\n";
   }
