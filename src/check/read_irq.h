@@ -14,10 +14,10 @@ inline constexpr int kDeliveryWindowMs = 1000;
 
 // The USB host-controller interrupts of `machine`: each line's mask,
 // effective affinity and counts from a first reading of /proc/interrupts,
-// and how its counts grew by a second reading
-// `windowMs` later (no second reading, and no wait, without a USB line), with
-// the USB sound cards each serves. `readable` tells whether /proc/interrupts
-// could be read. Only reads.
+// and how its counts grew by a second reading `windowMs` later (no second
+// reading, and no wait, without a USB line), with the USB sound cards each
+// serves. `readable` tells whether /proc/interrupts could be read. Only
+// reads.
 std::vector<UsbInterrupt> readUsbInterrupts(const Machine& machine, int windowMs, bool& readable);
 
 // The growth of each count from `before` to `after`, CPU by CPU; a count that

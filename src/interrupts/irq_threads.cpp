@@ -128,8 +128,8 @@ UsbThreadRaise usbThreadRaise(int playerPriority, const Machine& machine) {
                             playerPriority)};
 }
 
-void raiseUsbIrqThreads(const DebugLog& log, int playerPriority, const Machine& machine) {
-  const UsbThreadRaise raise = usbThreadRaise(playerPriority, machine);
+void raiseUsbIrqThreads(const DebugLog& log, int playerPriority) {
+  const UsbThreadRaise raise = usbThreadRaise(playerPriority, thisMachine());
   const int priority = raise.priority;
   for (const IrqThread& thread : raise.threads) {
     cpu_set_t usbCpu;

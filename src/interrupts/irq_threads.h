@@ -78,10 +78,10 @@ struct UsbThreadRaise {
 };
 UsbThreadRaise usbThreadRaise(int playerPriority, const Machine& machine = thisMachine());
 
-// Pins each thread of usbThreadRaise to the USB interrupt CPU, where the
-// kernel lets it, and raises it to its priority under SCHED_FIFO; every other
-// interrupt thread stays as it was. The kernel's calls name the threads by
-// their ids, so only this machine's own threads are ever changed. Reports
-// nothing to its caller; logs each thread to `log`.
-void raiseUsbIrqThreads(const DebugLog& log, int playerPriority,
-                        const Machine& machine = thisMachine());
+// Pins each thread of this machine's usbThreadRaise to the USB interrupt
+// CPU, where the kernel lets it, and raises it to its priority under
+// SCHED_FIFO; every other interrupt thread stays as it was. Only this
+// machine: the kernel's calls name threads by ids, and the ids of a tree of
+// a test's own would name this machine's processes. Reports nothing to its
+// caller; logs each thread to `log`.
+void raiseUsbIrqThreads(const DebugLog& log, int playerPriority);
