@@ -12,8 +12,8 @@
 
 namespace {
 
-std::vector<UsbInterruptLine> readLines(const std::string& root, bool& readable) {
-  const std::optional<std::string> table = readText(interruptsPath(root));
+std::vector<UsbInterruptLine> readLines(const Machine& machine, bool& readable) {
+  const std::optional<std::string> table = readText(interruptsPath(machine));
   readable = table.has_value();
   std::istringstream lines(table.value_or(""));
   return parseUsbInterruptLines(lines);
@@ -31,15 +31,15 @@ std::vector<unsigned long long> countGrowth(const std::vector<unsigned long long
   return growth;
 }
 
-std::vector<UsbInterrupt> readUsbInterrupts(const std::string& root, int windowMs, bool& readable) {
+std::vector<UsbInterrupt> readUsbInterrupts(const Machine& machine, int windowMs, bool& readable) {
   std::vector<UsbInterrupt> found;
-  for (const UsbInterruptLine& line : readLines(root, readable)) {
+  for (const UsbInterruptLine& line : readLines(machine, readable)) {
     UsbInterrupt interrupt;
     interrupt.number = line.number;
     interrupt.device = line.device;
-    interrupt.mask = firstLineOf(affinityPath(line.number, root));
+    interrupt.mask = firstLineOf(affinityPath(line.number, machine));
     interrupt.cpus = parseCpuMask(interrupt.mask);
-    const std::string effective = effectiveAffinityPath(line.number, root);
+    const std::string effective = effectiveAffinityPath(line.number, machine);
     if (fileExists(effective))
       interrupt.effective = parseCpuList(firstLineOf(effective));
     interrupt.boardMayKeep = boardMayKeep(line.source);
@@ -49,20 +49,20 @@ std::vector<UsbInterrupt> readUsbInterrupts(const std::string& root, int windowM
   if (!found.empty()) {
     std::this_thread::sleep_for(std::chrono::milliseconds(windowMs));
     bool again = false;
-    for (const UsbInterruptLine& line : readLines(root, again))
+    for (const UsbInterruptLine& line : readLines(machine, again))
       for (UsbInterrupt& interrupt : found)
         if (interrupt.number == line.number)
           interrupt.growth = countGrowth(interrupt.counts, line.counts);
   }
-  markDacLines(found, readUsbSoundCards(root + "/proc/asound", root + "/sys"));
+  markDacLines(found, readUsbSoundCards(machine));
   return found;
 }
 
-void readUsbIrqThreads(const std::string& root, TuningState& state) {
+void readUsbIrqThreads(const Machine& machine, TuningState& state) {
   std::vector<std::string> irqs;
   for (const UsbInterrupt& interrupt : state.usbInterrupts)
     irqs.push_back(interrupt.number);
-  const std::vector<IrqThread> threads = readIrqThreads(root);
+  const std::vector<IrqThread> threads = readIrqThreads(machine);
   state.usbIrqThreads = threadsServing(threads, irqs);
   state.otherIrqThreadPriority = highestPriorityOnUsbCpu(threadsServing(threads, irqs, false));
 }

@@ -17,7 +17,33 @@
 
 namespace {
 
-std::optional<std::vector<int>> threadCpus(pid_t thread) {
+// The ids of the threads of `pid` on `machine`, the main thread first, then
+// the others in the order of their ids.
+std::vector<pid_t> threadIds(const Machine& machine, pid_t pid) {
+  std::vector<pid_t> ids = listThreads(pid, machine);
+  std::sort(ids.begin(), ids.end(),
+            [pid](pid_t a, pid_t b) { return (a == pid) != (b == pid) ? a == pid : a < b; });
+  return ids;
+}
+
+std::vector<PlayerThread> readThreads(const Machine& machine, pid_t pid, const ThreadCpus& cpusOf) {
+  std::vector<PlayerThread> threads;
+  for (pid_t id : threadIds(machine, pid)) {
+    const std::string task =
+        onMachine(machine, "/proc/" + std::to_string(pid) + "/task/" + std::to_string(id));
+    const std::optional<TaskStat> stat = parseTaskStat(firstLineOf(task + "/stat"));
+    if (stat)  // a thread that ended meanwhile is no longer the player's
+      threads.push_back({id, stat->name, cpusOf(id), stat->policy, stat->priority,
+                         parseStatusUsers(readText(task + "/status").value_or("")),
+                         parseTotalWait(firstLineOf(task + "/schedstat")),
+                         parseLongestWait(readText(task + "/sched").value_or(""))});
+  }
+  return threads;
+}
+
+}  // namespace
+
+std::optional<std::vector<int>> kernelThreadCpus(pid_t thread) {
   cpu_set_t set;
   CPU_ZERO(&set);
   if (sched_getaffinity(thread, sizeof set, &set) != 0)
@@ -29,46 +55,33 @@ std::optional<std::vector<int>> threadCpus(pid_t thread) {
   return cpus;
 }
 
-// The main thread first, then the others in the order of their ids.
-std::vector<PlayerThread> readThreads(pid_t pid) {
-  std::vector<pid_t> ids = listThreads(pid);
-  std::sort(ids.begin(), ids.end(),
-            [pid](pid_t a, pid_t b) { return (a == pid) != (b == pid) ? a == pid : a < b; });
-  std::vector<PlayerThread> threads;
-  for (pid_t id : ids) {
-    const std::string task = "/proc/" + std::to_string(pid) + "/task/" + std::to_string(id);
-    const std::optional<TaskStat> stat = parseTaskStat(firstLineOf(task + "/stat"));
-    if (stat)  // a thread that ended meanwhile is no longer the player's
-      threads.push_back({id, stat->name, threadCpus(id), stat->policy, stat->priority,
-                         parseStatusUsers(readText(task + "/status").value_or("")),
-                         parseTotalWait(firstLineOf(task + "/schedstat")),
-                         parseLongestWait(readText(task + "/sched").value_or(""))});
-  }
-  return threads;
-}
-
-}  // namespace
-
-TuningState readTuningState() {
+TuningState readMachineTuning(const Machine& machine, const AccountLookup& lookup,
+                              std::optional<pid_t> player, const ThreadCpus& cpusOf, int windowMs) {
   TuningState state;
-  state.usbInterrupts = readUsbInterrupts("", kDeliveryWindowMs, state.interruptsReadable);
-  readUsbIrqThreads("", state);
-  const AccountLookup& lookup = playerAccountLookup();
+  state.usbInterrupts = readUsbInterrupts(machine, windowMs, state.interruptsReadable);
+  readUsbIrqThreads(machine, state);
   state.account = lookup.account;
   state.accountUnusable = lookup.unusable;
   if (!isRoot(state.account))
     state.accountPrivilegedGroups = privilegedGroups(state.account);
-  // A start does not start a player of an account it cannot use.
-  if (lookup.unusable.empty())
-    state.player = findPlayer(state.account);  // as the start finds it
+  state.player = player;
   if (state.player)
-    state.playerThreads = readThreads(*state.player);
+    state.playerThreads = readThreads(machine, *state.player, cpusOf);
   for (const char* path : {kNetworkSettingsPath, kPlayerSettingsPath}) {
-    const std::string read = settingsFileToRead(path);  // as the start reads it
-    state.settingsFiles.push_back({read, fileExists(read)});
+    const std::string read = settingsFileToRead(path, machine);  // as the start reads it
+    state.settingsFiles.push_back({read, fileExists(onMachine(machine, read))});
   }
-  if (fileExists(kPlayerRecordPath))
-    state.supervision = readPlayerRecord();
+  const std::string record = onMachine(machine, kPlayerRecordPath);
+  if (fileExists(record))
+    state.supervision = readPlayerRecord(record);
   state.now = bootSeconds();
   return state;
+}
+
+TuningState readTuningState() {
+  const AccountLookup& lookup = playerAccountLookup();
+  // A start does not start a player of an account it cannot use.
+  const std::optional<pid_t> player =
+      lookup.unusable.empty() ? findPlayer(lookup.account) : std::nullopt;
+  return readMachineTuning(thisMachine(), lookup, player, kernelThreadCpus, kDeliveryWindowMs);
 }

@@ -32,7 +32,9 @@ std::vector<std::string> controllerIrqs(const fs::path& controller) {
 
 }  // namespace
 
-std::vector<UsbSoundCard> readUsbSoundCards(const std::string& asound, const std::string& sys) {
+std::vector<UsbSoundCard> readUsbSoundCards(const Machine& machine) {
+  const std::string asound = onMachine(machine, "/proc/asound");
+  const std::string sys = onMachine(machine, "/sys");
   std::vector<UsbSoundCard> cards;
   // The kernel numbers sound cards from 0 to 31.
   for (int number = 0; number < 32; ++number) {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "check/tuning_state.h"
+#include "common/machine.h"
 
 // The USB sound cards and the host controllers that serve them, found as the
 // kernel shows them: a card's usbbus file under /proc/asound gives its USB bus
@@ -18,10 +19,10 @@ struct UsbSoundCard {
   std::vector<std::string> controllerIrqs;  // as /proc/interrupts numbers them
 };
 
-// Every USB sound card under `asound` (normally /proc/asound), with the
-// interrupts its controller has under `sys` (normally /sys). A card whose
-// controller cannot be found keeps an empty list. Only reads.
-std::vector<UsbSoundCard> readUsbSoundCards(const std::string& asound, const std::string& sys);
+// Every USB sound card of `machine` (under /proc/asound), with the
+// interrupts its controller has in sysfs (/sys). A card whose controller
+// cannot be found keeps an empty list. Only reads.
+std::vector<UsbSoundCard> readUsbSoundCards(const Machine& machine);
 
 // True when `device` (a line's handler names) names the host controller of
 // USB bus `bus`: the kernel names a controller's own handler

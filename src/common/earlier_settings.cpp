@@ -15,10 +15,10 @@ std::optional<std::string> earlierSettingsPath(const std::string& path, const st
   return earlierFolder + "/" + name;
 }
 
-std::string settingsFileToRead(const std::string& path) {
+std::string settingsFileToRead(const std::string& path, const Machine& machine) {
   const std::optional<std::string> earlier =
       earlierSettingsPath(path, kSettingsFolder, kApplianceSettingsFolder);
-  if (earlier && !fileExists(path) && fileExists(*earlier))
+  if (earlier && !fileExists(onMachine(machine, path)) && fileExists(onMachine(machine, *earlier)))
     return *earlier;
   return path;
 }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "common/debug_log.h"
+#include "common/machine.h"
 
 // The folder the appliances have kept their settings in from the first
 // release on. A build that keeps them in another folder (Debian's package:
@@ -24,8 +25,9 @@ std::optional<std::string> earlierSettingsPath(const std::string& path, const st
                                                const std::string& earlierFolder);
 
 // The settings file a start reads for `path`, one of this build's two: `path`
-// itself unless it is missing and the earlier folder holds the same file.
-std::string settingsFileToRead(const std::string& path);
+// itself unless it is missing on `machine` and the earlier folder there holds
+// the same file. The path returned is the machine's own, not below its root.
+std::string settingsFileToRead(const std::string& path, const Machine& machine = thisMachine());
 
 // Points `configFile` at the earlier folder's file where settingsFileToRead
 // says so, and writes a debug line saying which file is read instead.

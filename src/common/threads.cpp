@@ -15,10 +15,12 @@ const int kMaxPasses = 10;
 
 }  // namespace
 
-std::vector<pid_t> listThreads(pid_t pid) {
+std::vector<pid_t> listThreads(pid_t pid, const Machine& machine) {
   std::vector<pid_t> threads;
   std::error_code error;
-  std::filesystem::directory_iterator entry("/proc/" + std::to_string(pid) + "/task", error);
+  std::filesystem::directory_iterator entry(onMachine(machine,
+                                                      "/proc/" + std::to_string(pid) + "/task"),
+                                            error);
   for (; !error && entry != std::filesystem::directory_iterator(); entry.increment(error)) {
     if (const std::optional<int> id = parseLeadingInt(entry->path().filename().string()))
       threads.push_back(*id);

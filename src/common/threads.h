@@ -6,9 +6,11 @@
 #include <functional>
 #include <vector>
 
-// The ids of the threads of process `pid`, as listed under /proc/<pid>/task;
-// empty when the process does not exist (any more).
-std::vector<pid_t> listThreads(pid_t pid);
+#include "common/machine.h"
+
+// The ids of the threads of process `pid` of `machine`, as listed under
+// /proc/<pid>/task; empty when the process does not exist (any more).
+std::vector<pid_t> listThreads(pid_t pid, const Machine& machine = thisMachine());
 
 // Calls `act` once for every thread of process `pid` except its main thread,
 // whose id is `pid` itself. The list is read again until a pass finds no

@@ -85,10 +85,10 @@ std::string steeringOutcome(const MaskWrite& write, const std::string& maskReadB
   return kApplied + std::string(kDidNotFollow) + (cpus ? kEffectiveEmpty : kMaskUnreadable);
 }
 
-void setIrqUsbAffinity(const DebugLog& log, const std::string& root) {
+void setIrqUsbAffinity(const DebugLog& log, const Machine& machine) {
   debugLog(log, kInitLine);
 
-  const std::string table = readText(interruptsPath(root)).value_or("");
+  const std::string table = readText(interruptsPath(machine)).value_or("");
   std::istringstream forEntries(table), forCounts(table);
   const std::vector<std::string> entries = usbHostEntries(forEntries);
   const std::vector<UsbInterruptLine> lines = parseUsbInterruptLines(forCounts);
@@ -102,12 +102,12 @@ void setIrqUsbAffinity(const DebugLog& log, const std::string& root) {
       debugLog(log, kAppliedLine + entry + kSkipped);
       continue;
     }
-    const std::string path = affinityPath(entry, root);
+    const std::string path = affinityPath(entry, machine);
     const MaskWrite write = writeMask(path);
     // The kernel may refuse a mask or keep another one; only what reads back
     // counts as applied, and where it delivers is told apart from it. The
     // start goes on either way.
-    const std::string effectivePath = effectiveAffinityPath(entry, root);
+    const std::string effectivePath = effectiveAffinityPath(entry, machine);
     const std::optional<std::string> effective =
         fileExists(effectivePath) ? std::optional(firstLineOf(effectivePath)) : std::nullopt;
     debugLog(log, kAppliedLine + entry +

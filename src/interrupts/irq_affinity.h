@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "common/debug_log.h"
+#include "common/machine.h"
 
 // Debug lines of the steering, each beginning with kIrqTag. Each entry found
 // is logged with kFoundLine before any mask is written; then each entry once
@@ -38,13 +39,13 @@ inline constexpr const char* kReasonJoin = "; ";
 inline constexpr const char* kMaskReads = "mask reads ";
 inline constexpr const char* kMaskUnreadable = "mask unreadable";
 
-// Steers the interrupts of every USB host controller to the USB interrupt CPU:
-// the /proc/interrupts lines naming each kind of usbHostKinds(), in that
-// order, of the machine at `root` ("" for this one). Reads each mask back, and
-// the effective affinity where the kernel has one. Reports nothing to its
-// caller; logs to `log` the entries found and each one applied, kept by the
-// board, not applied (and why) or skipped.
-void setIrqUsbAffinity(const DebugLog& log, const std::string& root = "");
+// Steers the interrupts of every USB host controller of `machine` to the USB
+// interrupt CPU: the /proc/interrupts lines naming each kind of
+// usbHostKinds(), in that order. Reads each mask back, and the effective
+// affinity where the kernel has one. Reports nothing to its caller; logs to
+// `log` the entries found and each one applied, kept by the board, not
+// applied (and why) or skipped.
+void setIrqUsbAffinity(const DebugLog& log, const Machine& machine = thisMachine());
 
 // How a write of the mask ended: the error number of a failed open or write
 // (0 when it went through) and whether the kernel took only part of it.

@@ -40,9 +40,9 @@ bool realTime(int policy) {
   return policy == SCHED_FIFO || policy == SCHED_RR;
 }
 
-// The USB host controllers' interrupt numbers of the machine at `root`.
-std::vector<std::string> usbIrqs(const std::string& root) {
-  std::istringstream table(readText(interruptsPath(root)).value_or(""));
+// The USB host controllers' interrupt numbers of `machine`.
+std::vector<std::string> usbIrqs(const Machine& machine) {
+  std::istringstream table(readText(interruptsPath(machine)).value_or(""));
   std::vector<std::string> irqs;
   for (const std::string& entry : usbHostEntries(table))
     if (isInterruptNumber(entry))
@@ -63,10 +63,10 @@ std::string threadIrq(const std::string& name) {
   return isInterruptNumber(irq) ? irq : std::string();
 }
 
-std::vector<IrqThread> readIrqThreads(const std::string& root) {
+std::vector<IrqThread> readIrqThreads(const Machine& machine) {
   std::vector<IrqThread> threads;
   std::error_code error;
-  for (const auto& entry : fs::directory_iterator(root + "/proc", error)) {
+  for (const auto& entry : fs::directory_iterator(onMachine(machine, "/proc"), error)) {
     const std::string pid = entry.path().filename().string();
     if (!isDecimalDigits(pid))
       continue;
@@ -120,13 +120,18 @@ std::string threadOutcome(const std::string& name, int pinError, int raiseError,
   return line;
 }
 
-void raiseUsbIrqThreads(const DebugLog& log, int playerPriority, const std::string& root) {
-  const std::vector<std::string> irqs = usbIrqs(root);
-  const std::vector<IrqThread> threads = readIrqThreads(root);
-  const int priority =
-      usbThreadPriority(highestPriorityOnUsbCpu(threadsServing(threads, irqs, false)),
-                        playerPriority);
-  for (const IrqThread& thread : threadsServing(threads, irqs)) {
+UsbThreadRaise usbThreadRaise(int playerPriority, const Machine& machine) {
+  const std::vector<std::string> irqs = usbIrqs(machine);
+  const std::vector<IrqThread> threads = readIrqThreads(machine);
+  return {threadsServing(threads, irqs),
+          usbThreadPriority(highestPriorityOnUsbCpu(threadsServing(threads, irqs, false)),
+                            playerPriority)};
+}
+
+void raiseUsbIrqThreads(const DebugLog& log, int playerPriority) {
+  const UsbThreadRaise raise = usbThreadRaise(playerPriority, thisMachine());
+  const int priority = raise.priority;
+  for (const IrqThread& thread : raise.threads) {
     cpu_set_t usbCpu;
     CPU_ZERO(&usbCpu);
     CPU_SET(kUsbIrqCpu, &usbCpu);

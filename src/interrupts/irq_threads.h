@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/debug_log.h"
+#include "common/machine.h"
 
 // Threaded interrupts (a real-time kernel, or threadirqs on the kernel's
 // command line): each handler runs in a kernel thread "irq/N-name" under
@@ -30,10 +31,10 @@ struct IrqThread {
 // name.
 std::string threadIrq(const std::string& name);
 
-// The interrupt threads of the machine at `root` ("" for this one), in
-// process id order: its kernel threads named for an interrupt. A process of
-// an account's that names itself so is none of them. Only reads.
-std::vector<IrqThread> readIrqThreads(const std::string& root = "");
+// The interrupt threads of `machine`, in process id order: its kernel
+// threads named for an interrupt. A process of an account's that names
+// itself so is none of them. Only reads.
+std::vector<IrqThread> readIrqThreads(const Machine& machine = thisMachine());
 
 // The threads of `threads` that serve an interrupt of `irqs`, and those that
 // do not.
@@ -66,9 +67,21 @@ inline constexpr const char* kNotRaised = ", priority not raised (";
 // of raising it to `priority`.
 std::string threadOutcome(const std::string& name, int pinError, int raiseError, int priority);
 
-// Pins the interrupt thread of every USB host controller of the machine at
-// `root` to the USB interrupt CPU, where the kernel lets it, and raises it to
-// usbThreadPriority under SCHED_FIFO; every other interrupt thread stays as
-// it was. `playerPriority` is the player's real-time priority. Reports
-// nothing to its caller; logs each thread to `log`.
-void raiseUsbIrqThreads(const DebugLog& log, int playerPriority, const std::string& root = "");
+// What the start does to the interrupt threads of `machine`: the threads of
+// its USB host controllers' interrupts (as /proc/interrupts names them), and
+// the priority they are raised to, usbThreadPriority of the other interrupt
+// threads that may run on the USB interrupt CPU and `playerPriority`, the
+// player's real-time priority. Only reads.
+struct UsbThreadRaise {
+  std::vector<IrqThread> threads;
+  int priority = 0;
+};
+UsbThreadRaise usbThreadRaise(int playerPriority, const Machine& machine = thisMachine());
+
+// Pins each thread of this machine's usbThreadRaise to the USB interrupt
+// CPU, where the kernel lets it, and raises it to its priority under
+// SCHED_FIFO; every other interrupt thread stays as it was. Only this
+// machine: the kernel's calls name threads by ids, and the ids of a tree of
+// a test's own would name this machine's processes. Reports nothing to its
+// caller; logs each thread to `log`.
+void raiseUsbIrqThreads(const DebugLog& log, int playerPriority);

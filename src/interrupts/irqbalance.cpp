@@ -3,7 +3,7 @@
 
 #include "common/process_names.h"
 
-void warnOfIrqbalance(std::ostream& out, const std::string& proc) {
-  if (processRuns("irqbalance", proc))
+void warnOfIrqbalance(std::ostream& out, const Machine& machine) {
+  if (processRuns("irqbalance", onMachine(machine, "/proc")))
     out << kIrqbalanceLine << std::endl;
 }

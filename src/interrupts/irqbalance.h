@@ -4,6 +4,8 @@
 #include <ostream>
 #include <string>
 
+#include "common/machine.h"
+
 // The console line of a start on a machine where irqbalance runs: it spreads
 // interrupts over the CPUs every few seconds, the USB ones that were just
 // steered to CPU 2 included.
@@ -12,6 +14,5 @@ inline constexpr const char* kIrqbalanceLine =
     "(systemctl disable --now irqbalance)";
 
 // Writes kIrqbalanceLine and a line feed to `out` when a process named
-// irqbalance runs among those under `proc` (normally /proc); nothing
-// otherwise.
-void warnOfIrqbalance(std::ostream& out, const std::string& proc = "/proc");
+// irqbalance runs on `machine`; nothing otherwise.
+void warnOfIrqbalance(std::ostream& out, const Machine& machine = thisMachine());

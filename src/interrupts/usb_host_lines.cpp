@@ -98,16 +98,16 @@ bool isInterruptNumber(const std::string& entry) {
   return isDecimalDigits(entry);
 }
 
-std::string affinityPath(const std::string& entry, const std::string& root) {
-  return root + "/proc/irq/" + entry + "/smp_affinity";
+std::string affinityPath(const std::string& entry, const Machine& machine) {
+  return onMachine(machine, "/proc/irq/" + entry + "/smp_affinity");
 }
 
-std::string effectiveAffinityPath(const std::string& entry, const std::string& root) {
-  return root + "/proc/irq/" + entry + "/effective_affinity_list";
+std::string effectiveAffinityPath(const std::string& entry, const Machine& machine) {
+  return onMachine(machine, "/proc/irq/" + entry + "/effective_affinity_list");
 }
 
-std::string interruptsPath(const std::string& root) {
-  return root + "/proc/interrupts";
+std::string interruptsPath(const Machine& machine) {
+  return onMachine(machine, "/proc/interrupts");
 }
 
 std::vector<UsbInterruptLine> parseUsbInterruptLines(std::istream& interrupts) {

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "common/machine.h"
+
 // The lines of /proc/interrupts that belong to USB host controllers, and the
 // interrupt entries they give: text only, read from a stream that a test
 // can hand in.
@@ -34,15 +36,14 @@ std::vector<std::string> usbHostEntries(std::istream& interrupts);
 // may become a path under /proc/irq.
 bool isInterruptNumber(const std::string& entry);
 
-// The files of interrupt `entry` under the machine at `root` ("" for this
-// machine; a test's tree otherwise): its mask (smp_affinity) and the CPUs the
-// kernel really delivers it to (effective_affinity_list, on kernels that
-// keep one).
-std::string affinityPath(const std::string& entry, const std::string& root = "");
-std::string effectiveAffinityPath(const std::string& entry, const std::string& root = "");
+// The files of interrupt `entry` on `machine`: its mask (smp_affinity) and
+// the CPUs the kernel really delivers it to (effective_affinity_list, on
+// kernels that keep one).
+std::string affinityPath(const std::string& entry, const Machine& machine = thisMachine());
+std::string effectiveAffinityPath(const std::string& entry, const Machine& machine = thisMachine());
 
-// The machine's interrupt table under `root`.
-std::string interruptsPath(const std::string& root = "");
+// The interrupt table of `machine`.
+std::string interruptsPath(const Machine& machine = thisMachine());
 
 // A USB host-controller line of /proc/interrupts: a numbered line that names
 // a kind of usbHostKinds().

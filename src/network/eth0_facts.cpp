@@ -125,7 +125,8 @@ const char* const kNetworkdFolders[] = {"/etc/systemd/network", "/run/systemd/ne
 
 }  // namespace
 
-std::vector<std::string> networkdFilesForEth0(const std::string& root) {
+std::vector<std::string> networkdFilesForEth0(const Machine& machine) {
+  const std::string root = onMachine(machine, "");
   std::map<std::string, fs::path> inEffect;
   for (const char* folder : kNetworkdFolders) {
     std::error_code error;
@@ -240,7 +241,8 @@ bool isRunning(const Eth0Facts& facts, const std::string& name) {
   return std::find(facts.running.begin(), facts.running.end(), name) != facts.running.end();
 }
 
-Eth0Facts readEth0Facts(const std::string& root) {
+Eth0Facts readEth0Facts(const Machine& machine) {
+  const std::string root = onMachine(machine, "");
   Eth0Facts facts;
   std::error_code ignored;
   facts.eth0 = fs::exists(root + "/sys/class/net/eth0", ignored);
@@ -273,7 +275,7 @@ Eth0Facts readEth0Facts(const std::string& root) {
       std::find(loaded.begin(), loaded.end(), "ifupdown") != loaded.end() &&
       ifupdown.managed != "true";
 
-  facts.networkdFileForEth0 = !networkdFilesForEth0(root).empty();
+  facts.networkdFileForEth0 = !networkdFilesForEth0(machine).empty();
 
   std::vector<fs::path> interfaces = {root + "/etc/network/interfaces"};
   const std::vector<fs::path> parts = filesIn(root + "/etc/network/interfaces.d", "");

@@ -4,10 +4,12 @@
 #include <string>
 #include <vector>
 
+#include "common/machine.h"
+
 // What a running system shows about eth0 and about the programs that may
 // manage it, read from /sys/class/net, /proc, /etc and /run. Each reader
-// takes the folder that stands for the root of the file system ("" for the
-// machine's own), so that a test can hand a tree of its own. Only reads.
+// takes the machine, whose root folder a test makes a tree of its own. Only
+// reads.
 
 struct Eth0Facts {
   bool eth0 = false;               // /sys/class/net/eth0 exists
@@ -35,16 +37,17 @@ struct Eth0Facts {
   bool ifupdownOwnStanza = false;
 };
 
-Eth0Facts readEth0Facts(const std::string& root = "");
+Eth0Facts readEth0Facts(const Machine& machine = thisMachine());
 
 // True when a process called `name` is among facts.running.
 bool isRunning(const Eth0Facts& facts, const std::string& name);
 
 // The .network files in effect (not masked by one of the same name in a
 // folder read first, nor by a link to /dev/null or an empty file) whose
-// [Match] section matches eth0, as paths below `root`, in the order of their
-// names: systemd-networkd applies the first of them to eth0.
-std::vector<std::string> networkdFilesForEth0(const std::string& root = "");
+// [Match] section matches eth0 on `machine`, as the machine names them, in
+// the order of their names: systemd-networkd applies the first of them to
+// eth0.
+std::vector<std::string> networkdFilesForEth0(const Machine& machine = thisMachine());
 
 // The readers' pure parts, over the text of one file.
 

@@ -68,7 +68,7 @@ void nameLeftovers(const Eth0Finding& finding, const DebugLog& log, const Stage&
 }
 
 void giveEth0BackToDhcp(const DebugLog& log, const Stage& stage) {
-  const Eth0Finding finding = findEth0Manager(readEth0Facts(stage.root));
+  const Eth0Finding finding = findEth0Manager(readEth0Facts(stage));
   const Road* road = roadOf(finding.manager);
   const std::optional<Applied> applied = road ? road->giveBack(stage, finding) : std::nullopt;
   const std::vector<Leftover> leftovers = leftoversBesides(stage, finding.manager);

@@ -49,7 +49,7 @@ Applied networkdStatic(const Stage& stage, const NetworkConfig& network) {
     return {true, Failed{"write " + ownNetworkFile(),
                          "the owner masked it with a link to /dev/null; it is left so", true}};
   // systemd-networkd applies the first file in name order that matches.
-  const std::vector<std::string> matching = networkdFilesForEth0(stage.root);
+  const std::vector<std::string> matching = networkdFilesForEth0(stage);
   if (!matching.empty() && matching.front() != ownNetworkFile() &&
       matching.front().substr(matching.front().rfind('/') + 1) < kOwnNetworkFileName)
     return {true, Failed{"write " + ownNetworkFile(),

@@ -20,15 +20,6 @@ std::string stepText(const Failed& failed) {
   return failed.step + ": " + failed.why;
 }
 
-ShellRun runOnMachine(const std::string& command, ErrorsTo errors, int seconds) {
-  return runShellBounded(command + (errors == ErrorsTo::output ? " 2>&1" : " 2>/dev/null"),
-                         seconds);
-}
-
-std::string onMachine(const Stage& stage, const std::string& path) {
-  return stage.root + path;
-}
-
 int secondsLeft(const Stage& stage) {
   const auto left =
       std::chrono::duration_cast<std::chrono::seconds>(stage.end - std::chrono::steady_clock::now())

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "common/config.h"
+#include "common/machine.h"
 #include "common/shell.h"
 
 // The steps every manager's road is made of: the manager's commands, bounded
@@ -48,33 +49,14 @@ struct Applied {
   const char* said = nullptr;
 };
 
-// Where a command's standard error goes: with its output (a step's, shown
-// when it fails) or nowhere (a query's, whose output is read).
-enum class ErrorsTo { output, nowhere };
-
-// Runs a manager's command for `seconds` at most and says how it ended and
-// what it printed, as runShellBounded does. The start's runner is
-// runOnMachine; a test's records the commands and answers them.
-using CommandRunner =
-    std::function<ShellRun(const std::string& command, ErrorsTo errors, int seconds)>;
-
-// The shell's run of `command` on this machine (runShellBounded).
-ShellRun runOnMachine(const std::string& command, ErrorsTo errors, int seconds);
-
-// The network stage of a start: the machine the roads work on, the runner of
-// its commands, and the time its manager commands may still take.
-struct Stage {
-  // The folder that stands for the machine's root: "" for this one, a tree
-  // of a test's own otherwise. Every file a road reads or writes is below it.
-  std::string root;
-  CommandRunner run = runOnMachine;
+// The network stage of a start: the machine the roads work on (every file a
+// road reads or writes is below its root, its commands go through its
+// runner), and the time its manager commands may still take.
+struct Stage : Machine {
   std::chrono::steady_clock::time_point end =
       std::chrono::steady_clock::now() + std::chrono::seconds(kNetworkStageSeconds);
   int settleSeconds = kSettleSeconds;  // see holdsNow
 };
-
-// `path` (absolute, as on the machine) below the stage's root.
-std::string onMachine(const Stage& stage, const std::string& path);
 
 // The seconds the next command of `stage` may take: kManagerCommandSeconds,
 // or what is left of the stage when that is less.

@@ -254,7 +254,7 @@ TEST_F(DeliveryTreeTest, TheTreesLinesAreReadWithTheirMasksEffectiveAffinitiesAn
 
   bool readable = false;
   TuningState state;
-  state.usbInterrupts = readUsbInterrupts(dir_.string(), 0, readable);
+  state.usbInterrupts = readUsbInterrupts(Machine{dir_.string()}, 0, readable);
   EXPECT_TRUE(readable);
   ASSERT_EQ(state.usbInterrupts.size(), 2u);
   const UsbInterrupt& pi4 = state.usbInterrupts[0];
@@ -271,7 +271,7 @@ TEST_F(DeliveryTreeTest, TheTreesLinesAreReadWithTheirMasksEffectiveAffinitiesAn
   EXPECT_EQ(deliveryPhraseForPlayer(pi5, judgeDelivery(pi5)),
             "IRQ 131 accepted but not delivered: effective affinity empty");
 
-  readUsbIrqThreads(dir_.string(), state);
+  readUsbIrqThreads(Machine{dir_.string()}, state);
   ASSERT_EQ(state.usbIrqThreads.size(), 1u);
   EXPECT_EQ(state.usbIrqThreads[0].name, "irq/46-xhci_hcd");
   EXPECT_EQ(state.usbIrqThreads[0].priority, 60);

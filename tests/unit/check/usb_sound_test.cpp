@@ -26,9 +26,7 @@ class UsbSoundTest : public TempDirTest {
     fs::create_symlink(fs::path("../../../devices") / device / hub,
                        dir_ / "sys/bus/usb/devices" / hub);
   }
-  std::vector<UsbSoundCard> cards() {
-    return readUsbSoundCards((dir_ / "asound").string(), (dir_ / "sys").string());
-  }
+  std::vector<UsbSoundCard> cards() { return readUsbSoundCards(Machine{dir_.string()}); }
 };
 
 }  // namespace
@@ -44,15 +42,15 @@ TEST_F(UsbSoundTest, EachUsbCardWithItsControllersInterrupts) {
     put(std::string("sys/devices/pci0000:00/0000:00:04.0/msi_irqs/") + vector, "msix\n");
   // A platform controller (dwc2) has no irq file.
   controller("platform/soc/3f980000.usb", 1);
-  put("asound/card0/id", "Audio\n");
-  put("asound/card0/usbbus", "002/003\n");
-  put("asound/card1/id", "PCH\n");  // no usbbus: not a USB card
-  put("asound/card2/id", "DAC\n");
-  put("asound/card2/usbbus", "003/002\n");
-  put("asound/card5/id", "Pi\n");
-  put("asound/card5/usbbus", "001/004\n");
-  put("asound/card6/id", "Lost\n");
-  put("asound/card6/usbbus", "009/002\n");  // no such bus in sysfs
+  put("proc/asound/card0/id", "Audio\n");
+  put("proc/asound/card0/usbbus", "002/003\n");
+  put("proc/asound/card1/id", "PCH\n");  // no usbbus: not a USB card
+  put("proc/asound/card2/id", "DAC\n");
+  put("proc/asound/card2/usbbus", "003/002\n");
+  put("proc/asound/card5/id", "Pi\n");
+  put("proc/asound/card5/usbbus", "001/004\n");
+  put("proc/asound/card6/id", "Lost\n");
+  put("proc/asound/card6/usbbus", "009/002\n");  // no such bus in sysfs
 
   const std::vector<UsbSoundCard> found = cards();
   ASSERT_EQ(found.size(), 4u);

@@ -39,13 +39,13 @@ TEST_F(ProcessNamesTest, NamesOfTheNumberedFoldersOnly) {
 }
 
 TEST_F(ProcessNamesTest, IrqbalanceIsNamedOnlyWhenItRuns) {
-  put("1/comm", "init\n");
+  put("proc/1/comm", "init\n");
   std::ostringstream quiet;
-  warnOfIrqbalance(quiet, dir_.string());
+  warnOfIrqbalance(quiet, Machine{dir_.string()});
   EXPECT_EQ(quiet.str(), "");
-  put("77/comm", "irqbalance\n");
+  put("proc/77/comm", "irqbalance\n");
   std::ostringstream told;
-  warnOfIrqbalance(told, dir_.string());
+  warnOfIrqbalance(told, Machine{dir_.string()});
   EXPECT_EQ(told.str(),
             "irqbalance is running: it moves the USB interrupts off CPU 2 again; disable it "
             "(systemctl disable --now irqbalance)\n");

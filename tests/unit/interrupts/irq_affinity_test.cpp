@@ -3,10 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <fstream>
+#include <sstream>
 
 #include "captures.h"
+#include "interrupts/usb_host_lines.h"
+#include "machine_tree.h"
 #include "temp_dir.h"
 
 TEST(RefusalReasonTest, OnlyAMaskThatReadsTheUsbCpuAloneIsApplied) {
@@ -125,7 +129,7 @@ TEST_F(SteeringTreeTest, ATreeIsSteeredAndItsEffectiveAffinityRead) {
   for (const char* irq : {"132", "137"})
     std::ofstream(dir_ / "proc/irq" / irq / "effective_affinity_list") << "\n";
   const DebugLog log{(dir_ / "debug.log").string(), true};
-  setIrqUsbAffinity(log, dir_.string());
+  setIrqUsbAffinity(log, Machine{dir_.string()});
   EXPECT_EQ(readFile(dir_ / "debug.log"),
             "#setIrqUsbAffinity# init\n"
             "#setIrqUsbAffinity# debug irqusb-->200\n"
@@ -138,4 +142,138 @@ TEST_F(SteeringTreeTest, ATreeIsSteeredAndItsEffectiveAffinityRead) {
             "effective affinity empty\n");
   for (const char* irq : {"132", "137", "200"})
     EXPECT_EQ(readFile(dir_ / "proc/irq" / irq / "smp_affinity"), "4\n") << irq;
+}
+
+namespace {
+
+class SteeringMachineTest : public MachineTreeTest {
+ protected:
+  // The machine of the interrupt table `table`: each numbered line with its
+  // mask, every CPU's ("f"), as the kernel shows it at boot.
+  void boot(const std::string& table) {
+    put("/proc/interrupts", table);
+    std::istringstream lines(table);
+    for (std::string line; std::getline(lines, line);)
+      if (isInterruptNumber(interruptEntry(line)))
+        put("/proc/irq/" + interruptEntry(line) + "/smp_affinity", "f\n");
+  }
+
+  // The log of a steering of the machine.
+  std::string steer() {
+    const std::string logPath = (dir_ / "debug.log").string();
+    std::filesystem::remove(logPath);
+    setIrqUsbAffinity(DebugLog{logPath, true}, machine());
+    return readFile(logPath);
+  }
+
+  std::string mask(const std::string& irq) const {
+    return readFile(path("/proc/irq/" + irq + "/smp_affinity"));
+  }
+};
+
+// A table as the kernel printed it (a fixture), or the first reading of an
+// owner's capture.
+std::string tableOf(const std::string& fixture) {
+  if (fixture.rfind("captures/", 0) == 0)
+    return captureReadings(fixture.substr(std::string("captures/").size())).at(0);
+  return readFile(std::string(FIXTURES_DIR) + "/" + fixture);
+}
+
+}  // namespace
+
+// Every USB host controller's line of a real machine's table is found, in
+// steering order, and given the USB CPU's mask; every other line keeps its
+// own.
+TEST_F(SteeringMachineTest, EachRealTablesUsbHostLinesAndOnlyThoseAreSteered) {
+  const struct {
+    const char* fixture;
+    std::vector<std::string> steered;  // in the order the start steers them
+  } cases[] = {
+      {"proc-interrupts-4cpu-usb.txt", {"11", "24", "25", "26", "27", "28"}},
+      {"proc-interrupts-q35-uhci-dac.txt", {"19", "16", "17", "18"}},
+      {"proc-interrupts-ohci-dac.txt", {"11"}},
+      {"proc-interrupts-raspi3b-dwc2.txt", {"51"}},
+      {"captures/proc-interrupts-pi4-ubuntu-5.4.114-rt57-preempt-rt.txt", {"42"}},
+      {"captures/proc-interrupts-pi3bplus-rpios-arm64-armctrl-rotated.txt", {"51", "74"}},
+      {"captures/proc-interrupts-nanopi-r2s-rk3328-openwrt-14205.txt", {"26", "25", "27"}},
+      // ehci and ohci share line 80: it is steered once.
+      {"captures/proc-interrupts-odroid-xu4-exynos5422-armbian-1018.txt", {"80", "150", "151"}},
+      {"captures/proc-interrupts-bananapi-a20-mainline-5.0.5.txt", {"33", "38", "34", "32"}},
+      {"captures/proc-interrupts-x86-16cpu-usb-dac-xhci-msi-rtirq-12.txt", {"126"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.fixture);
+    std::filesystem::remove_all(path("/proc"));
+    const std::string table = tableOf(c.fixture);
+    boot(table);
+    std::string found, applied;
+    for (const std::string& irq : c.steered) {
+      found += std::string(kFoundLine) + irq + "\n";
+      applied += std::string(kAppliedLine) + irq + kApplied + "\n";
+    }
+    EXPECT_EQ(steer(), std::string(kInitLine) + "\n" + found + applied);
+    std::istringstream lines(table);
+    for (std::string line; std::getline(lines, line);) {
+      const std::string irq = interruptEntry(line);
+      if (!isInterruptNumber(irq))
+        continue;
+      const bool usb = std::find(c.steered.begin(), c.steered.end(), irq) != c.steered.end();
+      EXPECT_EQ(mask(irq), usb ? "4\n" : "f\n") << line;
+    }
+  }
+}
+
+// A mask that cannot be written is logged with the reason, and the start
+// steers the other lines all the same; nothing is made where the kernel has
+// no file.
+TEST_F(SteeringMachineTest, AMaskThatCannotBeWrittenIsToldAndTheOthersStillSteered) {
+  const struct {
+    const char* what;
+    void (*spoil)(const std::filesystem::path& mask);
+    const char* outcome;
+  } cases[] = {
+      {"an interrupt without a mask file",
+       [](const std::filesystem::path& mask) { std::filesystem::remove(mask); },
+       " not applied: No such file or directory; mask unreadable"},
+      {"a folder in the mask's place",
+       [](const std::filesystem::path& mask) {
+         std::filesystem::remove(mask);
+         std::filesystem::create_directory(mask);
+       },
+       " not applied: Is a directory; mask unreadable"},
+      {"a link to nowhere in the mask's place",
+       [](const std::filesystem::path& mask) {
+         std::filesystem::remove(mask);
+         std::filesystem::create_symlink("missing", mask);
+       },
+       " not applied: No such file or directory; mask unreadable"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove_all(path("/proc"));
+    boot(tableOf("proc-interrupts-q35-uhci-dac.txt"));
+    c.spoil(path("/proc/irq/16/smp_affinity"));
+    const std::string log = steer();
+    EXPECT_NE(log.find(std::string(kAppliedLine) + "16" + c.outcome + "\n"), std::string::npos)
+        << log;
+    for (const char* irq : {"17", "18", "19"}) {
+      EXPECT_NE(log.find(std::string(kAppliedLine) + irq + kApplied + "\n"), std::string::npos)
+          << irq;
+      EXPECT_EQ(mask(irq), "4\n") << irq;
+    }
+    EXPECT_FALSE(std::filesystem::exists(path("/proc/irq/16/missing")));
+  }
+}
+
+// An entry that is no interrupt number never becomes a path that root writes.
+TEST_F(SteeringMachineTest, AnEntryThatIsNoNumberIsSkippedAndNothingWritten) {
+  put("/proc/interrupts",
+      " 19:  0  0  1  0  IO-APIC  19-fasteoi   ehci_hcd:usb1\n"
+      "../../../victim:  0  0  0  0  IO-APIC  20-fasteoi   ehci_hcd:usb9\n");
+  put("/proc/irq/19/smp_affinity", "f\n");
+  EXPECT_EQ(steer(), std::string(kInitLine) + "\n" + kFoundLine + "19\n" + kFoundLine +
+                         "../../../victim\n" + kAppliedLine + "19" + kApplied + "\n" +
+                         kAppliedLine + "../../../victim" + kSkipped + "\n");
+  EXPECT_FALSE(std::filesystem::exists(path("/victim")));
+  EXPECT_FALSE(std::filesystem::exists(path("/proc/irq/../../../victim")));
 }

@@ -10,21 +10,12 @@
 
 #include "captures.h"
 #include "common/task_stat.h"
+#include "machine_tree.h"
 #include "temp_dir.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-// A stat line of process `pid` named `name`, with the task flags, real-time
-// priority and policy given.
-std::string statLine(int pid, const std::string& name, unsigned long long flags, int priority,
-                     int policy) {
-  std::string line = std::to_string(pid) + " (" + name + ") S 2 0 0 0 -1 " + std::to_string(flags);
-  for (int field = 10; field <= 39; ++field)
-    line += " 0";
-  return line + " " + std::to_string(priority) + " " + std::to_string(policy) + " 0 0 0\n";
-}
 
 class IrqThreadTreeTest : public TempDirTest {
  protected:
@@ -32,7 +23,7 @@ class IrqThreadTreeTest : public TempDirTest {
                const std::string& cpus) {
     const fs::path folder = dir_ / "proc" / std::to_string(pid);
     fs::create_directories(folder);
-    std::ofstream(folder / "stat") << statLine(pid, name, flags, priority, policy);
+    std::ofstream(folder / "stat") << taskStatLine(pid, name, flags, priority, policy);
     std::ofstream(folder / "status")
         << "Name:\t" << name << "\nCpus_allowed_list:\t" << cpus << "\n";
   }
@@ -113,7 +104,7 @@ TEST_F(IrqThreadTreeTest, TheCapturedMachinesThreadsAreFoundAndTheRuleApplied) {
   process(4001, "irq/30-i915", kKernelThreadFlag | kNoSetAffinityFlag, 50, SCHED_FIFO, "1");
   fs::create_directories(dir_ / "proc/self");
 
-  const std::vector<IrqThread> threads = readIrqThreads(dir_.string());
+  const std::vector<IrqThread> threads = readIrqThreads(Machine{dir_.string()});
   std::vector<std::string> usb;
   for (const IrqThread& thread : threadsServing(threads, {"16", "23", "26"}))
     usb.push_back(std::to_string(thread.pid) + " " + thread.name + " " +
@@ -131,4 +122,45 @@ TEST_F(IrqThreadTreeTest, TheCapturedMachinesThreadsAreFoundAndTheRuleApplied) {
   EXPECT_EQ(i915.name, "irq/30-i915");
   EXPECT_FALSE(i915.movable);
   EXPECT_EQ(i915.cpus, std::vector<int>{1});
+}
+
+// What the start raises on a Raspberry Pi 4 under PREEMPT_RT, whose table an
+// owner posted: every handler a kernel thread "irq/N-name" under FIFO 50, the
+// xHCI's behind the PCIe controller's MSI. Only the threads of the table's USB
+// lines are raised, above every other real-time interrupt thread that may run
+// on CPU 2 and above the player.
+TEST_F(IrqThreadTreeTest, TheUsbLinesThreadsAreRaisedAboveTheOthersThatMayRunOnTheirCpu) {
+  const struct {
+    const char* what;
+    int playerPriority;
+    int ethPriority;      // irq/34-eth0's
+    const char* ethCpus;  // where it may run
+    int expectedPriority;
+  } cases[] = {
+      {"all alike, the player below them", 45, 50, "0-3", 60},
+      {"the player above them", 70, 50, "0-3", 80},
+      {"a raised thread kept off CPU 2", 45, 95, "0-1,3", 60},
+      {"a raised thread that may run on CPU 2", 45, 95, "2", 99},
+  };
+  const std::string table = numberedLines(
+      captureReadings("proc-interrupts-pi4-ubuntu-5.4.114-rt57-preempt-rt.txt").at(0));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(dir_ / "proc");
+    fs::create_directories(dir_ / "proc");
+    std::ofstream(dir_ / "proc/interrupts") << table;
+    int pid = 100;
+    for (const char* name : {"irq/11-fe00b880.mailbox", "irq/16-ttyS0", "irq/28-mmc1",
+                             "irq/35-eth0", "irq/41-PCIe PME", "irq/42-xhci_hcd"})
+      process(pid++, name, kKernelThreadFlag, 50, SCHED_FIFO, "0-3");
+    process(pid++, "irq/34-eth0", kKernelThreadFlag, c.ethPriority, SCHED_FIFO, c.ethCpus);
+    // An account's process that names itself as the xHCI's thread.
+    process(4000, "irq/42-xhci_hcd", 0x400000, 0, SCHED_OTHER, "0-3");
+
+    const UsbThreadRaise raise = usbThreadRaise(c.playerPriority, Machine{dir_.string()});
+    ASSERT_EQ(raise.threads.size(), 1u);
+    EXPECT_EQ(raise.threads[0].pid, 105);
+    EXPECT_EQ(raise.threads[0].name, "irq/42-xhci_hcd");
+    EXPECT_EQ(raise.priority, c.expectedPriority);
+  }
 }

@@ -65,7 +65,7 @@ class Eth0FactsTest : public TempDirTest {
     put(folder + "/status", "Name:\t" + name + "\nUmask:\t0022\nState:\tS (sleeping)\nUid:\t" + id +
                                 "\t" + id + "\t" + id + "\t" + id + "\nGid:\t0\t0\t0\t0\n");
   }
-  Eth0Facts read() { return readEth0Facts(dir_.string()); }
+  Eth0Facts read() { return readEth0Facts(Machine{dir_.string()}); }
 };
 
 }  // namespace

@@ -47,7 +47,7 @@ TEST_F(IfupdownRoadTest, MakesEth0sStanzaStaticAndKeepsTheOwnersFileAside) {
   EXPECT_EQ(modeOf(kInterfacesOriginal), 0600u);
   EXPECT_EQ(text(kResolvConf), "nameserver 192.168.1.1\n");
   // Detected as Tonewell's own stanza at the next start.
-  const Eth0Facts facts = readEth0Facts(dir_.string());
+  const Eth0Facts facts = readEth0Facts(Machine{dir_.string()});
   const std::optional<Eth0Finding> found = kIfupdownRoad.detect(facts);
   ASSERT_TRUE(found);
   EXPECT_TRUE(found->ownStanza);
@@ -150,7 +150,8 @@ TEST_F(InterfacesDRoadTest, TheStaticStanzaGoesIntoTonewellsOwnFile) {
   EXPECT_EQ(text(kResolvConf), "nameserver 192.168.1.1\n");
   // The next start finds Tonewell's own stanza, and where eth0 holds it,
   // runs nothing.
-  const std::optional<Eth0Finding> found = kIfupdownRoad.detect(readEth0Facts(dir_.string()));
+  const std::optional<Eth0Finding> found =
+      kIfupdownRoad.detect(readEth0Facts(Machine{dir_.string()}));
   ASSERT_TRUE(found);
   EXPECT_TRUE(found->ownStanza);
   reset();
@@ -213,7 +214,7 @@ TEST_F(InterfacesDRoadTest, AnInterruptedRoadIsFinishedAtTheNextStart) {
     put(kInterfacesOriginal, kSourcing, 0600);
     if (c.ownFile)
       put(kInterfacesOwnFile, ownInterfacesFileText(network), 0600);
-    const Eth0Facts facts = readEth0Facts(dir_.string());
+    const Eth0Facts facts = readEth0Facts(Machine{dir_.string()});
     const Eth0Finding finding =
         kIfupdownRoad.detect(facts).value_or(Eth0Finding{Eth0Manager::ifupdown, "", false});
     if (c.staticStart) {
@@ -286,7 +287,7 @@ TEST_F(InterfacesDRoadTest, TheCopyLeftBesideTheOwnersDhcpStanzaIsRemoved) {
       if (c.folder)
         put(std::string(kInterfacesFolder) + "/README", "");
       reset();
-      const Eth0Facts facts = readEth0Facts(dir_.string());
+      const Eth0Facts facts = readEth0Facts(Machine{dir_.string()});
       EXPECT_EQ(facts.ifupdownMethod, "dhcp");
       EXPECT_FALSE(kIfupdownRoad.detect(facts));  // no DHCP client runs: eth0 is down
       if (managing) {

@@ -84,7 +84,7 @@ TEST_F(ManagerApplyTest, TheRoadsOwnLineFollowsTheFinding) {
   put(kInterfacesFile, "source /etc/network/interfaces.d/*\n\nauto eth0\niface eth0 inet dhcp\n");
   put("/etc/network/interfaces.d/README", "");
   put(kResolvConf, "");
-  const Eth0Finding finding = findEth0Manager(readEth0Facts(dir_.string()));
+  const Eth0Finding finding = findEth0Manager(readEth0Facts(Machine{dir_.string()}));
   testing::internal::CaptureStdout();
   handToManager(finding, exampleNetwork(), log(), stage());
   const std::string found =

@@ -119,7 +119,7 @@ TEST_F(RoadTableTest, TheFirstRoadThatTakesTheMachineDecides) {
     for (const auto& [file, text] : c.files)
       put(file, text);
 
-    const Eth0Facts facts = readEth0Facts(dir_.string());
+    const Eth0Facts facts = readEth0Facts(Machine{dir_.string()});
     const Eth0Finding finding = findEth0Manager(facts);
     EXPECT_EQ(finding.manager, c.manager);
     EXPECT_EQ(findingText(finding), c.text);
@@ -139,7 +139,7 @@ TEST_F(RoadTableTest, TheFirstRoadThatTakesTheMachineDecides) {
 TEST_F(RoadTableTest, NoEth0IsFoundBeforeAnyRoad) {
   put("/sys/class/net/end0/device/uevent", "");
   running(100, "NetworkManager");
-  const Eth0Finding finding = findEth0Manager(readEth0Facts(dir_.string()));
+  const Eth0Finding finding = findEth0Manager(readEth0Facts(Machine{dir_.string()}));
   EXPECT_EQ(finding.manager, Eth0Manager::noEth0);
   EXPECT_EQ(findingText(finding),
             "no eth0: the card is end0 — add net.ifnames=0 to the kernel command line");
