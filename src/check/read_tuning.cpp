@@ -55,11 +55,11 @@ TuningState readTuningState() {
   readUsbIrqThreads("", state);
   const AccountLookup& lookup = playerAccountLookup();
   state.account = lookup.account;
-  state.accountUnusable = lookup.unusable;
+  state.accountUsable = lookup.usable;
   if (!isRoot(state.account))
     state.accountPrivilegedGroups = privilegedGroups(state.account);
   // A start does not start a player of an account it cannot use.
-  if (lookup.unusable.empty())
+  if (lookup.usable.done)
     state.player = findPlayer(state.account);  // as the start finds it
   if (state.player)
     state.playerThreads = readThreads(*state.player);

@@ -72,10 +72,10 @@ bool startPlayer(const std::string& command, const PlayerConfig& config, const D
 PlayerStart bearTunedPlayer(const std::string& command, const PlayerConfig& config,
                             const DebugLog& log) {
   const AccountLookup& lookup = playerAccountLookup();
-  if (!lookup.unusable.empty()) {
+  if (!lookup.usable.done) {
     // Never root's player in place of an account the owner meant.
-    std::cout << accountUnusableLine(lookup.unusable) << std::endl;
-    debugLog(log, kAccountUnusableLine + lookup.unusable + kAccountUnusableEnd);
+    std::cout << accountUnusableLine(lookup.usable.reason) << std::endl;
+    debugLog(log, kAccountUnusableLine + lookup.usable.reason + kAccountUnusableEnd);
     return {};
   }
   // Before the player is born real-time on its CPU: see waitForRandomPool.
