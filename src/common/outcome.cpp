@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "common/outcome.h"
 
+#include <cerrno>
 #include <cstring>
 
 Outcome failedWith(int error) {
@@ -9,6 +10,10 @@ Outcome failedWith(int error) {
 
 Outcome failedBecause(const std::string& reason) {
   return {false, reason};
+}
+
+Outcome callOutcome(int result) {
+  return result == 0 ? Outcome{} : failedWith(errno);
 }
 
 Outcome failedStep(const std::string& step, const std::string& reason, bool said) {

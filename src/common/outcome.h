@@ -24,6 +24,10 @@ Outcome failedWith(int error);
 // The outcome of a failure that has no errno, described by `reason`.
 Outcome failedBecause(const std::string& reason);
 
+// The outcome of a system call that returned `result`: done on 0, failed
+// with the errno it left otherwise (read at once, before any other call).
+Outcome callOutcome(int result);
+
 // The outcome of `step` that failed because of `reason`; `said` when the
 // owner must read it on the console too.
 Outcome failedStep(const std::string& step, const std::string& reason, bool said = false);

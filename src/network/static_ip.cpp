@@ -90,7 +90,7 @@ void setStaticIP(const NetworkConfig& network, const DebugLog& log) {
   const StaticAddressCheck checked = checkStaticAddress(network);
   if (!checked.address) {
     const std::string refused =
-        printableText(refusedAddressText(network.configFile, checked.fault));
+        printableText(refusedAddressText(network.configFile, checked.outcome.reason));
     std::cout << refused << std::endl;
     debugLog(log, kStaticIpRefusedLine);
     debugLog(log, kStaticIpFindingLine + refused);
