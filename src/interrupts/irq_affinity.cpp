@@ -16,7 +16,8 @@
 namespace {
 
 // Writes the USB mask to `path` in one write, as the kernel takes a mask only
-// whole.
+// whole: the errno of a failed open or write, or kShortWrite when the kernel
+// took only part of it.
 Outcome writeMask(const std::string& path) {
   // The kernel's hexadecimal notation, ended by a line feed as echo ends it.
   const std::string text = std::string(kUsbIrqMask) + "\n";

@@ -47,11 +47,9 @@ inline constexpr const char* kMaskUnreadable = "mask unreadable";
 // board, not applied (and why) or skipped.
 void setIrqUsbAffinity(const DebugLog& log, const std::string& root = "");
 
-// True when the write of the mask (its outcome, with the errno of a failed
-// open or write; kShortWrite when the kernel took only part of it) was
-// refused as the kernel refuses it for a line that cannot move: EINVAL from
-// a chip whose affinity callback refuses, EIO where the line cannot be
-// steered at all.
+// True when the kernel refused the mask's `write` as it refuses it for a line
+// that cannot move: EINVAL from a chip whose affinity callback refuses, EIO
+// where the line cannot be steered at all (the errno the outcome carries).
 bool refusedByBoard(const Outcome& write);
 
 // What follows an entry on its kAppliedLine: the outcome of the mask's

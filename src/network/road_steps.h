@@ -12,7 +12,8 @@
 // The steps every manager's road is made of: the manager's commands, bounded
 // in time, and the files written, rewritten or removed, each reporting the
 // step that failed and why; the roads run them in order up to the first that
-// fails.
+// fails. A step's Outcome names, when it fails, the step (the command, or
+// what was done to which file), why, and whether the owner must act on it.
 
 // The time each manager command may take before it is ended and its step
 // fails, and the time all of a start's manager commands may take together:
@@ -24,9 +25,6 @@ inline constexpr int kNetworkStageSeconds = 90;
 inline constexpr int kSettleSeconds = 10;
 // Why a step was not run: the stage's time was spent.
 inline constexpr const char* kStageTimeUpText = "not run: the network stage's 90 s are spent";
-
-// Each step reports an Outcome: when it fails, its step (the command, or
-// what was done to which file), why, and whether the owner must act on it.
 
 // What a road did: whether it changed anything, and how it ended (the step
 // that failed, when one did).
