@@ -147,8 +147,9 @@ std::vector<std::string> tuningDifferences(const TuningState& state) {
   for (const IrqThread& thread : state.usbIrqThreads)
     for (const std::string& difference : irqThreadDifferences(thread, state.otherIrqThreadPriority))
       differences.push_back(difference);
-  if (!state.accountUnusable.empty())
-    differences.push_back(state.account.name + " account unusable (" + state.accountUnusable + ")");
+  if (!state.accountUsable.done)
+    differences.push_back(state.account.name + " account unusable (" + state.accountUsable.reason +
+                          ")");
   for (const std::string& group : state.accountPrivilegedGroups)
     differences.push_back(state.account.name + " account in group " + group);
   if (!state.player)

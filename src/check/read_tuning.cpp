@@ -61,7 +61,7 @@ TuningState readMachineTuning(const Machine& machine, const AccountLookup& looku
   state.usbInterrupts = readUsbInterrupts(machine, windowMs, state.interruptsReadable);
   readUsbIrqThreads(machine, state);
   state.account = lookup.account;
-  state.accountUnusable = lookup.unusable;
+  state.accountUsable = lookup.usable;
   if (!isRoot(state.account))
     state.accountPrivilegedGroups = privilegedGroups(state.account);
   state.player = player;
@@ -82,6 +82,6 @@ TuningState readTuningState() {
   const AccountLookup& lookup = playerAccountLookup();
   // A start does not start a player of an account it cannot use.
   const std::optional<pid_t> player =
-      lookup.unusable.empty() ? findPlayer(lookup.account) : std::nullopt;
+      lookup.usable.done ? findPlayer(lookup.account) : std::nullopt;
   return readMachineTuning(thisMachine(), lookup, player, kernelThreadCpus, kDeliveryWindowMs);
 }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "common/outcome.h"
 #include "common/player_account.h"
 #include "common/player_record.h"
 #include "interrupts/irq_threads.h"
@@ -67,8 +68,8 @@ struct TuningState {
   // that may run on the USB interrupt CPU.
   std::vector<IrqThread> usbIrqThreads;
   int otherIrqThreadPriority = 0;
-  PlayerAccount account;        // the player account, root when the machine has none
-  std::string accountUnusable;  // why the machine's entry cannot be used; empty when it can
+  PlayerAccount account;  // the player account, root when the machine has none
+  Outcome accountUsable;  // whether the machine's entry can be used, and why not
   std::vector<std::string> accountPrivilegedGroups;  // see privilegedGroups
   std::optional<pid_t> player;                       // the account's player's process id
   std::vector<PlayerThread> playerThreads;

@@ -13,8 +13,8 @@
 
 namespace {
 
-// The file's present text, read through `fd` from its beginning.
-bool readAll(int fd, std::string& text) {
+// The file's present text, read through `fd` from its beginning, into `text`.
+Outcome readAll(int fd, std::string& text) {
   char chunk[4096];
   off_t at = 0;
   for (;;) {
@@ -22,9 +22,9 @@ bool readAll(int fd, std::string& text) {
     if (got < 0 && errno == EINTR)
       continue;
     if (got < 0)
-      return false;
+      return failedWith(errno);
     if (got == 0)
-      return true;
+      return {};
     text.append(chunk, static_cast<size_t>(got));
     at += got;
   }
@@ -43,7 +43,7 @@ std::optional<std::string> callersText(const std::string& path) {
     return std::nullopt;
   struct stat st {};
   std::string text;
-  const bool read = ::fstat(fd, &st) == 0 && callersAlone(st) && readAll(fd, text);
+  const bool read = ::fstat(fd, &st) == 0 && callersAlone(st) && readAll(fd, text).done;
   (void)::close(fd);
   return read ? std::optional(text) : std::nullopt;
 }
@@ -93,8 +93,10 @@ Outcome rewriteInPlace(const std::string& path, const std::string& content,
   const bool stated = ::fstat(fd, &st) == 0;
   if (stated && !callersAlone(st))
     outcome = failedBecause("not a file of root's alone");
-  else if (!stated || !readAll(fd, present))
+  else if (!stated)
     outcome = failedWith(errno);
+  else
+    outcome = readAll(fd, present);
   if (!outcome.done || present == content) {
     (void)::close(fd);
     return outcome;

@@ -84,18 +84,18 @@ bool isRoot(const PlayerAccount& account) {
 AccountLookup judgeAccount(const LibraryAnswer& answer, bool namedInPasswd) {
   const PlayerAccount unknown{kPlayerAccountName, kNoUid, kNoGid, {}};
   if (answer.error != 0)
-    return {unknown, kLookupFailed + failedWith(answer.error).reason};
+    return {unknown, failedBecause(kLookupFailed + failedWith(answer.error).reason)};
   if (!answer.entry && namedInPasswd)
-    return {unknown, kUnreadableEntry};
+    return {unknown, failedBecause(kUnreadableEntry)};
   if (!answer.entry)
-    return {rootAccount(), ""};
+    return {rootAccount(), {}};
   const PlayerAccount& entry = *answer.entry;
   if (entry.uid == 0 || entry.uid == kNoUid)
-    return {entry, "user id " + std::to_string(entry.uid)};
+    return {entry, failedBecause("user id " + std::to_string(entry.uid))};
   if (entry.gid == 0 || entry.gid == kNoGid)
-    return {entry, "group id " + std::to_string(entry.gid)};
+    return {entry, failedBecause("group id " + std::to_string(entry.gid))};
   // A further group of root's is no way back to root's ids: --check names it.
-  return {entry, ""};
+  return {entry, {}};
 }
 
 bool namesAccount(std::istream& lines, const std::string& name) {

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "common/outcome.h"
+
 // The account the player runs as. The player fetches streams from the network
 // and decodes them with several libraries all day; running it as an account
 // of its own keeps a fault in any of them from being a root shell. Root is
@@ -33,12 +35,12 @@ inline constexpr const char* kUnreadableEntry = "its entry cannot be read";
 inline constexpr const char* kLookupFailed = "its lookup failed: ";
 
 // The player account as the start uses it: the account, root's when the
-// machine has no entry of that name, and, when an entry exists that cannot be
-// used, why not (the start then does not start the player at all rather than
-// run it as root).
+// machine has no entry of that name, and whether it can be used: not done,
+// and why not, when an entry exists that cannot be (the start then does not
+// start the player at all rather than run it as root).
 struct AccountLookup {
   PlayerAccount account;
-  std::string unusable;  // empty when the account can be used or there is none
+  Outcome usable;  // done when the account can be used or there is none
 };
 
 // Root, as the player runs when the machine has no player account.

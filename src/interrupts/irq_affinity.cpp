@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 #include <sstream>
 
 #include "common/cpu_layout.h"
@@ -17,21 +16,22 @@
 namespace {
 
 // Writes the USB mask to `path` in one write, as the kernel takes a mask only
-// whole.
-MaskWrite writeMask(const std::string& path) {
+// whole: the errno of a failed open or write, or kShortWrite when the kernel
+// took only part of it.
+Outcome writeMask(const std::string& path) {
   // The kernel's hexadecimal notation, ended by a line feed as echo ends it.
   const std::string text = std::string(kUsbIrqMask) + "\n";
   // No O_CREAT: an interrupt without an affinity file is one the kernel does
   // not know, and nothing is made in its place.
   const int fd = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
   if (fd < 0)
-    return {errno, false};
+    return failedWith(errno);
   const ssize_t written = ::write(fd, text.data(), text.size());
   const int error = errno;  // before close can change it
   (void)::close(fd);
   if (written == static_cast<ssize_t>(text.size()))
     return {};
-  return written < 0 ? MaskWrite{error, false} : MaskWrite{0, true};
+  return written < 0 ? failedWith(error) : failedBecause(kShortWrite);
 }
 
 // The counts of interrupt `entry` in `lines`; empty when it has none.
@@ -45,33 +45,29 @@ std::vector<unsigned long long> countsOf(const std::vector<UsbInterruptLine>& li
 
 }  // namespace
 
-std::string refusalReason(const std::string& writeError, const std::string& maskReadBack) {
+Outcome maskApplied(const Outcome& write, const std::string& maskReadBack) {
   const std::optional<std::vector<int>> cpus = parseCpuMask(maskReadBack);
-  if (writeError.empty() && cpus && *cpus == std::vector<int>{kUsbIrqCpu})
+  if (write.done && cpus && *cpus == std::vector<int>{kUsbIrqCpu})
     return {};
   // Only a well-formed mask is quoted, so the log holds no odd bytes.
   const std::string mask = cpus ? kMaskReads + maskReadBack : kMaskUnreadable;
-  return writeError.empty() ? mask : writeError + kReasonJoin + mask;
+  return failedBecause(write.done ? mask : write.reason + kReasonJoin + mask);
 }
 
-bool refusedByBoard(const MaskWrite& write) {
+bool refusedByBoard(const Outcome& write) {
   return write.error == EINVAL || write.error == EIO;
 }
 
-std::string steeringOutcome(const MaskWrite& write, const std::string& maskReadBack,
+std::string steeringOutcome(const Outcome& write, const std::string& maskReadBack,
                             const std::optional<std::string>& effective,
                             const std::vector<unsigned long long>& counts) {
   if (refusedByBoard(write)) {
     const std::vector<int> fired = firedOn(counts);
-    return kKeptByBoard + std::string(std::strerror(write.error)) + kCountedOn +
+    return kKeptByBoard + write.reason + kCountedOn +
            (fired.empty() ? kCountedNowhere : cpusNamed(fired));
   }
-  const std::string writeError = write.error != 0   ? std::strerror(write.error)
-                                 : write.shortWrite ? kShortWrite
-                                                    : "";
-  const std::string reason = refusalReason(writeError, maskReadBack);
-  if (!reason.empty())
-    return kNotApplied + reason;
+  if (const Outcome applied = maskApplied(write, maskReadBack); !applied.done)
+    return kNotApplied + applied.reason;
   // The mask is the kernel's record of what was asked; the effective affinity
   // is where it delivers. A chip that takes the mask and never says where the
   // line goes leaves it empty. One that names other CPUs proves nothing yet:
@@ -103,7 +99,7 @@ void setIrqUsbAffinity(const DebugLog& log, const Machine& machine) {
       continue;
     }
     const std::string path = affinityPath(entry, machine);
-    const MaskWrite write = writeMask(path);
+    const Outcome write = writeMask(path);
     // The kernel may refuse a mask or keep another one; only what reads back
     // counts as applied, and where it delivers is told apart from it. The
     // start goes on either way.

@@ -7,6 +7,7 @@
 
 #include "common/debug_log.h"
 #include "common/machine.h"
+#include "common/outcome.h"
 
 // Debug lines of the steering, each beginning with kIrqTag. Each entry found
 // is logged with kFoundLine before any mask is written; then each entry once
@@ -47,27 +48,21 @@ inline constexpr const char* kMaskUnreadable = "mask unreadable";
 // applied (and why) or skipped.
 void setIrqUsbAffinity(const DebugLog& log, const Machine& machine = thisMachine());
 
-// How a write of the mask ended: the error number of a failed open or write
-// (0 when it went through) and whether the kernel took only part of it.
-struct MaskWrite {
-  int error = 0;
-  bool shortWrite = false;
-};
+// True when the kernel refused the mask's `write` as it refuses it for a line
+// that cannot move: EINVAL from a chip whose affinity callback refuses, EIO
+// where the line cannot be steered at all (the errno the outcome carries).
+bool refusedByBoard(const Outcome& write);
 
-// True when the kernel refused the mask as it refuses it for a line that
-// cannot move: EINVAL from a chip whose affinity callback refuses, EIO where
-// the line cannot be steered at all.
-bool refusedByBoard(const MaskWrite& write);
-
-// What follows an entry on its kAppliedLine: `write`, what the mask reads
-// back, the effective affinity list (nothing where the kernel has none) and
-// the line's counts per CPU.
-std::string steeringOutcome(const MaskWrite& write, const std::string& maskReadBack,
+// What follows an entry on its kAppliedLine: the outcome of the mask's
+// `write`, what the mask reads back, the effective affinity list (nothing
+// where the kernel has none) and the line's counts per CPU.
+std::string steeringOutcome(const Outcome& write, const std::string& maskReadBack,
                             const std::optional<std::string>& effective,
                             const std::vector<unsigned long long>& counts);
 
-// What a write of the USB mask that did not take is logged with: the write's
-// error, if it failed, and what the mask's first line reads back (quoted only
-// when it is a CPU mask; empty when the file cannot be read). Empty when the
-// mask reads the USB interrupt CPU alone: the write took.
-std::string refusalReason(const std::string& writeError, const std::string& maskReadBack);
+// Whether the USB mask took: done when the `write` went through and the
+// mask's first line reads the USB interrupt CPU alone. Otherwise the reason
+// it is logged with: the write's error, if it failed, and what the mask
+// reads back (quoted only when it is a CPU mask; empty when the file cannot
+// be read).
+Outcome maskApplied(const Outcome& write, const std::string& maskReadBack);

@@ -4,8 +4,6 @@
 #include <sched.h>
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
 #include <filesystem>
 #include <sstream>
 
@@ -111,12 +109,12 @@ int usbThreadPriority(int highestOther, int playerPriority) {
   return std::min(kTopPriority, std::max(highestOther, playerPriority) + kIrqThreadLead);
 }
 
-std::string threadOutcome(const std::string& name, int pinError, int raiseError, int priority) {
+std::string threadOutcome(const std::string& name, const Outcome& pinned, const Outcome& raised,
+                          int priority) {
   std::string line = kIrqThreadTag + name;
-  line += pinError == 0 ? std::string(kThreadOnUsbCpu)
-                        : kKeptByBoard + std::string(std::strerror(pinError)) + ")";
-  line += raiseError == 0 ? kThreadPriority + std::to_string(priority)
-                          : kNotRaised + std::string(std::strerror(raiseError)) + ")";
+  line += pinned.done ? std::string(kThreadOnUsbCpu) : kKeptByBoard + pinned.reason + ")";
+  line +=
+      raised.done ? kThreadPriority + std::to_string(priority) : kNotRaised + raised.reason + ")";
   return line;
 }
 
@@ -137,9 +135,9 @@ void raiseUsbIrqThreads(const DebugLog& log, int playerPriority) {
     CPU_SET(kUsbIrqCpu, &usbCpu);
     // A thread the kernel keeps where it is (PF_NO_SETAFFINITY) refuses
     // with EINVAL; the kernel moves it with its interrupt itself, if at all.
-    const int pinError = sched_setaffinity(thread.pid, sizeof usbCpu, &usbCpu) == 0 ? 0 : errno;
+    const Outcome pinned = callOutcome(sched_setaffinity(thread.pid, sizeof usbCpu, &usbCpu));
     const sched_param param{.sched_priority = priority};
-    const int raiseError = sched_setscheduler(thread.pid, SCHED_FIFO, &param) == 0 ? 0 : errno;
-    debugLog(log, threadOutcome(thread.name, pinError, raiseError, priority));
+    const Outcome raised = callOutcome(sched_setscheduler(thread.pid, SCHED_FIFO, &param));
+    debugLog(log, threadOutcome(thread.name, pinned, raised, priority));
   }
 }

@@ -9,6 +9,7 @@
 
 #include "common/debug_log.h"
 #include "common/machine.h"
+#include "common/outcome.h"
 
 // Threaded interrupts (a real-time kernel, or threadirqs on the kernel's
 // command line): each handler runs in a kernel thread "irq/N-name" under
@@ -63,9 +64,10 @@ inline constexpr const char* kThreadOnUsbCpu = " on CPU 2";
 inline constexpr const char* kThreadPriority = ", FIFO ";
 inline constexpr const char* kNotRaised = ", priority not raised (";
 
-// The line for thread `name` from the errors (0 for none) of pinning it and
-// of raising it to `priority`.
-std::string threadOutcome(const std::string& name, int pinError, int raiseError, int priority);
+// The line for thread `name` from the outcomes of pinning it and of raising
+// it to `priority`.
+std::string threadOutcome(const std::string& name, const Outcome& pinned, const Outcome& raised,
+                          int priority);
 
 // What the start does to the interrupt threads of `machine`: the threads of
 // its USB host controllers' interrupts (as /proc/interrupts names them), and

@@ -36,10 +36,10 @@ Applied dhcpcdStatic(const Stage& stage, const NetworkConfig& network) {
   const std::string path = onMachine(stage, kDhcpcdConf);
   const std::optional<std::string> conf = dhcpcdConfText(stage);
   if (!conf)
-    return {true, Failed{std::string("read ") + kDhcpcdConf, "it cannot be read"}};
+    return {true, failedStep(std::string("read ") + kDhcpcdConf, "it cannot be read")};
   const std::string wanted = withOwnBlock(*conf, dhcpcdBlockText(network).value_or(""));
   if (wanted == *conf)
-    return holdsNow(stage, network) ? Applied{false, std::nullopt}
+    return holdsNow(stage, network) ? Applied{false, {}}
                                     : Applied{true, runStep(stage, dhcpcdRebindCommand())};
   // One rewrite, an older block (or what is left of one) replaced by the
   // new one at the end: an interruption leaves the old text or the new.
@@ -59,10 +59,10 @@ std::optional<std::string> dhcpcdLeftover(const Stage& stage) {
   return withoutOwnBlockThere(stage) ? std::optional<std::string>(kDhcpcdConf) : std::nullopt;
 }
 
-StepResult dhcpcdTakeBackLeftover(const Stage& stage) {
+Outcome dhcpcdTakeBackLeftover(const Stage& stage) {
   const std::optional<std::string> conf = dhcpcdConfText(stage);
   if (!conf)
-    return Failed{std::string("read ") + kDhcpcdConf, "it cannot be read"};
+    return failedStep(std::string("read ") + kDhcpcdConf, "it cannot be read");
   return rewriteOwn(stage, onMachine(stage, kDhcpcdConf), withoutOwnBlock(*conf));
 }
 

@@ -35,18 +35,18 @@ std::optional<Eth0Finding> ifupdownDetect(const Eth0Facts& facts) {
 // The owner's interfaces file as it is meant: the file a link there points
 // to (the link stays a link), in a folder that only root can write, or why
 // it cannot be written.
-StepResult interfacesTarget(const Stage& stage, std::string& target) {
+Outcome interfacesTarget(const Stage& stage, std::string& target) {
   const std::string step = std::string("edit ") + kInterfacesFile;
   char* resolved = ::realpath(onMachine(stage, kInterfacesFile).c_str(), nullptr);
   if (resolved == nullptr)
-    return Failed{step, failedWith(errno).reason};
+    return asStep(step, failedWith(errno));
   target = resolved;
   ::free(resolved);
-  if (const std::optional<std::string> unsafe = unsafeFolder(folderOf(target)))
-    return Failed{step + " (" + target + ")", *unsafe, true};
+  if (const Outcome safe = safeFolder(folderOf(target)); !safe.done)
+    return asStep(step + " (" + target + ")", safe, true);
   if (!rootsFileAt(target))
-    return Failed{step + " (" + target + ")", "not a file of root's", true};
-  return std::nullopt;
+    return failedStep(step + " (" + target + ")", "not a file of root's", true);
+  return {};
 }
 
 // A new text for an owner's file, written whole beside it with the file's
@@ -57,22 +57,21 @@ struct NextText {
   std::string beside;  // where it waits; empty once in place or gone
 };
 
-StepResult writeBeside(NextText& next, const std::string& text, const std::string& like) {
+Outcome writeBeside(NextText& next, const std::string& text, const std::string& like) {
   const std::optional<FileOwnership> owner = ownershipOf(like);
   if (!owner)
-    return Failed{"write " + next.path, failedWith(errno).reason};
+    return asStep("write " + next.path, failedWith(errno));
   const MadePath written = writeFileBesideAs(next.path, text, *owner);
   if (!written.outcome.done)
-    return Failed{"write " + next.path, written.outcome.reason, true};
+    return asStep("write " + next.path, written.outcome, true);
   next.beside = written.path;
-  return std::nullopt;
+  return {};
 }
 
-StepResult putInPlace(NextText& next) {
+Outcome putInPlace(NextText& next) {
   const Outcome renamed = replaceFile(next.beside, next.path);
   next.beside.clear();
-  return renamed.done ? std::nullopt
-                      : StepResult(Failed{"write " + next.path, renamed.reason, true});
+  return asStep("write " + next.path, renamed, true);
 }
 
 // A new text that never went into place is not left behind.
@@ -85,7 +84,7 @@ void dropUnused(const NextText& next) {
 // resolv.conf would keep the lease's for ever. Once eth0 is up with the
 // static stanza, the gateway becomes the name server, as the script makes
 // it (a link there takes the stanza's dns-nameservers).
-StepResult nameServerOfStaticStanza(const Stage& stage, const NetworkConfig& network) {
+Outcome nameServerOfStaticStanza(const Stage& stage, const NetworkConfig& network) {
   return writeNameServer(stage, network.defaultRoute);
 }
 
@@ -93,23 +92,24 @@ StepResult nameServerOfStaticStanza(const Stage& stage, const NetworkConfig& net
 // of resolv.conf (left empty), so that none of the static address's stays
 // where the lease brings none; the DHCP client writes the lease's. Anything
 // else there (a link, the owner's or the client's text) is left alone.
-StepResult takeBackNameServer(const Stage& stage, const std::optional<std::string>& written) {
+Outcome takeBackNameServer(const Stage& stage, const std::optional<std::string>& written) {
   const std::string resolvConf = onMachine(stage, kResolvConf);
   if (!written || !rootsFileAt(resolvConf) || readText(resolvConf) != *written)
-    return std::nullopt;
+    return {};
   return rewriteOwn(stage, resolvConf, "");
 }
 
 // eth0 taken down and up again with the stanza as it is, for a start whose
 // eth0 lost what an earlier one gave it.
-StepResult upAgain(const Stage& stage, const NetworkConfig& network) {
+Outcome upAgain(const Stage& stage, const NetworkConfig& network) {
   return inOrder([&] { return runStep(stage, ifdownCommand()); },
                  [&] { return runStep(stage, ifupCommand()); },
                  [&] { return nameServerOfStaticStanza(stage, network); });
 }
 
-Failed noDhcpStanza() {
-  return {std::string("edit ") + kInterfacesFile, "it holds no \"iface eth0 inet dhcp\" stanza"};
+Outcome noDhcpStanza() {
+  return failedStep(std::string("edit ") + kInterfacesFile,
+                    "it holds no \"iface eth0 inet dhcp\" stanza");
 }
 
 // True when Tonewell's stanza goes into a file of its own in interfaces.d:
@@ -141,38 +141,34 @@ Applied staticInInterfacesD(const Stage& stage, const NetworkConfig& network,
   if (!setAside && !rootsFileAt(original))
     return {true, noDhcpStanza()};
   if (!setAside && rootsFileAt(own) && readText(own) == ownText)
-    return holdsNow(stage, network) ? Applied{false, std::nullopt}
-                                    : Applied{true, upAgain(stage, network)};
+    return holdsNow(stage, network) ? Applied{false, {}} : Applied{true, upAgain(stage, network)};
   NextText copy{original, {}}, owners{target, {}}, next{own, {}};
-  const StepResult failure = inOrder(
-      [&] {
-        const std::optional<std::string> unsafe = unsafeFolder(folderOf(own));
-        return unsafe ? StepResult(Failed{"write " + own, *unsafe, true}) : StepResult();
-      },
-      [&] { return setAside ? writeBeside(copy, current, target) : StepResult(); },
-      [&] { return setAside ? writeBeside(owners, *setAside, target) : StepResult(); },
-      [&] { return writeBeside(next, ownText, target); },
-      [&] { return copy.beside.empty() ? StepResult() : putInPlace(copy); },
-      [&] { return runStep(stage, ifdownCommand()); },
-      [&] { return runStep(stage, eth0FlushCommand()); }, [&] { return putInPlace(next); },
-      [&] { return owners.beside.empty() ? StepResult() : putInPlace(owners); },
-      [&] { return runStep(stage, ifupCommand()); },
-      [&] { return nameServerOfStaticStanza(stage, network); });
+  const Outcome outcome =
+      inOrder([&] { return asStep("write " + own, safeFolder(folderOf(own)), true); },
+              [&] { return setAside ? writeBeside(copy, current, target) : Outcome(); },
+              [&] { return setAside ? writeBeside(owners, *setAside, target) : Outcome(); },
+              [&] { return writeBeside(next, ownText, target); },
+              [&] { return copy.beside.empty() ? Outcome() : putInPlace(copy); },
+              [&] { return runStep(stage, ifdownCommand()); },
+              [&] { return runStep(stage, eth0FlushCommand()); }, [&] { return putInPlace(next); },
+              [&] { return owners.beside.empty() ? Outcome() : putInPlace(owners); },
+              [&] { return runStep(stage, ifupCommand()); },
+              [&] { return nameServerOfStaticStanza(stage, network); });
   for (const NextText* unused : {&copy, &owners, &next})
     dropUnused(*unused);
-  return {true, failure, false, failure ? nullptr : kInterfacesDText};
+  return {true, outcome, false, outcome.done ? kInterfacesDText : nullptr};
 }
 
 Applied ifupdownStatic(const Stage& stage, const NetworkConfig& network) {
   const std::string original = onMachine(stage, kInterfacesOriginal);
   std::string target;
-  if (const StepResult unusable = interfacesTarget(stage, target))
-    return {true, unusable};
+  if (Outcome usable = interfacesTarget(stage, target); !usable.done)
+    return {true, usable};
   removeUnfinishedWrites(target);
   removeUnfinishedWrites(original);
   const std::optional<std::string> current = readText(target);
   if (!current)
-    return {true, Failed{std::string("read ") + kInterfacesFile, "it cannot be read"}};
+    return {true, failedStep(std::string("read ") + kInterfacesFile, "it cannot be read")};
   if (inInterfacesD(stage, *current))
     return staticInInterfacesD(stage, network, target, *current);
   // The file as it is now, the owner's later edits in it, gets the static
@@ -186,8 +182,7 @@ Applied ifupdownStatic(const Stage& stage, const NetworkConfig& network) {
   if (!wanted)
     return {true, noDhcpStanza()};
   if (*current == *wanted)
-    return holdsNow(stage, network) ? Applied{false, std::nullopt}
-                                    : Applied{true, upAgain(stage, network)};
+    return holdsNow(stage, network) ? Applied{false, {}} : Applied{true, upAgain(stage, network)};
   // The owner's dhcp stanza is kept aside for the DHCP road, with the file's
   // own mode; the new text is written whole before anything is taken down,
   // and put in place once eth0 is down: taken down while its stanza still
@@ -195,22 +190,22 @@ Applied ifupdownStatic(const Stage& stage, const NetworkConfig& network) {
   // server from this confined start, so the lease's address is taken off
   // eth0 here.
   NextText copy{original, {}}, next{target, {}};
-  const StepResult failure =
-      inOrder([&] { return fromDhcp ? writeBeside(copy, *current, target) : StepResult(); },
+  const Outcome outcome =
+      inOrder([&] { return fromDhcp ? writeBeside(copy, *current, target) : Outcome(); },
               [&] { return writeBeside(next, *wanted, target); },
-              [&] { return copy.beside.empty() ? StepResult() : putInPlace(copy); },
+              [&] { return copy.beside.empty() ? Outcome() : putInPlace(copy); },
               [&] { return runStep(stage, ifdownCommand()); },
               [&] { return runStep(stage, eth0FlushCommand()); }, [&] { return putInPlace(next); },
               [&] { return runStep(stage, ifupCommand()); },
               [&] { return nameServerOfStaticStanza(stage, network); });
   dropUnused(copy);
   dropUnused(next);
-  return {true, failure};
+  return {true, outcome};
 }
 
-Failed nothingToPutBack() {
-  return {std::string("edit ") + kInterfacesFile,
-          "no static stanza of Tonewell's and dhcp stanza of the owner's to put back"};
+Outcome nothingToPutBack() {
+  return failedStep(std::string("edit ") + kInterfacesFile,
+                    "no static stanza of Tonewell's and dhcp stanza of the owner's to put back");
 }
 
 // The DHCP road where Tonewell's stanza is in its file in interfaces.d: the
@@ -233,15 +228,15 @@ Applied dhcpFromInterfacesD(const Stage& stage, bool managing, const std::string
   NextText next{target, {}};
   Applied applied = takenBack(
       [&] {
-        return inOrder([&] { return wanted ? writeBeside(next, *wanted, target) : StepResult(); },
-                       [&] { return managing ? runStep(stage, ifdownCommand()) : StepResult(); },
+        return inOrder([&] { return wanted ? writeBeside(next, *wanted, target) : Outcome(); },
+                       [&] { return managing ? runStep(stage, ifdownCommand()) : Outcome(); },
                        [&] { return takeBackNameServer(stage, written); },
-                       [&] { return next.beside.empty() ? StepResult() : putInPlace(next); },
+                       [&] { return next.beside.empty() ? Outcome() : putInPlace(next); },
                        [&] { return removeOwn(own); });
       },
       [&] {
-        return inOrder([&] { return rootsFileAt(original) ? removeOwn(original) : StepResult(); },
-                       [&] { return managing ? runStep(stage, ifupDhcpCommand()) : StepResult(); });
+        return inOrder([&] { return rootsFileAt(original) ? removeOwn(original) : Outcome(); },
+                       [&] { return managing ? runStep(stage, ifupDhcpCommand()) : Outcome(); });
       });
   dropUnused(next);
   return applied;
@@ -254,7 +249,7 @@ Applied dhcpFromInterfacesD(const Stage& stage, bool managing, const std::string
 // file stays as it is.
 Applied finishGiveBack(const Stage& stage, bool managing, const std::string& original) {
   return takenBack([&] { return removeOwn(original); },
-                   [&] { return managing ? runStep(stage, ifupDhcpCommand()) : StepResult(); });
+                   [&] { return managing ? runStep(stage, ifupDhcpCommand()) : Outcome(); });
 }
 
 // ifupdown's DHCP road: Tonewell's static stanza in the file as it is now
@@ -263,8 +258,8 @@ Applied finishGiveBack(const Stage& stage, bool managing, const std::string& ori
 Applied ifupdownDhcp(const Stage& stage, bool managing) {
   const std::string original = onMachine(stage, kInterfacesOriginal);
   std::string target;
-  if (const StepResult unusable = interfacesTarget(stage, target))
-    return {true, unusable};
+  if (Outcome usable = interfacesTarget(stage, target); !usable.done)
+    return {true, usable};
   removeUnfinishedWrites(target);
   const std::optional<std::string> current = readText(target);
   if (current && rootsFileAt(onMachine(stage, kInterfacesOwnFile)))
@@ -282,13 +277,13 @@ Applied ifupdownDhcp(const Stage& stage, bool managing) {
   Applied applied = takenBack(
       [&] {
         return inOrder([&] { return writeBeside(next, *wanted, target); },
-                       [&] { return managing ? runStep(stage, ifdownCommand()) : StepResult(); },
+                       [&] { return managing ? runStep(stage, ifdownCommand()) : Outcome(); },
                        [&] { return takeBackNameServer(stage, written); },
                        [&] { return putInPlace(next); });
       },
       [&] {
         return inOrder([&] { return removeOwn(original); },
-                       [&] { return managing ? runStep(stage, ifupDhcpCommand()) : StepResult(); });
+                       [&] { return managing ? runStep(stage, ifupDhcpCommand()) : Outcome(); });
       });
   dropUnused(next);
   return applied;
@@ -314,8 +309,8 @@ std::optional<std::string> ifupdownLeftover(const Stage& stage) {
              : std::nullopt;
 }
 
-StepResult ifupdownTakeBackLeftover(const Stage& stage) {
-  return ifupdownDhcp(stage, false).failure;
+Outcome ifupdownTakeBackLeftover(const Stage& stage) {
+  return ifupdownDhcp(stage, false).outcome;
 }
 
 }  // namespace

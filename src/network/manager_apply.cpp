@@ -43,20 +43,20 @@ void handToManager(const Eth0Finding& finding, const NetworkConfig& network, con
   const Road* road = roadOf(finding.manager);
   const Applied applied =
       road ? road->handOver(stage, network)
-           : Applied{true, Failed{findingText(finding), "no road hands the address to it"}};
-  const std::string found = findingText(finding) + (applied.failure   ? kNotAppliedText
-                                                    : applied.changed ? kHandedText
-                                                                      : kAlreadyHeldText);
+           : Applied{true, failedStep(findingText(finding), "no road hands the address to it")};
+  const std::string found = findingText(finding) + (!applied.outcome.done ? kNotAppliedText
+                                                    : applied.changed     ? kHandedText
+                                                                          : kAlreadyHeldText);
   std::cout << found << std::endl;
-  if (applied.failure && applied.failure->said)
-    std::cout << printableText(stepText(*applied.failure)) << std::endl;
+  if (!applied.outcome.done && applied.outcome.said)
+    std::cout << printableText(stepText(applied.outcome)) << std::endl;
   debugLog(log, kStaticIpFindingLine + found);
   if (applied.said) {
     std::cout << applied.said << std::endl;
     debugLog(log, std::string(kStaticIpFindingLine) + applied.said);
   }
-  if (applied.failure)
-    debugLog(log, kStaticStepFailedLine + stepText(*applied.failure));
+  if (!applied.outcome.done)
+    debugLog(log, kStaticStepFailedLine + stepText(applied.outcome));
 }
 
 void nameLeftovers(const Eth0Finding& finding, const DebugLog& log, const Stage& stage) {
@@ -75,23 +75,23 @@ void giveEth0BackToDhcp(const DebugLog& log, const Stage& stage) {
   if (applied || !leftovers.empty())
     debugLog(log, kDhcpStartLine);
   for (const Leftover& leftover : leftovers) {
-    const StepResult failed = leftover.road->takeBackLeftover(stage);
+    const Outcome removed = leftover.road->takeBackLeftover(stage);
     const std::string line =
-        leftoverText(leftover, failed ? kLeftoverNotRemovedText : kLeftoverRemovedText);
+        leftoverText(leftover, removed.done ? kLeftoverRemovedText : kLeftoverNotRemovedText);
     std::cout << line << std::endl;
     debugLog(log, kDhcpFindingLine + line);
-    if (failed)
-      debugLog(log, kDhcpStepFailedLine + stepText(*failed));
+    if (!removed.done)
+      debugLog(log, kDhcpStepFailedLine + stepText(removed));
   }
   if (!applied)
     return;
-  const std::string found = findingText(finding) + (!applied->failure  ? kGivenBackText
-                                                    : applied->removed ? kRemovedNotGivenBackText
-                                                                       : kNotGivenBackText);
+  const std::string found = findingText(finding) + (applied->outcome.done ? kGivenBackText
+                                                    : applied->removed    ? kRemovedNotGivenBackText
+                                                                          : kNotGivenBackText);
   std::cout << found << std::endl;
-  if (applied->failure && applied->failure->said)
-    std::cout << printableText(stepText(*applied->failure)) << std::endl;
+  if (!applied->outcome.done && applied->outcome.said)
+    std::cout << printableText(stepText(applied->outcome)) << std::endl;
   debugLog(log, kDhcpFindingLine + found);
-  if (applied->failure)
-    debugLog(log, kDhcpStepFailedLine + stepText(*applied->failure));
+  if (!applied->outcome.done)
+    debugLog(log, kDhcpStepFailedLine + stepText(applied->outcome));
 }

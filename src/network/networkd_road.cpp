@@ -24,7 +24,7 @@ std::string ownNetworkFile() {
 }
 
 // networkd reads the files again and applies them to eth0.
-StepResult networkdApply(const Stage& stage) {
+Outcome networkdApply(const Stage& stage) {
   return inOrder([&] { return runStep(stage, networkdReloadCommand()); },
                  [&] { return runStep(stage, networkdReconfigureCommand()); });
 }
@@ -46,20 +46,19 @@ Applied networkdStatic(const Stage& stage, const NetworkConfig& network) {
   // A link of the owner's to /dev/null there masks Tonewell's file: it is
   // left as the owner made it.
   if (maskedWithDevNull(own))
-    return {true, Failed{"write " + ownNetworkFile(),
-                         "the owner masked it with a link to /dev/null; it is left so", true}};
+    return {true, failedStep("write " + ownNetworkFile(),
+                             "the owner masked it with a link to /dev/null; it is left so", true)};
   // systemd-networkd applies the first file in name order that matches.
   const std::vector<std::string> matching = networkdFilesForEth0(stage);
   if (!matching.empty() && matching.front() != ownNetworkFile() &&
       matching.front().substr(matching.front().rfind('/') + 1) < kOwnNetworkFileName)
-    return {true, Failed{"write " + ownNetworkFile(),
-                         matching.front() +
-                             " matches eth0 and comes before it: systemd-networkd applies that "
-                             "file, not Tonewell's",
-                         true}};
+    return {true, failedStep("write " + ownNetworkFile(),
+                             matching.front() +
+                                 " matches eth0 and comes before it: systemd-networkd applies that "
+                                 "file, not Tonewell's",
+                             true)};
   if (rootsFileAt(own) && readText(own) == text)
-    return holdsNow(stage, network) ? Applied{false, std::nullopt}
-                                    : Applied{true, networkdApply(stage)};
+    return holdsNow(stage, network) ? Applied{false, {}} : Applied{true, networkdApply(stage)};
   return {true, inOrder([&] { return writeOwn(own, text); }, [&] { return networkdApply(stage); })};
 }
 
@@ -75,7 +74,7 @@ std::optional<std::string> networkdLeftover(const Stage& stage) {
   return ownNetworkFileThere(stage) ? std::optional<std::string>(ownNetworkFile()) : std::nullopt;
 }
 
-StepResult networkdTakeBackLeftover(const Stage& stage) {
+Outcome networkdTakeBackLeftover(const Stage& stage) {
   return removeOwn(onMachine(stage, ownNetworkFile()));
 }
 

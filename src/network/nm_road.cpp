@@ -23,16 +23,16 @@ std::optional<Eth0Finding> nmDetect(const Eth0Facts& facts) {
 // there is none); the failed step when nmcli gave no answer in time, which
 // is not read as "no profile": a road that went on would add a second
 // profile of the same name beside one a late NetworkManager still knows.
-StepResult nmProfileNow(const Stage& stage, std::string& report) {
+Outcome nmProfileNow(const Stage& stage, std::string& report) {
   return answerOf(stage, nmProfileQuery(), report);
 }
 
 Applied nmStatic(const Stage& stage, const NetworkConfig& network) {
   std::string report;
-  if (const StepResult unanswered = nmProfileNow(stage, report))
-    return {true, unanswered};
+  if (Outcome answered = nmProfileNow(stage, report); !answered.done)
+    return {true, answered};
   if (report == nmProfileReport(network))
-    return holdsNow(stage, network) ? Applied{false, std::nullopt}
+    return holdsNow(stage, network) ? Applied{false, {}}
                                     : Applied{true, runStep(stage, nmUpCommand())};
   const std::string change = report.empty() ? nmAddCommand(network) : nmModifyCommand(network);
   return {true, inOrder([&] { return runStep(stage, change); },
@@ -41,8 +41,8 @@ Applied nmStatic(const Stage& stage, const NetworkConfig& network) {
 
 std::optional<Applied> nmGiveBack(const Stage& stage, const Eth0Finding&) {
   std::string report;
-  if (const StepResult unanswered = nmProfileNow(stage, report))
-    return Applied{true, unanswered, false};
+  if (Outcome answered = nmProfileNow(stage, report); !answered.done)
+    return Applied{true, answered, false};
   if (report.empty())
     return std::nullopt;
   return takenBack([&] { return runStep(stage, nmDeleteCommand()); },
@@ -56,7 +56,7 @@ std::optional<std::string> nmLeftover(const Stage& stage) {
              : std::nullopt;
 }
 
-StepResult nmTakeBackLeftover(const Stage& stage) {
+Outcome nmTakeBackLeftover(const Stage& stage) {
   return removeOwn(onMachine(stage, kNmProfileFile));
 }
 

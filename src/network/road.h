@@ -33,7 +33,7 @@ struct Road {
   std::optional<std::string> (*leftover)(const Stage& stage);
   // Takes that part out of its file, asking the manager nothing (it does not
   // manage eth0 now).
-  StepResult (*takeBackLeftover)(const Stage& stage);
+  Outcome (*takeBackLeftover)(const Stage& stage);
 };
 
 extern const Road kNmRoad;

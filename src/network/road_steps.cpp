@@ -16,10 +16,6 @@
 #include "network/eth0_state.h"
 #include "network/step_lines.h"
 
-std::string stepText(const Failed& failed) {
-  return failed.step + ": " + failed.why;
-}
-
 int secondsLeft(const Stage& stage) {
   const auto left =
       std::chrono::duration_cast<std::chrono::seconds>(stage.end - std::chrono::steady_clock::now())
@@ -27,31 +23,31 @@ int secondsLeft(const Stage& stage) {
   return static_cast<int>(std::min<long long>(left, kManagerCommandSeconds));
 }
 
-StepResult runStep(const Stage& stage, const std::string& command) {
+Outcome runStep(const Stage& stage, const std::string& command) {
   const int seconds = secondsLeft(stage);
   // A command ended at its limit, or not run for want of time, is a manager
   // that does not answer: the owner reads that on the console too.
   if (seconds <= 0)
-    return Failed{command, kStageTimeUpText, true};
+    return failedStep(command, kStageTimeUpText, true);
   const ShellRun ran = stage.run(command, ErrorsTo::output, seconds);
   if (ran.outcome.done)
-    return std::nullopt;
+    return {};
   std::cerr << ran.output << std::flush;
-  return Failed{command, ran.outcome.reason + "; " + stepMessage(ran.output),
-                ran.outcome.reason == timedOutReason(seconds)};
+  return failedStep(command, ran.outcome.reason + "; " + stepMessage(ran.output),
+                    ran.outcome.reason == timedOutReason(seconds));
 }
 
-StepResult answerOf(const Stage& stage, const std::string& query, std::string& output) {
+Outcome answerOf(const Stage& stage, const std::string& query, std::string& output) {
   output.clear();
   const int seconds = secondsLeft(stage);
   if (seconds <= 0)
-    return Failed{query, kStageTimeUpText, true};
+    return failedStep(query, kStageTimeUpText, true);
   const ShellRun ran = stage.run(query, ErrorsTo::nowhere, seconds);
   if (ran.outcome.done)
     output = ran.output;
   else if (ran.outcome.reason == timedOutReason(seconds))
-    return Failed{query, ran.outcome.reason, true};
-  return std::nullopt;
+    return failedStep(query, ran.outcome.reason, true);
+  return {};
 }
 
 std::string outputOf(const Stage& stage, const std::string& query) {
@@ -77,15 +73,15 @@ bool holdsNow(const Stage& stage, const NetworkConfig& network) {
   }
 }
 
-std::optional<std::string> unsafeFolder(const std::string& folder) {
+Outcome safeFolder(const std::string& folder) {
   struct stat st {};
   if (::lstat(folder.c_str(), &st) != 0)
-    return failedWith(errno).reason;
+    return failedWith(errno);
   if (!S_ISDIR(st.st_mode))
-    return "the folder is no folder";
+    return failedBecause("the folder is no folder");
   if (st.st_uid != ::geteuid() || (st.st_mode & (S_IWGRP | S_IWOTH)) != 0)
-    return "the folder is not root's alone";
-  return std::nullopt;
+    return failedBecause("the folder is not root's alone");
+  return {};
 }
 
 bool rootsFileAt(const std::string& path) {
@@ -99,34 +95,33 @@ bool maskedWithDevNull(const std::string& path) {
   return got > 0 && std::string(target, static_cast<size_t>(got)) == "/dev/null";
 }
 
-StepResult writeOwn(const std::string& path, const std::string& text) {
-  if (const std::optional<std::string> unsafe = unsafeFolder(folderOf(path)))
-    return Failed{"write " + path, *unsafe};
-  const Outcome written = writeWholeFile(path, text);
-  return written.done ? std::nullopt : StepResult(Failed{"write " + path, written.reason, true});
+Outcome writeOwn(const std::string& path, const std::string& text) {
+  if (const Outcome safe = safeFolder(folderOf(path)); !safe.done)
+    return asStep("write " + path, safe);
+  return asStep("write " + path, writeWholeFile(path, text), true);
 }
 
-StepResult removeOwn(const std::string& path) {
+Outcome removeOwn(const std::string& path) {
   if (!rootsFileAt(path))
-    return Failed{"remove " + path, "not a file of root's"};
+    return failedStep("remove " + path, "not a file of root's");
   if (::unlink(path.c_str()) != 0)
-    return Failed{"remove " + path, failedWith(errno).reason};
-  return std::nullopt;
+    return asStep("remove " + path, failedWith(errno));
+  return {};
 }
 
-StepResult rewriteOwn(const Stage& stage, const std::string& path, const std::string& text) {
-  const Outcome written = rewriteInPlace(path, text, onMachine(stage, kSettingsFolder));
-  return written.done ? std::nullopt : StepResult(Failed{"write " + path, written.reason, true});
+Outcome rewriteOwn(const Stage& stage, const std::string& path, const std::string& text) {
+  return asStep("write " + path, rewriteInPlace(path, text, onMachine(stage, kSettingsFolder)),
+                true);
 }
 
-StepResult writeNameServer(const Stage& stage, const std::string& server) {
+Outcome writeNameServer(const Stage& stage, const std::string& server) {
   const std::string resolvConf = onMachine(stage, kResolvConf);
   const std::string text = "nameserver " + server + "\n";
   struct stat st {};
   if (::lstat(resolvConf.c_str(), &st) != 0)
     return errno == ENOENT ? writeOwn(resolvConf, text)
-                           : StepResult(Failed{"write " + resolvConf, failedWith(errno).reason});
+                           : asStep("write " + resolvConf, failedWith(errno));
   if (S_ISLNK(st.st_mode))
-    return std::nullopt;
+    return {};
   return rewriteOwn(stage, resolvConf, text);
 }

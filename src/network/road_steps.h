@@ -3,17 +3,18 @@
 
 #include <chrono>
 #include <functional>
-#include <optional>
 #include <string>
 
 #include "common/config.h"
 #include "common/machine.h"
+#include "common/outcome.h"
 #include "common/shell.h"
 
 // The steps every manager's road is made of: the manager's commands, bounded
 // in time, and the files written, rewritten or removed, each reporting the
 // step that failed and why; the roads run them in order up to the first that
-// fails.
+// fails. A step's Outcome names, when it fails, the step (the command, or
+// what was done to which file), why, and whether the owner must act on it.
 
 // The time each manager command may take before it is ended and its step
 // fails, and the time all of a start's manager commands may take together:
@@ -26,22 +27,11 @@ inline constexpr int kSettleSeconds = 10;
 // Why a step was not run: the stage's time was spent.
 inline constexpr const char* kStageTimeUpText = "not run: the network stage's 90 s are spent";
 
-// A step that failed: what it was (the command, or what was done to which
-// file) and why.
-struct Failed {
-  std::string step;
-  std::string why;
-  bool said = false;  // the owner must act: the reason is on the console too
-};
-using StepResult = std::optional<Failed>;
-
-// The failed step as the debug log names it.
-std::string stepText(const Failed& failed);
-
-// What a road did: whether it changed anything, and the step that failed.
+// What a road did: whether it changed anything, and how it ended (the step
+// that failed, when one did).
 struct Applied {
   bool changed = true;
-  StepResult failure;
+  Outcome outcome;
   bool removed = false;  // on the DHCP road: Tonewell's part is gone
   // A line the road says after the finding, on the console and in the debug
   // log: how it handed the address over, where the manager's usual way is
@@ -65,7 +55,7 @@ int secondsLeft(const Stage& stage);
 // Runs one of the manager's commands, for its time at most. What it printed
 // is shown on the console only when it fails, and then goes into the reason
 // too.
-StepResult runStep(const Stage& stage, const std::string& command);
+Outcome runStep(const Stage& stage, const std::string& command);
 
 // What a query of the machine's state prints; empty when it fails or gives
 // no answer in time.
@@ -77,7 +67,7 @@ std::string outputOf(const Stage& stage, const std::string& query);
 // not run for want of the stage's time) is a manager that does not answer,
 // not one that says "none": its step fails, said on the console as
 // runStep's is.
-StepResult answerOf(const Stage& stage, const std::string& query, std::string& output);
+Outcome answerOf(const Stage& stage, const std::string& query, std::string& output);
 
 inline constexpr const char* kResolvConf = "/etc/resolv.conf";
 
@@ -87,10 +77,10 @@ inline constexpr const char* kResolvConf = "/etc/resolv.conf";
 // was written is applied again only where eth0 does not come to hold it.
 bool holdsNow(const Stage& stage, const NetworkConfig& network);
 
-// Why a file may not be written into `folder`: it must be a folder (not a
-// link to one) that only root can write, as the managers' folders are;
-// nothing when it is.
-std::optional<std::string> unsafeFolder(const std::string& folder);
+// Whether a file may be written into `folder`: it must be a folder (not a
+// link to one) that only root can write, as the managers' folders are; not
+// done, and why, when it is not.
+Outcome safeFolder(const std::string& folder);
 
 // True when `path` is a regular file of root's, looked at where it stands.
 bool rootsFileAt(const std::string& path);
@@ -103,27 +93,27 @@ bool maskedWithDevNull(const std::string& path);
 // followed. A file that cannot be written (a full disk, a read-only file
 // system) is the owner's to mend: its step is said on the console too, as
 // rewriteOwn's is.
-StepResult writeOwn(const std::string& path, const std::string& text);
+Outcome writeOwn(const std::string& path, const std::string& text);
 
-StepResult removeOwn(const std::string& path);
+Outcome removeOwn(const std::string& path);
 
 // Rewrites the file `path` in place to `text` (see rewriteInPlace), its copy
 // kept in the machine's settings folder, which the unit lets a start write
 // where the managers' folders are read-only.
-StepResult rewriteOwn(const Stage& stage, const std::string& path, const std::string& text);
+Outcome rewriteOwn(const Stage& stage, const std::string& path, const std::string& text);
 
 // Makes `server` the only name server in the machine's resolv.conf: the file
 // rewritten in place (rewriteOwn), as it keeps its inode, or written whole
 // where there is none. A link there is resolvconf's or systemd-resolved's,
 // which keep the file themselves: it is left alone.
-StepResult writeNameServer(const Stage& stage, const std::string& server);
+Outcome writeNameServer(const Stage& stage, const std::string& server);
 
 // Runs `steps` in order up to the first that fails.
 template <typename... Steps>
-StepResult inOrder(Steps... steps) {
-  StepResult failure;
-  (void)((failure = steps(), !failure) && ...);
-  return failure;
+Outcome inOrder(Steps... steps) {
+  Outcome outcome;
+  (void)((outcome = steps(), outcome.done) && ...);
+  return outcome;
 }
 
 // A DHCP road: the steps that remove Tonewell's part, then those that give
@@ -131,7 +121,7 @@ StepResult inOrder(Steps... steps) {
 // is said as it was.
 template <typename Removal, typename GiveBack>
 Applied takenBack(Removal removal, GiveBack given) {
-  if (const StepResult failed = removal())
+  if (Outcome failed = removal(); !failed.done)
     return {true, failed, false};
   return {true, given(), true};
 }

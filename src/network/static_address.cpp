@@ -65,10 +65,10 @@ StaticAddressCheck checkStaticAddress(const NetworkConfig& network) {
                                                                   &network.defaultRoute}};
   for (const auto& [key, value] : settings) {
     if (const std::optional<std::string> fault = networkAnswerFault(network, key, *value))
-      return {std::nullopt, *fault};
+      return {std::nullopt, failedBecause(*fault)};
   }
   if (network.ip == kDhcpWord)
-    return {std::nullopt, network.ip + " is no static address"};
+    return {std::nullopt, failedBecause(network.ip + " is no static address")};
   return {StaticAddress{*dottedValue(network.ip), *prefixLength(network.netmask),
                         *dottedValue(network.broadcast), *dottedValue(network.defaultRoute)},
           {}};

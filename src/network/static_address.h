@@ -6,6 +6,7 @@
 #include <string>
 
 #include "common/config.h"
+#include "common/outcome.h"
 
 // A static address, parsed and checked once: every value a dotted address
 // without leading zeros, the netmask a run of ones then zeros, the
@@ -29,6 +30,6 @@ std::optional<std::string> networkAnswerFault(const NetworkConfig& soFar, const 
 // networkAnswerFault finds, the settings taken in their order.
 struct StaticAddressCheck {
   std::optional<StaticAddress> address;
-  std::string fault;  // empty when the address is there
+  Outcome outcome;  // done when the address is there
 };
 StaticAddressCheck checkStaticAddress(const NetworkConfig& network);

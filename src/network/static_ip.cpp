@@ -34,10 +34,10 @@ constexpr const char* kStaticErrorsName = "static_network.err";
 // the machine with no name server at all.
 void nameTheGateway(const NetworkConfig& network, const DebugLog& log) {
   const Stage machine{};
-  if (const StepResult failed = writeNameServer(machine, network.defaultRoute)) {
-    if (failed->said)
-      std::cout << printableText(stepText(*failed)) << std::endl;
-    debugLog(log, kStaticStepFailedLine + stepText(*failed));
+  if (const Outcome written = writeNameServer(machine, network.defaultRoute); !written.done) {
+    if (written.said)
+      std::cout << printableText(stepText(written)) << std::endl;
+    debugLog(log, kStaticStepFailedLine + stepText(written));
   }
 }
 
@@ -90,7 +90,7 @@ void setStaticIP(const NetworkConfig& network, const DebugLog& log) {
   const StaticAddressCheck checked = checkStaticAddress(network);
   if (!checked.address) {
     const std::string refused =
-        printableText(refusedAddressText(network.configFile, checked.fault));
+        printableText(refusedAddressText(network.configFile, checked.outcome.reason));
     std::cout << refused << std::endl;
     debugLog(log, kStaticIpRefusedLine);
     debugLog(log, kStaticIpFindingLine + refused);

@@ -35,16 +35,11 @@ void pinOtherThreads(pid_t pid, const cpu_set_t& cpus) {
   });
 }
 
-bool setProcessAffinity(const std::string& settingsFile, const PlayerTuning& tuning,
-                        const PlayerAccount& account, const DebugLog& log) {
+Outcome setProcessAffinity(const PlayerTuning& tuning, const PlayerAccount& account,
+                           const DebugLog& log) {
   const std::optional<pid_t> pid = findPlayer(account);
-  if (!pid) {
-    // The player refused its settings or its device. The debug log is off on
-    // most boots, so the console says where to look.
-    std::cout << playerNotRunningLine(settingsFile) << std::endl;
-    debugLog(log, kPinningErrorLine);
-    return false;
-  }
+  if (!pid)
+    return failedBecause(kNoPlayerReason);
   debugLog(log, kPlayerPidLine + std::to_string(*pid));
 
   // The player was born on the player CPU: this confirms it, and catches a
@@ -54,15 +49,25 @@ bool setProcessAffinity(const std::string& settingsFile, const PlayerTuning& tun
   // than four CPUs. An unpinned player would share its CPU with everything
   // else, which the appliance is built to avoid: the start fails.
   const cpu_set_t cpus = playerCpuSet();
-  if (sched_setaffinity(*pid, sizeof cpus, &cpus) != 0) {
-    const Outcome refused = failedWith(errno);
-    debugLog(log, kPinningErrorLine);
-    debugLog(log, kPinningRefusedLine + refused.reason);
-    return false;
-  }
+  if (sched_setaffinity(*pid, sizeof cpus, &cpus) != 0)
+    return failedWith(errno);
   pinOtherThreads(*pid, cpus);
   setScheduler(*pid, tuning, log);
-  return true;
+  return {};
+}
+
+bool reportPinning(const Outcome& pinned, const std::string& settingsFile, const DebugLog& log) {
+  if (pinned.done)
+    return true;
+  // No player: it refused its settings or its device. The debug log is off on
+  // most boots, so the console says where to look.
+  const bool noPlayer = pinned.reason == kNoPlayerReason;
+  if (noPlayer)
+    std::cout << playerNotRunningLine(settingsFile) << std::endl;
+  debugLog(log, kPinningErrorLine);
+  if (!noPlayer)
+    debugLog(log, kPinningRefusedLine + pinned.reason);
+  return false;
 }
 
 bool startPlayer(const std::string& command, const PlayerConfig& config, const DebugLog& log) {
@@ -72,10 +77,10 @@ bool startPlayer(const std::string& command, const PlayerConfig& config, const D
 PlayerStart bearTunedPlayer(const std::string& command, const PlayerConfig& config,
                             const DebugLog& log) {
   const AccountLookup& lookup = playerAccountLookup();
-  if (!lookup.unusable.empty()) {
+  if (!lookup.usable.done) {
     // Never root's player in place of an account the owner meant.
-    std::cout << accountUnusableLine(lookup.unusable) << std::endl;
-    debugLog(log, kAccountUnusableLine + lookup.unusable + kAccountUnusableEnd);
+    std::cout << accountUnusableLine(lookup.usable.reason) << std::endl;
+    debugLog(log, kAccountUnusableLine + lookup.usable.reason + kAccountUnusableEnd);
     return {};
   }
   // Before the player is born real-time on its CPU: see waitForRandomPool.
@@ -94,5 +99,6 @@ PlayerStart bearTunedPlayer(const std::string& command, const PlayerConfig& conf
       });
   for (const std::string& line : birthReportLines(run))
     debugLog(log, line);
-  return {setProcessAffinity(config.configFile, tuning, account, log), run.shellStatus};
+  return {reportPinning(setProcessAffinity(tuning, account, log), config.configFile, log),
+          run.shellStatus};
 }

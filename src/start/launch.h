@@ -9,6 +9,7 @@
 
 #include "common/config.h"
 #include "common/debug_log.h"
+#include "common/outcome.h"
 #include "common/player_account.h"
 #include "start/player_tuning.h"
 
@@ -72,14 +73,21 @@ struct PlayerStart {
 PlayerStart bearTunedPlayer(const std::string& command, const PlayerConfig& config,
                             const DebugLog& log);
 
+// Why a player could not be pinned when none is found.
+inline constexpr const char* kNoPlayerReason = "no player process";
+
 // Tunes `account`'s running player (findPlayer): pins it and its other
-// threads to the player CPU and hands it to setScheduler with `tuning`.
-// Returns whether the player was found and pinned; the player, if any, keeps
-// running either way. No player: playerNotRunningLine for `settingsFile` on
-// the console and the error line in `log`; a refused pinning: the error and
-// refused lines.
-bool setProcessAffinity(const std::string& settingsFile, const PlayerTuning& tuning,
-                        const PlayerAccount& account, const DebugLog& log);
+// threads to the player CPU and hands it to setScheduler with `tuning`
+// (which logs to `log`). Returns whether the player was found and pinned:
+// kNoPlayerReason when there is none, the kernel's error when it refused the
+// pinning. The player, if any, keeps running either way.
+Outcome setProcessAffinity(const PlayerTuning& tuning, const PlayerAccount& account,
+                           const DebugLog& log);
+
+// Says how the pinning ended and returns whether it was done. No player:
+// playerNotRunningLine for `settingsFile` on the console and the error line
+// in `log`; a refused pinning: the error and refused lines.
+bool reportPinning(const Outcome& pinned, const std::string& settingsFile, const DebugLog& log);
 
 // The console line of a start that finds a player already running (as
 // findPlayer finds it) and therefore changes nothing.

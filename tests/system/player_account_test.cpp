@@ -27,7 +27,7 @@ std::string passwdWith(const std::string& lines) {
   return kRootLine + std::string(kNobodyLine) + lines;
 }
 
-enum class Outcome { account, root, refused };
+enum class PlayerAs { account, root, refused };
 
 bool has(const std::vector<std::string>& lines, const std::string& line) {
   return std::find(lines.begin(), lines.end(), line) != lines.end();
@@ -45,7 +45,7 @@ TEST(PlayerAccountTest, AnEntryThatCannotBeUsedNeverGivesARootPlayer) {
   const struct {
     const char* what;
     std::string passwd;
-    Outcome outcome;
+    PlayerAs outcome;
     std::string uid;     // the player's, for an account
     std::string groups;  // the player's Groups line, for an account
     std::string reason;  // for a refused start
@@ -54,44 +54,44 @@ TEST(PlayerAccountTest, AnEntryThatCannotBeUsedNeverGivesARootPlayer) {
        passwdWith("squeezelite-x:x:1000:1000::/home/x:/bin/sh\n"
                   "squeezelite:x:107:29::/nonexistent:/usr/sbin/nologin\n"
                   "squeezelite:x:0:0::/:/bin/sh\n"),
-       Outcome::account, "107", "Groups:\t29 46 997 \n", ""},
+       PlayerAs::account, "107", "Groups:\t29 46 997 \n", ""},
       {"no entry of the name: root's player", passwdWith("squeezelite-x:x:1000:29::/:/bin/sh\n"),
-       Outcome::root, "", "", ""},
+       PlayerAs::root, "", "", ""},
       {"a letter O in the user id", passwdWith("squeezelite:x:1O7:29::/nonexistent:/bin/false\n"),
-       Outcome::refused, "", "", kUnreadableEntry},
+       PlayerAs::refused, "", "", kUnreadableEntry},
       {"an empty group id", passwdWith("squeezelite:x:107:::/nonexistent:/bin/false\n"),
-       Outcome::refused, "", "", kUnreadableEntry},
-      {"a line cut short", passwdWith("squeezelite:x:107\n"), Outcome::refused, "", "",
+       PlayerAs::refused, "", "", kUnreadableEntry},
+      {"a line cut short", passwdWith("squeezelite:x:107\n"), PlayerAs::refused, "", "",
        kUnreadableEntry},
-      {"a negative user id", passwdWith("squeezelite:x:-1:29::/:/bin/false\n"), Outcome::refused,
+      {"a negative user id", passwdWith("squeezelite:x:-1:29::/:/bin/false\n"), PlayerAs::refused,
        "", "", kUnreadableEntry},
       {"an eleven-digit user id", passwdWith("squeezelite:x:42949672950:29::/:/bin/false\n"),
-       Outcome::refused, "", "", kUnreadableEntry},
-      {"a compatibility line", passwdWith("+squeezelite\n"), Outcome::refused, "", "",
+       PlayerAs::refused, "", "", kUnreadableEntry},
+      {"a compatibility line", passwdWith("+squeezelite\n"), PlayerAs::refused, "", "",
        kUnreadableEntry},
-      {"user id 0", passwdWith("squeezelite:x:0:29::/nonexistent:/bin/false\n"), Outcome::refused,
+      {"user id 0", passwdWith("squeezelite:x:0:29::/nonexistent:/bin/false\n"), PlayerAs::refused,
        "", "", "user id 0"},
-      {"group id 0", passwdWith("squeezelite:x:107:0::/nonexistent:/bin/false\n"), Outcome::refused,
-       "", "", "group id 0"},
+      {"group id 0", passwdWith("squeezelite:x:107:0::/nonexistent:/bin/false\n"),
+       PlayerAs::refused, "", "", "group id 0"},
       {"the user id the kernel takes for no change",
-       passwdWith("squeezelite:x:4294967295:29::/:/bin/false\n"), Outcome::refused, "", "",
+       passwdWith("squeezelite:x:4294967295:29::/:/bin/false\n"), PlayerAs::refused, "", "",
        "user id 4294967295"},
       // What the C library reads, the start uses.
       {"a ten-digit user id", passwdWith("squeezelite:x:4000000000:29::/:/bin/false\n"),
-       Outcome::account, "4000000000", "Groups:\t29 46 997 \n", ""},
+       PlayerAs::account, "4000000000", "Groups:\t29 46 997 \n", ""},
       {"a leading blank", passwdWith(" squeezelite:x:107:29::/nonexistent:/bin/false\n"),
-       Outcome::account, "107", "Groups:\t29 46 997 \n", ""},
+       PlayerAs::account, "107", "Groups:\t29 46 997 \n", ""},
       {"a carriage return at the end",
-       passwdWith("squeezelite:x:107:29::/nonexistent:/bin/false\r\n"), Outcome::account, "107",
+       passwdWith("squeezelite:x:107:29::/nonexistent:/bin/false\r\n"), PlayerAs::account, "107",
        "Groups:\t29 46 997 \n", ""},
       {"a bad line before a good one",
        passwdWith("squeezelite:x:1O7:29::/nonexistent:/bin/false\n"
                   "squeezelite:x:108:29::/nonexistent:/bin/false\n"),
-       Outcome::account, "108", "Groups:\t29 46 997 \n", ""},
+       PlayerAs::account, "108", "Groups:\t29 46 997 \n", ""},
       {"a five-megabyte line before the account",
        passwdWith("x:" + std::string(5 << 20, 'a') +
                   "\nsqueezelite:x:107:29::/nonexistent:/bin/false\n"),
-       Outcome::account, "107", "Groups:\t29 46 997 \n", ""},
+       PlayerAs::account, "107", "Groups:\t29 46 997 \n", ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -104,11 +104,11 @@ TEST(PlayerAccountTest, AnEntryThatCannotBeUsedNeverGivesARootPlayer) {
     const std::vector<std::string> console = splitLines(result.out);
     const std::vector<std::string> log = box.lines("tmp/d.log");
     const std::string refusedLine = kAccountUnusableLine + c.reason + kAccountUnusableEnd;
-    EXPECT_EQ(has(log, kPlayerAsRootLine), c.outcome == Outcome::root);
-    EXPECT_EQ(has(log, refusedLine), c.outcome == Outcome::refused);
-    EXPECT_EQ(has(console, accountUnusableLine(c.reason)), c.outcome == Outcome::refused)
+    EXPECT_EQ(has(log, kPlayerAsRootLine), c.outcome == PlayerAs::root);
+    EXPECT_EQ(has(log, refusedLine), c.outcome == PlayerAs::refused);
+    EXPECT_EQ(has(console, accountUnusableLine(c.reason)), c.outcome == PlayerAs::refused)
         << result.out;
-    if (c.outcome == Outcome::refused) {
+    if (c.outcome == PlayerAs::refused) {
       EXPECT_EQ(result.status, 1);
       EXPECT_FALSE(box.exists("stub/squeezelite.args")) << "a player was started";
       EXPECT_FALSE(has(console, "Squeezelite started!"));
@@ -116,7 +116,7 @@ TEST(PlayerAccountTest, AnEntryThatCannotBeUsedNeverGivesARootPlayer) {
     }
     EXPECT_EQ(result.status, 0) << result.out << result.err;
     const std::string status = box.read("stub/player.status");
-    if (c.outcome == Outcome::root) {
+    if (c.outcome == PlayerAs::root) {
       EXPECT_NE(status.find(idLines("0", "0")), std::string::npos) << status;
     } else {
       EXPECT_NE(status.find(idLines(c.uid, "29")), std::string::npos) << status;

@@ -180,7 +180,7 @@ TEST(JudgeTest, EachDepartureIsNamed) {
       {"an account entry that cannot be used, no player",
        [](TuningState& s) {
          s.account.uid = 0;
-         s.accountUnusable = "user id 0";
+         s.accountUsable = failedBecause("user id 0");
          s.player.reset();
          s.playerThreads.clear();
        },

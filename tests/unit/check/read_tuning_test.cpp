@@ -21,7 +21,7 @@ std::string fixture(const std::string& name) {
 
 // The player account of the machine below; in no group at all.
 AccountLookup playerLookup() {
-  return {PlayerAccount{kPlayerAccountName, 108, 108, {}}, ""};
+  return {PlayerAccount{kPlayerAccountName, 108, 108, {}}, {}};
 }
 
 class ReadTuningTest : public MachineTreeTest {

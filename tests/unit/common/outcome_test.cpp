@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -67,5 +70,34 @@ TEST_F(OutcomeTest, AFailedHelperReportsWhy) {
     const Outcome outcome = c.call(dir);
     EXPECT_EQ(outcome.done, std::string(c.reason).empty());
     EXPECT_EQ(outcome.reason, c.reason);
+  }
+}
+
+// A step of several in a row is named only when it failed; the errno stays
+// with the outcome, so that a caller can tell a board's refusal (EINVAL) from
+// a full disk without parsing the text.
+TEST(StepOutcomeTest, AFailedStepIsNamedWithItsReasonAndErrno) {
+  const struct {
+    const char* situation;
+    Outcome outcome;
+    const char* text;  // stepText, "" when done
+    bool said;
+    int error;
+  } cases[] = {
+      {"a step that went through", asStep("write /etc/resolv.conf", {}, true), "", false, 0},
+      {"a write that met a full disk", asStep("write /etc/resolv.conf", failedWith(ENOSPC), true),
+       "write /etc/resolv.conf: No space left on device", true, ENOSPC},
+      {"a command that failed", failedStep("ifup eth0", "exit status 1"),
+       "ifup eth0: exit status 1", false, 0},
+      {"a system call that worked", callOutcome(0), "", false, 0},
+      {"a system call that failed", callOutcome(::close(-1)), ": Bad file descriptor", false,
+       EBADF},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.situation);
+    EXPECT_EQ(c.outcome.done, std::string(c.text).empty());
+    EXPECT_EQ(c.outcome.done ? "" : stepText(c.outcome), c.text);
+    EXPECT_EQ(c.outcome.said, c.said);
+    EXPECT_EQ(c.outcome.error, c.error);
   }
 }

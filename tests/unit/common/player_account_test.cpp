@@ -71,8 +71,9 @@ TEST(PlayerAccountTest, TheLibrarysAnswerIsUsedOnlyWhenItCannotMeanRoot) {
       answer.entry = PlayerAccount{"squeezelite", c.entryUid, c.entryGid, {c.entryGid, 997}};
     const AccountLookup lookup = judgeAccount(answer, c.namedInPasswd);
     EXPECT_EQ(lookup.account.uid, c.uid);
-    EXPECT_EQ(lookup.unusable, c.unusable);
-    EXPECT_EQ(lookup.account.name, lookup.unusable.empty() && c.uid == 0 ? "root" : "squeezelite");
+    EXPECT_EQ(lookup.usable.done, c.unusable.empty());
+    EXPECT_EQ(lookup.usable.reason, c.unusable);
+    EXPECT_EQ(lookup.account.name, lookup.usable.done && c.uid == 0 ? "root" : "squeezelite");
     if (c.entry && c.unusable.empty()) {
       EXPECT_EQ(lookup.account.groups, (std::vector<gid_t>{c.entryGid, 997}));
     }

@@ -13,7 +13,7 @@
 #include "machine_tree.h"
 #include "temp_dir.h"
 
-TEST(RefusalReasonTest, OnlyAMaskThatReadsTheUsbCpuAloneIsApplied) {
+TEST(MaskAppliedTest, OnlyAMaskThatReadsTheUsbCpuAloneIsApplied) {
   const struct {
     const char* writeError;
     std::string readBack;
@@ -32,33 +32,36 @@ TEST(RefusalReasonTest, OnlyAMaskThatReadsTheUsbCpuAloneIsApplied) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.reason);
-    EXPECT_EQ(refusalReason(c.writeError, c.readBack), c.reason);
+    const std::string writeError = c.writeError;
+    const Outcome applied =
+        maskApplied(writeError.empty() ? Outcome{} : failedBecause(writeError), c.readBack);
+    EXPECT_EQ(applied.done ? "" : applied.reason, c.reason);
   }
 }
 
 TEST(SteeringOutcomeTest, ARefusalIsTheBoardsAndATakenMaskIsCheckedAgainstDelivery) {
   const struct {
     const char* what;
-    MaskWrite write;
+    Outcome write;
     const char* readBack;
     std::optional<std::string> effective;
     std::vector<unsigned long long> counts;
     const char* outcome;
   } cases[] = {
       {"Raspberry Pi 4: the PCIe controller's MSI chip refuses",
-       {EINVAL, false},
+       failedWith(EINVAL),
        "f",
        std::nullopt,
        {668625, 0, 0, 0},
        " kept by the board (Invalid argument), counted on CPU 0"},
       {"a domain that cannot steer at all",
-       {EIO, false},
+       failedWith(EIO),
        "f",
        std::nullopt,
        {0, 0, 0, 0},
        " kept by the board (Input/output error), counted on no CPU yet"},
       {"a board that hands the line to each CPU in turn",
-       {EIO, false},
+       failedWith(EIO),
        "f",
        std::nullopt,
        {98197172, 100443173, 99321480, 101939170},
@@ -85,19 +88,19 @@ TEST(SteeringOutcomeTest, ARefusalIsTheBoardsAndATakenMaskIsCheckedAgainstDelive
        {},
        " applied; the board did not follow: effective affinity mask unreadable"},
       {"a machine without CPU 2",
-       {EOVERFLOW, false},
+       failedWith(EOVERFLOW),
        "3",
        std::nullopt,
        {},
        " not applied: Value too large for defined data type; mask reads 3"},
       {"a read-only file",
-       {EROFS, false},
+       failedWith(EROFS),
        "f",
        "0",
        {},
        " not applied: Read-only file system; mask reads f"},
       {"a short write",
-       {0, true},
+       failedBecause(kShortWrite),
        "f",
        std::nullopt,
        {},

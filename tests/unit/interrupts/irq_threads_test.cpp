@@ -71,12 +71,12 @@ TEST(IrqThreadTest, TheUsbThreadsComeTenAboveTheOthersAndThePlayerWithinTheKerne
 }
 
 TEST(IrqThreadTest, EachThreadIsLoggedWithWhereItRunsAndItsPriority) {
-  EXPECT_EQ(threadOutcome("irq/26-xhci_hcd", 0, 0, 60),
+  EXPECT_EQ(threadOutcome("irq/26-xhci_hcd", {}, {}, 60),
             "#raiseIrqThreads# irq/26-xhci_hcd on CPU 2, FIFO 60");
-  EXPECT_EQ(threadOutcome("irq/131-xhci-hcd:usb1", EINVAL, 0, 60),
+  EXPECT_EQ(threadOutcome("irq/131-xhci-hcd:usb1", failedWith(EINVAL), {}, 60),
             "#raiseIrqThreads# irq/131-xhci-hcd:usb1 kept by the board (Invalid argument), FIFO "
             "60");
-  EXPECT_EQ(threadOutcome("irq/26-xhci_hcd", 0, EPERM, 60),
+  EXPECT_EQ(threadOutcome("irq/26-xhci_hcd", {}, failedWith(EPERM), 60),
             "#raiseIrqThreads# irq/26-xhci_hcd on CPU 2, priority not raised (Operation not "
             "permitted)");
 }

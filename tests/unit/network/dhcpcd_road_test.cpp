@@ -57,7 +57,7 @@ TEST_F(DhcpcdRoadTest, PutsTonewellsBlockAtTheEndOfDhcpcdConf) {
     const Applied applied = kDhcpcdRoad.handOver(stage(), network);
     EXPECT_EQ(steps_, c.steps);
     EXPECT_EQ(applied.changed, c.changed);
-    EXPECT_FALSE(applied.failure);
+    EXPECT_TRUE(applied.outcome.done);
     EXPECT_EQ(text(kDhcpcdConf), withOwnBlock(owners, block));
     EXPECT_EQ(modeOf(kDhcpcdConf), 0640u);
   }
@@ -93,7 +93,7 @@ TEST_F(DhcpcdRoadTest, TakesTonewellsBlockBack) {
   reset();
   put(kDhcpcdConf, withOwnBlock(owners, block));
   EXPECT_EQ(kDhcpcdRoad.leftover(stage()), std::optional<std::string>(kDhcpcdConf));
-  EXPECT_FALSE(kDhcpcdRoad.takeBackLeftover(stage()));
+  EXPECT_TRUE(kDhcpcdRoad.takeBackLeftover(stage()).done);
   EXPECT_EQ(text(kDhcpcdConf), owners);
   EXPECT_TRUE(steps_.empty());
 }

@@ -39,7 +39,7 @@ TEST_F(IfupdownRoadTest, MakesEth0sStanzaStaticAndKeepsTheOwnersFileAside) {
   const std::string wanted = ifupdownStaticText(kOwners, network).value();
 
   const Applied applied = kIfupdownRoad.handOver(stage(), network);
-  EXPECT_FALSE(applied.failure);
+  EXPECT_TRUE(applied.outcome.done);
   EXPECT_EQ(steps_, (std::vector<std::string>{ifdownCommand(), eth0FlushCommand(), ifupCommand()}));
   EXPECT_EQ(text(kInterfacesFile), wanted);
   EXPECT_EQ(text(kInterfacesOriginal), kOwners);
@@ -85,8 +85,8 @@ TEST_F(IfupdownRoadTest, AFailedStepLeavesTheFileAsItWasOrWhole) {
     put(kResolvConf, "");
     failing(c.failingCommand);
     const Applied applied = kIfupdownRoad.handOver(stage(), network);
-    ASSERT_TRUE(applied.failure);
-    EXPECT_EQ(applied.failure->step, c.failingCommand);
+    ASSERT_FALSE(applied.outcome.done);
+    EXPECT_EQ(applied.outcome.step, c.failingCommand);
     EXPECT_EQ(steps_, c.steps);
     EXPECT_EQ(text(kInterfacesFile),
               c.staticInPlace ? ifupdownStaticText(kOwners, network).value() : kOwners);
@@ -99,7 +99,7 @@ TEST_F(IfupdownRoadTest, TheDhcpRoadPutsTheOwnersStanzaBackInTheFileAsItIsNow) {
   const NetworkConfig network = exampleNetwork();
   put(kInterfacesFile, kOwners, 0600);
   put(kResolvConf, "");
-  ASSERT_FALSE(kIfupdownRoad.handOver(stage(), network).failure);
+  ASSERT_TRUE(kIfupdownRoad.handOver(stage(), network).outcome.done);
   // The owner edits the file while the static stanza is in place.
   const std::string edited = text(kInterfacesFile) + "\nauto wlan0\n";
   put(kInterfacesFile, edited, 0600);
@@ -107,7 +107,7 @@ TEST_F(IfupdownRoadTest, TheDhcpRoadPutsTheOwnersStanzaBackInTheFileAsItIsNow) {
   reset();
   const std::optional<Applied> applied = kIfupdownRoad.giveBack(stage(), own_);
   ASSERT_TRUE(applied);
-  EXPECT_FALSE(applied->failure);
+  EXPECT_TRUE(applied->outcome.done);
   EXPECT_EQ(steps_, (std::vector<std::string>{ifdownCommand(), ifupDhcpCommand()}));
   EXPECT_EQ(text(kInterfacesFile), std::string(kOwners) + "\nauto wlan0\n");
   EXPECT_EQ(modeOf(kInterfacesFile), 0600u);
@@ -137,7 +137,7 @@ class InterfacesDRoadTest : public IfupdownRoadTest {
 TEST_F(InterfacesDRoadTest, TheStaticStanzaGoesIntoTonewellsOwnFile) {
   const NetworkConfig network = exampleNetwork();
   const Applied applied = kIfupdownRoad.handOver(stage(), network);
-  EXPECT_FALSE(applied.failure);
+  EXPECT_TRUE(applied.outcome.done);
   EXPECT_STREQ(applied.said, kInterfacesDText);
   EXPECT_EQ(steps_, (std::vector<std::string>{ifdownCommand(), eth0FlushCommand(), ifupCommand()}));
   EXPECT_EQ(text(kInterfacesOwnFile), ownInterfacesFileText(network));
@@ -164,7 +164,7 @@ TEST_F(InterfacesDRoadTest, TheStaticStanzaGoesIntoTonewellsOwnFile) {
   NetworkConfig other = network;
   other.ip = "192.168.1.30";
   const std::string aside = text(kInterfacesFile);
-  EXPECT_FALSE(kIfupdownRoad.handOver(stage(), other).failure);
+  EXPECT_TRUE(kIfupdownRoad.handOver(stage(), other).outcome.done);
   EXPECT_EQ(steps_, (std::vector<std::string>{ifdownCommand(), eth0FlushCommand(), ifupCommand()}));
   EXPECT_EQ(text(kInterfacesOwnFile), ownInterfacesFileText(other));
   EXPECT_EQ(text(kInterfacesFile), aside);
@@ -172,12 +172,12 @@ TEST_F(InterfacesDRoadTest, TheStaticStanzaGoesIntoTonewellsOwnFile) {
 }
 
 TEST_F(InterfacesDRoadTest, TheDhcpRoadLeavesTheOwnersFilesAsTheyWere) {
-  ASSERT_FALSE(kIfupdownRoad.handOver(stage(), exampleNetwork()).failure);
+  ASSERT_TRUE(kIfupdownRoad.handOver(stage(), exampleNetwork()).outcome.done);
   reset();
   const std::optional<Applied> applied =
       kIfupdownRoad.giveBack(stage(), {Eth0Manager::ifupdown, "", true});
   ASSERT_TRUE(applied);
-  EXPECT_FALSE(applied->failure);
+  EXPECT_TRUE(applied->outcome.done);
   EXPECT_EQ(steps_, (std::vector<std::string>{ifdownCommand(), ifupDhcpCommand()}));
   EXPECT_EQ(text(kInterfacesFile), kSourcing);
   EXPECT_EQ(modeOf(kInterfacesFile), 0600u);
@@ -218,13 +218,13 @@ TEST_F(InterfacesDRoadTest, AnInterruptedRoadIsFinishedAtTheNextStart) {
     const Eth0Finding finding =
         kIfupdownRoad.detect(facts).value_or(Eth0Finding{Eth0Manager::ifupdown, "", false});
     if (c.staticStart) {
-      EXPECT_FALSE(kIfupdownRoad.handOver(stage(), network).failure);
+      EXPECT_TRUE(kIfupdownRoad.handOver(stage(), network).outcome.done);
       EXPECT_EQ(text(kInterfacesFile), aside);
       EXPECT_EQ(text(kInterfacesOwnFile), ownInterfacesFileText(network));
     } else {
       const std::optional<Applied> applied = kIfupdownRoad.giveBack(stage(), finding);
       ASSERT_TRUE(applied);
-      EXPECT_FALSE(applied->failure);
+      EXPECT_TRUE(applied->outcome.done);
       EXPECT_EQ(text(kInterfacesFile), kSourcing);
       EXPECT_FALSE(exists(kInterfacesOwnFile));
       EXPECT_FALSE(exists(kInterfacesOriginal));
@@ -251,11 +251,11 @@ TEST_F(IfupdownRoadTest, ALeftStanzaIsTakenBackWithoutIfdown) {
     put(kResolvConf, "");
     if (c.folder)
       put(std::string(kInterfacesFolder) + "/README", "");
-    ASSERT_FALSE(kIfupdownRoad.handOver(stage(), exampleNetwork()).failure);
+    ASSERT_TRUE(kIfupdownRoad.handOver(stage(), exampleNetwork()).outcome.done);
     reset();
     EXPECT_EQ(kIfupdownRoad.leftover(stage()), std::optional<std::string>(c.named));
-    const StepResult failed = kIfupdownRoad.takeBackLeftover(stage());
-    EXPECT_FALSE(failed) << stepText(*failed);
+    const Outcome removed = kIfupdownRoad.takeBackLeftover(stage());
+    EXPECT_TRUE(removed.done) << stepText(removed);
     EXPECT_TRUE(steps_.empty());
     EXPECT_EQ(text(kInterfacesFile), c.owners);
     EXPECT_FALSE(exists(kInterfacesOriginal));
@@ -294,13 +294,13 @@ TEST_F(InterfacesDRoadTest, TheCopyLeftBesideTheOwnersDhcpStanzaIsRemoved) {
         const std::optional<Applied> applied =
             kIfupdownRoad.giveBack(stage(), Eth0Finding{Eth0Manager::ifupdown, ""});
         ASSERT_TRUE(applied);
-        EXPECT_FALSE(applied->failure);
+        EXPECT_TRUE(applied->outcome.done);
         EXPECT_TRUE(applied->removed);
         EXPECT_EQ(steps_, std::vector<std::string>{ifupDhcpCommand()});
       } else {
         EXPECT_EQ(kIfupdownRoad.leftover(stage()), std::optional<std::string>(kInterfacesFile));
-        const StepResult failed = kIfupdownRoad.takeBackLeftover(stage());
-        EXPECT_FALSE(failed) << stepText(*failed);
+        const Outcome removed = kIfupdownRoad.takeBackLeftover(stage());
+        EXPECT_TRUE(removed.done) << stepText(removed);
         EXPECT_TRUE(steps_.empty());
       }
       EXPECT_EQ(text(kInterfacesFile), c.owners);
@@ -314,7 +314,7 @@ TEST_F(InterfacesDRoadTest, TheCopyLeftBesideTheOwnersDhcpStanzaIsRemoved) {
 TEST_F(InterfacesDRoadTest, WithoutTheFolderTheStanzaIsMadeStaticInTheOwnersFile) {
   std::filesystem::remove_all(path(kInterfacesFolder));
   const Applied applied = kIfupdownRoad.handOver(stage(), exampleNetwork());
-  EXPECT_FALSE(applied.failure);
+  EXPECT_TRUE(applied.outcome.done);
   EXPECT_EQ(applied.said, nullptr);
   EXPECT_EQ(text(kInterfacesFile), ifupdownStaticText(kSourcing, exampleNetwork()).value());
 }

@@ -65,7 +65,7 @@ TEST_F(NetworkdRoadTest, WritesTonewellsFileAndHasNetworkdApplyIt) {
       holding(network, "24");
     const Applied applied = kNetworkdRoad.handOver(stage(), network);
     EXPECT_EQ(steps_, c.steps);
-    EXPECT_EQ(applied.failure ? stepText(*applied.failure) : "", c.failure);
+    EXPECT_EQ(!applied.outcome.done ? stepText(applied.outcome) : "", c.failure);
     EXPECT_EQ(text(kOwnFile) == own, c.written);
     if (c.written) {
       EXPECT_EQ(modeOf(kOwnFile), 0644u);
@@ -77,8 +77,8 @@ TEST_F(NetworkdRoadTest, TheOwnersMaskIsLeftAsItIs) {
   put(kNetworkdFolder + std::string("/README"), "");
   std::filesystem::create_symlink("/dev/null", path(kOwnFile));
   const Applied applied = kNetworkdRoad.handOver(stage(), exampleNetwork());
-  ASSERT_TRUE(applied.failure);
-  EXPECT_TRUE(applied.failure->said);
+  ASSERT_FALSE(applied.outcome.done);
+  EXPECT_TRUE(applied.outcome.said);
   EXPECT_TRUE(std::filesystem::is_symlink(path(kOwnFile)));
   EXPECT_TRUE(steps_.empty());
   // Nor is it Tonewell's to take back.
@@ -114,11 +114,11 @@ TEST_F(NetworkdRoadTest, TakesTonewellsFileBack) {
     EXPECT_FALSE(exists(kOwnFile));
     if (applied) {
       EXPECT_TRUE(applied->removed);
-      EXPECT_EQ(applied->failure.has_value(), !c.failingCommand.empty());
+      EXPECT_EQ(!applied->outcome.done, !c.failingCommand.empty());
     }
   }
   put(kOwnFile, "[Match]\nName=eth0\n");
   EXPECT_EQ(kNetworkdRoad.leftover(stage()), std::optional<std::string>(kOwnFile));
-  EXPECT_FALSE(kNetworkdRoad.takeBackLeftover(stage()));
+  EXPECT_TRUE(kNetworkdRoad.takeBackLeftover(stage()).done);
   EXPECT_FALSE(exists(kOwnFile));
 }

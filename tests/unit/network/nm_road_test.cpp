@@ -62,9 +62,9 @@ TEST_F(NmRoadTest, HandsTheAddressToTonewellsProfile) {
     const Applied applied = kNmRoad.handOver(stage(), network);
     EXPECT_EQ(steps_, c.steps);
     EXPECT_EQ(applied.changed, c.changed);
-    ASSERT_EQ(applied.failure.has_value(), !c.failingCommand.empty());
-    if (applied.failure) {
-      EXPECT_EQ(stepText(*applied.failure), c.failingCommand + ": exit status 1; Error: no device");
+    ASSERT_EQ(!applied.outcome.done, !c.failingCommand.empty());
+    if (!applied.outcome.done) {
+      EXPECT_EQ(stepText(applied.outcome), c.failingCommand + ": exit status 1; Error: no device");
     }
   }
 }
@@ -105,7 +105,7 @@ TEST_F(NmRoadTest, TakesTonewellsProfileBack) {
     ASSERT_EQ(applied.has_value(), c.taken);
     if (applied) {
       EXPECT_EQ(applied->removed, c.removed);
-      EXPECT_EQ(applied->failure.has_value(), !c.failingCommand.empty());
+      EXPECT_EQ(!applied->outcome.done, !c.failingCommand.empty());
     }
   }
 }
@@ -114,7 +114,7 @@ TEST_F(NmRoadTest, ALeftProfileIsFoundAndRemovedWithoutNmcli) {
   EXPECT_FALSE(kNmRoad.leftover(stage()));
   put(kNmProfileFile, "[connection]\nid=tonewell-eth0\n", 0600);
   EXPECT_EQ(kNmRoad.leftover(stage()), std::optional<std::string>(kNmProfileFile));
-  EXPECT_FALSE(kNmRoad.takeBackLeftover(stage()));
+  EXPECT_TRUE(kNmRoad.takeBackLeftover(stage()).done);
   EXPECT_FALSE(exists(kNmProfileFile));
   EXPECT_TRUE(steps_.empty());
 }
@@ -159,10 +159,10 @@ TEST_F(NmRoadTest, AProfileQueryWithoutAnswerFailsTheRoad) {
       machine.end = std::chrono::steady_clock::now();
     const Applied handed = kNmRoad.handOver(machine, network);
     EXPECT_EQ(steps_, c.handOverSteps);
-    ASSERT_EQ(handed.failure.has_value(), !c.failure.empty());
-    if (handed.failure) {
-      EXPECT_EQ(stepText(*handed.failure), c.failure);
-      EXPECT_TRUE(handed.failure->said);
+    ASSERT_EQ(!handed.outcome.done, !c.failure.empty());
+    if (!handed.outcome.done) {
+      EXPECT_EQ(stepText(handed.outcome), c.failure);
+      EXPECT_TRUE(handed.outcome.said);
     }
     steps_.clear();
     const std::optional<Applied> given =
@@ -170,8 +170,8 @@ TEST_F(NmRoadTest, AProfileQueryWithoutAnswerFailsTheRoad) {
     EXPECT_EQ(steps_, std::vector<std::string>{});
     ASSERT_EQ(given.has_value(), !c.failure.empty());
     if (given) {
-      ASSERT_TRUE(given->failure);
-      EXPECT_EQ(stepText(*given->failure), c.failure);
+      ASSERT_FALSE(given->outcome.done);
+      EXPECT_EQ(stepText(given->outcome), c.failure);
       EXPECT_FALSE(given->removed);
     }
   }

@@ -91,7 +91,8 @@ TEST(StaticAddressTest, TheBroadcastAddressFollowsThePrefix) {
 
 TEST(StaticAddressTest, TheRecordIsParsedOnceOrTheFirstFaultGiven) {
   const StaticAddressCheck good = checkStaticAddress(exampleNetwork());
-  ASSERT_TRUE(good.address.has_value()) << good.fault;
+  ASSERT_TRUE(good.address.has_value()) << good.outcome.reason;
+  EXPECT_TRUE(good.outcome.done);
   EXPECT_EQ(good.address->address, 0xc0a80114U);
   EXPECT_EQ(good.address->prefix, 24);
   EXPECT_EQ(good.address->broadcast, 0xc0a801ffU);
@@ -101,11 +102,12 @@ TEST(StaticAddressTest, TheRecordIsParsedOnceOrTheFirstFaultGiven) {
   bad.defaultRoute = "10.0.0.1";
   const StaticAddressCheck refused = checkStaticAddress(bad);
   EXPECT_FALSE(refused.address.has_value());
-  EXPECT_EQ(refused.fault,
+  EXPECT_FALSE(refused.outcome.done);
+  EXPECT_EQ(refused.outcome.reason,
             "255.0.255.0 is no netmask: its one bits are not all leading, as in 255.255.255.0");
   NetworkConfig missing = exampleNetwork();
   missing.defaultRoute.clear();
-  EXPECT_EQ(checkStaticAddress(missing).fault, " is no address such as 192.168.1.1");
+  EXPECT_EQ(checkStaticAddress(missing).outcome.reason, " is no address such as 192.168.1.1");
   NetworkConfig dhcp;
   dhcp.ip = "DHCP";
   EXPECT_FALSE(checkStaticAddress(dhcp).address.has_value());
