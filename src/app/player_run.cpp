@@ -27,7 +27,7 @@
 #include "common/player_record.h"
 #include "common/read_text.h"
 #include "common/whole_file.h"
-#include "player/first_setup.h"
+#include "player/player_dialogue.h"
 #include "player/player_command.h"
 #include "player/player_settings.h"
 #include "start/launch.h"

@@ -13,7 +13,7 @@
 #include "fuzz_folder.h"
 #include "player/answer_rules.h"
 #include "player/device_listing.h"
-#include "player/first_setup.h"
+#include "player/player_dialogue.h"
 #include "player/player_command.h"
 #include "player/player_settings.h"
 
