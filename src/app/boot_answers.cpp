@@ -17,44 +17,14 @@
 #include "common/text.h"
 #include "common/whole_file.h"
 #include "network/network_dialogue.h"
+#include "network/network_setting_rows.h"
 #include "network/network_settings.h"
 #include "network/static_address.h"
 #include "player/answer_rules.h"
 #include "player/device_listing.h"
-#include "player/setting_rows.h"
+#include "player/player_setting_rows.h"
 
 namespace {
-
-// The network's keys, checked by the network dialogue's own rules, and what
-// each wants, for the fault line. The player's keys are their rows
-// (setting_rows.h).
-struct NetworkKey {
-  const char* key;
-  const char* wanted;
-};
-
-const NetworkKey kNetworkKeys[] = {
-    {kIpKey, "DHCP or an address such as 192.168.1.20"},
-    {kNetmaskKey, "a netmask such as 255.255.255.0"},
-    {kBroadcastKey, "an address such as 192.168.1.255"},
-    {kDefaultRouteKey, "an address such as 192.168.1.1"},
-};
-
-const NetworkKey* findNetworkKey(const std::string& key) {
-  for (const NetworkKey& entry : kNetworkKeys) {
-    if (key == entry.key)
-      return &entry;
-  }
-  return nullptr;
-}
-
-const PlayerSettingRow* findPlayerRow(const std::string& key) {
-  for (const PlayerSettingRow& row : playerSettingRows()) {
-    if (key == row.key)
-      return &row;
-  }
-  return nullptr;
-}
 
 std::string trimmed(const std::string& text) {
   const size_t first = text.find_first_not_of(" \t\r");
@@ -191,8 +161,9 @@ BootAnswers parseBootAnswers(const std::string& text, const std::vector<std::str
     }
     const std::string key = trimmed(line.substr(0, equals));
     const std::string value = trimmed(line.substr(equals + 1));
-    const NetworkKey* network = findNetworkKey(key);
-    const PlayerSettingRow* row = findPlayerRow(key);
+    // The network's answers are judged by the network dialogue's own rules.
+    const NetworkSettingRow* network = findNetworkSettingRow(key);
+    const PlayerSettingRow* row = findPlayerSettingRow(key);
     if (!network && !row) {
       answers.faults.push_back(fault(number, printableText(key) + " is not a first-start answer"));
       continue;

@@ -2,7 +2,7 @@
 #include "player/player_command.h"
 
 #include "common/debug_log.h"
-#include "player/setting_rows.h"
+#include "player/player_setting_rows.h"
 
 namespace {
 

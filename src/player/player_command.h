@@ -15,7 +15,7 @@ inline constexpr const char* kBuildCommandLine = "#buildCommand (Config &config)
 bool hasAdditionalOptions(const std::string& options);
 
 // Returns the shell command line that starts the player with the player
-// settings of `config`: each row's flag and value (setting_rows.h), first
+// settings of `config`: each row's flag and value (player_setting_rows.h), first
 // those of Passed::always, then those of Passed::whenGiven with a non-empty
 // value (-o, -s), then the additional options as typed, only when longer than
 // two bytes; each group in the order of the rows. Values go in exactly as

@@ -11,8 +11,8 @@
 #include "common/text.h"
 #include "common/whole_file.h"
 #include "player/device_listing.h"
+#include "player/player_setting_rows.h"
 #include "player/player_settings.h"
-#include "player/setting_rows.h"
 
 namespace {
 

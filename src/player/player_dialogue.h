@@ -39,7 +39,7 @@ std::vector<std::string> listedDevices();
 // choice is read again; the rest of the choice's line is dropped) and five
 // answers from `in`,
 // one line each, and fills the player settings, one per row of
-// playerSettingRows (setting_rows.h), in their order. Empty answers take the
+// playerSettingRows (player_setting_rows.h), in their order. Empty answers take the
 // rows' defaults; an answer that its rule (answer_rules.h: server, ALSA
 // parameters, buffer sizes, priority, further options) refuses is answered
 // with one line saying what is wanted, and the question comes again. Once every question is
@@ -49,7 +49,7 @@ std::vector<std::string> listedDevices();
 // so the dialogue always finishes, but then nothing is written (the outcome
 // is then done).
 //
-// A question whose key (setting_rows.h) `given` holds is not asked: its
+// A question whose key (player_setting_rows.h) `given` holds is not asked: its
 // answer is taken from there, an empty one as an empty answer on the console
 // (the default); with Output given, neither the menu nor its question is
 // shown. The player and model names are never asked (Asked::never): they are

@@ -6,7 +6,7 @@
 
 #include "common/settings_file.h"
 #include "player/player_command.h"
-#include "player/setting_rows.h"
+#include "player/player_setting_rows.h"
 
 namespace {
 

@@ -18,7 +18,7 @@ inline constexpr const char* kPlayerNotReadLine = "#readConfig# settings not rea
 inline constexpr const char* kPlayerLineNotUsedLine = "#readConfig# line not used in ";
 
 // Later starts: reads the player settings file named by `configFile` into the
-// player settings (setting_rows.h). A file that cannot be opened, or is not a regular
+// player settings (player_setting_rows.h). A file that cannot be opened, or is not a regular
 // file (readSettingsFile), changes no setting: the player is started all the
 // same. Writes to `log` only kPlayerNotReadLine and the reason, when the file
 // could not be read whole, and kPlayerLineNotUsedLine for each line that was

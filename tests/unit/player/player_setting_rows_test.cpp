@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "player/setting_rows.h"
+#include "player/player_setting_rows.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include "player/player_command.h"
 #include "player/player_settings.h"
 
-TEST(SettingRowsTest, EveryMarkInATextIsTheRowsDefault) {
+TEST(PlayerSettingRowsTest, EveryMarkInATextIsTheRowsDefault) {
   const PlayerSettingRow row = {
       "Key", &PlayerConfig::buffer, "4096:3072", nullptr, Asked::question, "", "",
       "",    Passed::always,        "-b"};
@@ -36,7 +36,7 @@ TEST(SettingRowsTest, EveryMarkInATextIsTheRowsDefault) {
 
 // A default its own rule refused would be stored by an empty answer, yet asked
 // again when typed, and refused in the boot file as an example.
-TEST(SettingRowsTest, EachDefaultIsAnAnswerItsOwnRuleTakes) {
+TEST(PlayerSettingRowsTest, EachDefaultIsAnAnswerItsOwnRuleTakes) {
   for (const PlayerSettingRow& row : playerSettingRows()) {
     SCOPED_TRACE(row.key);
     if (row.accepts && *row.fallback) {
@@ -54,7 +54,7 @@ TEST(SettingRowsTest, EachDefaultIsAnAnswerItsOwnRuleTakes) {
 // A line is searched for key names in the order of the rows: a key holding an
 // earlier one's name would be read into the earlier setting, and a stored value
 // never come back.
-TEST(SettingRowsTest, EachSettingsLineReadsBackIntoItsOwnSetting) {
+TEST(PlayerSettingRowsTest, EachSettingsLineReadsBackIntoItsOwnSetting) {
   std::set<std::string> keys;
   for (const PlayerSettingRow& row : playerSettingRows()) {
     SCOPED_TRACE(row.key);
@@ -68,7 +68,7 @@ TEST(SettingRowsTest, EachSettingsLineReadsBackIntoItsOwnSetting) {
 
 // Every setting is stored, and reaches the player as the flag of its row:
 // a value of the right shape, given in each field, shows in both.
-TEST(SettingRowsTest, EverySettingIsStoredAndPassedToThePlayer) {
+TEST(PlayerSettingRowsTest, EverySettingIsStoredAndPassedToThePlayer) {
   PlayerConfig config;
   for (const PlayerSettingRow& row : playerSettingRows())
     config.*row.field = std::string(row.key) + "Value";

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "player/setting_rows.h"
+#include "player/player_setting_rows.h"
 
 #include "player/answer_rules.h"
 
@@ -49,6 +49,14 @@ const PlayerSettingRow kRows[] = {
 
 std::span<const PlayerSettingRow> playerSettingRows() {
   return kRows;
+}
+
+const PlayerSettingRow* findPlayerSettingRow(const std::string& key) {
+  for (const PlayerSettingRow& row : kRows) {
+    if (key == row.key)
+      return &row;
+  }
+  return nullptr;
 }
 
 std::string withDefault(const char* text, const PlayerSettingRow& row) {
