@@ -14,13 +14,12 @@
 
 #include "common/config.h"
 #include "common/outcome.h"
+#include "common/settings_line.h"
 #include "common/text.h"
 #include "common/whole_file.h"
-#include "network/network_dialogue.h"
 #include "network/network_setting_rows.h"
 #include "network/network_settings.h"
 #include "network/static_address.h"
-#include "player/answer_rules.h"
 #include "player/device_listing.h"
 #include "player/player_setting_rows.h"
 
@@ -161,9 +160,9 @@ BootAnswers parseBootAnswers(const std::string& text, const std::vector<std::str
     }
     const std::string key = trimmed(line.substr(0, equals));
     const std::string value = trimmed(line.substr(equals + 1));
-    // The network's answers are judged by the network dialogue's own rules.
-    const NetworkSettingRow* network = findNetworkSettingRow(key);
-    const PlayerSettingRow* row = findPlayerSettingRow(key);
+    // Each answer is judged by its row's rule, the console's for the same answer.
+    const NetworkSettingRow* network = rowOfKey(networkSettingRows(), key);
+    const PlayerSettingRow* row = rowOfKey(playerSettingRows(), key);
     if (!network && !row) {
       answers.faults.push_back(fault(number, printableText(key) + " is not a first-start answer"));
       continue;
@@ -187,7 +186,7 @@ BootAnswers parseBootAnswers(const std::string& text, const std::vector<std::str
       // empty network answer is no answer.
       if (row)
         answers.given[key] = value;
-    } else if (network ? acceptsNetworkAnswer(key, value) : row->accepts(value)) {
+    } else if ((network ? network->accepts : row->accepts)(value)) {
       answers.given[key] = value;
     } else {
       answers.faults.push_back(fault(number, wants));

@@ -85,11 +85,6 @@ Outcome askNetworkSettings(NetworkConfig& network, std::istream& in, std::ostrea
   return writeWholeFile(network.configFile, networkSettingsText(network));
 }
 
-bool acceptsNetworkAnswer(const std::string& key, const std::string& value) {
-  const NetworkSettingRow* row = findNetworkSettingRow(key);
-  return row && row->accepts(value);
-}
-
 void askNetworkSettings(NetworkConfig& network, const DebugLog& log, const GivenAnswers& given) {
   const Outcome stored = askNetworkSettings(network, std::cin, std::cout, given);
   if (!stored.done)

@@ -27,11 +27,3 @@ const NetworkSettingRow kRows[] = {
 std::span<const NetworkSettingRow> networkSettingRows() {
   return kRows;
 }
-
-const NetworkSettingRow* findNetworkSettingRow(const std::string& key) {
-  for (const NetworkSettingRow& row : kRows) {
-    if (key == row.key)
-      return &row;
-  }
-  return nullptr;
-}

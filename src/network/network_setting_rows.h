@@ -23,6 +23,3 @@ struct NetworkSettingRow {
 // The rows in the order of the settings file's lines, which is the order of
 // the dialogue and of the judging of one answer against those before it.
 std::span<const NetworkSettingRow> networkSettingRows();
-
-// The row of the settings key `key`; nothing for any other key.
-const NetworkSettingRow* findNetworkSettingRow(const std::string& key);

@@ -51,14 +51,6 @@ std::span<const PlayerSettingRow> playerSettingRows() {
   return kRows;
 }
 
-const PlayerSettingRow* findPlayerSettingRow(const std::string& key) {
-  for (const PlayerSettingRow& row : kRows) {
-    if (key == row.key)
-      return &row;
-  }
-  return nullptr;
-}
-
 std::string withDefault(const char* text, const PlayerSettingRow& row) {
   std::string spelled = text;
   const std::string mark = kDefaultMark;

@@ -48,8 +48,5 @@ struct PlayerSettingRow {
 // in which a line is searched for key names and the order of the dialogue.
 std::span<const PlayerSettingRow> playerSettingRows();
 
-// The row of the settings key `key`; nothing for any other key.
-const PlayerSettingRow* findPlayerSettingRow(const std::string& key);
-
 // `text` with each kDefaultMark replaced by the row's default.
 std::string withDefault(const char* text, const PlayerSettingRow& row);

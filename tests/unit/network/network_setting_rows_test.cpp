@@ -17,11 +17,11 @@ TEST(NetworkSettingRowsTest, EachSettingsLineReadsBackIntoItsOwnSetting) {
   for (const NetworkSettingRow& row : networkSettingRows()) {
     SCOPED_TRACE(row.key);
     EXPECT_TRUE(keys.insert(row.key).second);
-    EXPECT_EQ(findNetworkSettingRow(row.key), &row);
+    EXPECT_EQ(rowOfKey(networkSettingRows(), row.key), &row);
     NetworkConfig network;
     std::istringstream file(settingLine(row.key, "192.168.1.7") + "\n");
     EXPECT_TRUE(applySettingLines(file, networkSettingFields(network)).empty());
     EXPECT_EQ(network.*row.field, "192.168.1.7");
   }
-  EXPECT_EQ(findNetworkSettingRow("Output"), nullptr);
+  EXPECT_EQ(rowOfKey(networkSettingRows(), "Output"), nullptr);
 }
