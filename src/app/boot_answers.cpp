@@ -174,7 +174,7 @@ BootAnswers parseBootAnswers(const std::string& text, const std::vector<std::str
     lineOf[key] = number;
     const std::string wants =
         key + " wants " + (network ? network->wanted : withDefault(row->wanted, *row));
-    if (row && row->asked == Asked::fromMenu) {
+    if (!network && row->asked == Asked::fromMenu) {
       const std::optional<std::string> device =
           value.empty() ? std::optional<std::string>("") : outputDevice(value, deviceLines);
       if (device)
@@ -184,7 +184,7 @@ BootAnswers parseBootAnswers(const std::string& text, const std::vector<std::str
     } else if (value.empty()) {
       // The player's questions take an empty answer as their default; an
       // empty network answer is no answer.
-      if (row)
+      if (!network)
         answers.given[key] = value;
     } else if ((network ? network->accepts : row->accepts)(value)) {
       answers.given[key] = value;

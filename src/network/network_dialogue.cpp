@@ -62,22 +62,23 @@ bool readAnswer(const NetworkSettingRow& row, const NetworkConfig& soFar, std::i
   }
 }
 
+// The value in use of the question of `row` that Enter keeps: one its
+// question takes (an address in use after DHCP is none); nothing without one.
+const std::string* keptAnswer(const NetworkSettingRow& row, const NetworkConfig* inUse) {
+  return inUse && row.accepts(inUse->*row.field) ? &(inUse->*row.field) : nullptr;
+}
+
 }  // namespace
 
 Outcome askNetworkSettings(NetworkConfig& network, std::istream& in, std::ostream& out,
                            const GivenAnswers& given, const NetworkConfig* inUse) {
   for (const NetworkSettingRow& row : networkSettingRows()) {
-    std::string& field = network.*row.field;
-    // The value in use that Enter keeps: one its question takes (an address
-    // in use after DHCP is none).
-    const std::string* kept =
-        inUse && row.accepts(inUse->*row.field) ? &(inUse->*row.field) : nullptr;
     // Without a console there is no end to wait for: the start-up goes on
     // with what the record holds, and nothing is stored, so that the next
     // start asks again.
     if (const auto answer = given.find(row.key); answer != given.end())
-      field = answer->second;
-    else if (!readAnswer(row, network, in, out, field, kept))
+      network.*row.field = answer->second;
+    else if (!readAnswer(row, network, in, out, network.*row.field, keptAnswer(row, inUse)))
       return {};
     if (row.field == &NetworkConfig::ip && network.ip == kDhcpWord)
       break;
