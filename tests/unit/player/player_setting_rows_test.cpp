@@ -34,9 +34,9 @@ TEST(PlayerSettingRowsTest, EveryMarkInATextIsTheRowsDefault) {
   }
 }
 
-// A default its own rule refused would be stored by an empty answer, yet asked
-// again when typed, and refused in the boot file as an example.
-TEST(PlayerSettingRowsTest, EachDefaultIsAnAnswerItsOwnRuleTakes) {
+// A default its own rule refused would be stored by an empty answer, yet refused
+// when typed or given in the boot file.
+TEST(PlayerSettingRowsTest, EachRowIsWholeAndItsDefaultAnAnswerItsRuleTakes) {
   for (const PlayerSettingRow& row : playerSettingRows()) {
     SCOPED_TRACE(row.key);
     if (row.accepts && *row.fallback) {
@@ -45,8 +45,10 @@ TEST(PlayerSettingRowsTest, EachDefaultIsAnAnswerItsOwnRuleTakes) {
     // Every value that reaches the command line as a word of its own needs a
     // flag before it; the further options are their own flags.
     EXPECT_EQ(*row.flag == '-', row.passed != Passed::asOptions);
+    // The boot file judges every value but the device's by its row's rule.
+    EXPECT_EQ(row.accepts == nullptr, row.asked == Asked::fromMenu);
     if (row.asked == Asked::question) {
-      EXPECT_TRUE(row.accepts && *row.prompt && *row.whyAgain);
+      EXPECT_TRUE(*row.prompt && *row.whyAgain);
     }
   }
 }
