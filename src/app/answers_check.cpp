@@ -6,7 +6,7 @@
 
 #include "common/config.h"
 #include "network/network_settings.h"
-#include "player/first_setup.h"
+#include "player/player_dialogue.h"
 #include "player/player_settings.h"
 
 namespace {

@@ -13,54 +13,17 @@
 #include <sstream>
 
 #include "common/config.h"
+#include "common/outcome.h"
+#include "common/settings_line.h"
 #include "common/text.h"
 #include "common/whole_file.h"
-#include "network/network_dialogue.h"
+#include "network/network_setting_rows.h"
 #include "network/network_settings.h"
 #include "network/static_address.h"
-#include "player/answer_rules.h"
 #include "player/device_listing.h"
-#include "player/player_settings.h"
+#include "player/player_setting_rows.h"
 
 namespace {
-
-// One key the file may give: the rule its value must pass (the console's for
-// the same answer) and what the rule wants, for the fault line. The network's
-// keys are checked by the network dialogue's own rules, the output device by
-// the listing (outputDevice); neither has a rule here.
-struct BootKey {
-  const char* key;
-  bool network;
-  bool (*accepts)(const std::string& value);
-  const char* wanted;
-};
-
-const BootKey kBootKeys[] = {
-    {kIpKey, true, nullptr, "DHCP or an address such as 192.168.1.20"},
-    {kNetmaskKey, true, nullptr, "a netmask such as 255.255.255.0"},
-    {kBroadcastKey, true, nullptr, "an address such as 192.168.1.255"},
-    {kDefaultRouteKey, true, nullptr, "an address such as 192.168.1.1"},
-    {kOutputKey, false, nullptr, "a device as squeezelite -l lists it, or its card name"},
-    {kPlayerNameKey, false, isPlayerName,
-     "one word of letters, digits, -, _ and . such as Kitchen, at most 64"},
-    {kModelNameKey, false, isPlayerName,
-     "one word of letters, digits, -, _ and . such as Tonewell, at most 64"},
-    {kServerKey, false, isServerAddress,
-     "an address or host name, optionally with :port, or nothing to autodiscover"},
-    {kAlsaParamsKey, false, isAlsaParams, "up to four parts such as 40:4::0"},
-    {kBufferKey, false, isBufferSizes, "two sizes in kB such as 4096:3072"},
-    {kPriorityKey, false, isPriority, "a whole number from 1 to 99"},
-    {kAdditionalOptionsKey, false, isAdditionalOptions,
-     "at most 1000 characters without control characters"},
-};
-
-const BootKey* findKey(const std::string& key) {
-  for (const BootKey& entry : kBootKeys) {
-    if (key == entry.key)
-      return &entry;
-  }
-  return nullptr;
-}
 
 std::string trimmed(const std::string& text) {
   const size_t first = text.find_first_not_of(" \t\r");
@@ -157,6 +120,27 @@ std::string asUtf8(const std::string& text) {
   return utf8;
 }
 
+// The text of the open file `fd`, when it is a regular file of the caller's
+// own that no other account may write, no longer than kMaxBootAnswersBytes;
+// otherwise why it is not read.
+FileText readOwnText(int fd) {
+  struct stat st {};
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+    return {failedBecause("not a regular file"), ""};
+  if (st.st_uid != geteuid() || (st.st_mode & (S_IWGRP | S_IWOTH)) != 0)
+    return {failedBecause("another account may write it"), ""};
+  if (st.st_size > static_cast<off_t>(kMaxBootAnswersBytes))
+    return {failedBecause("longer than " + std::to_string(kMaxBootAnswersBytes) + " bytes"), ""};
+  std::string text;
+  char buffer[4096];
+  ssize_t got;
+  while ((got = read(fd, buffer, sizeof buffer)) > 0 && text.size() <= kMaxBootAnswersBytes)
+    text.append(buffer, static_cast<size_t>(got));
+  if (got < 0)
+    return {failedBecause(std::string("cannot be read: ") + std::strerror(errno)), ""};
+  return {{}, text};
+}
+
 }  // namespace
 
 BootAnswers parseBootAnswers(const std::string& text, const std::vector<std::string>& deviceLines) {
@@ -176,8 +160,10 @@ BootAnswers parseBootAnswers(const std::string& text, const std::vector<std::str
     }
     const std::string key = trimmed(line.substr(0, equals));
     const std::string value = trimmed(line.substr(equals + 1));
-    const BootKey* entry = findKey(key);
-    if (!entry) {
+    // Each answer is judged by its row's rule, the console's for the same answer.
+    const NetworkSettingRow* network = rowOfKey(networkSettingRows(), key);
+    const PlayerSettingRow* row = rowOfKey(playerSettingRows(), key);
+    if (!network && !row) {
       answers.faults.push_back(fault(number, printableText(key) + " is not a first-start answer"));
       continue;
     }
@@ -186,23 +172,24 @@ BootAnswers parseBootAnswers(const std::string& text, const std::vector<std::str
       continue;
     }
     lineOf[key] = number;
-    if (key == kOutputKey) {
+    const std::string wants =
+        key + " wants " + (network ? network->wanted : withDefault(row->wanted, *row));
+    if (!network && row->asked == Asked::fromMenu) {
       const std::optional<std::string> device =
           value.empty() ? std::optional<std::string>("") : outputDevice(value, deviceLines);
       if (device)
         answers.given[key] = *device;
       else
-        answers.faults.push_back(
-            fault(number, key + " wants " + entry->wanted + " (" + listedCards(deviceLines) + ")"));
+        answers.faults.push_back(fault(number, wants + " (" + listedCards(deviceLines) + ")"));
     } else if (value.empty()) {
       // The player's questions take an empty answer as their default; an
       // empty network answer is no answer.
-      if (!entry->network)
+      if (!network)
         answers.given[key] = value;
-    } else if (entry->network ? acceptsNetworkAnswer(key, value) : entry->accepts(value)) {
+    } else if ((network ? network->accepts : row->accepts)(value)) {
       answers.given[key] = value;
     } else {
-      answers.faults.push_back(fault(number, key + " wants " + entry->wanted));
+      answers.faults.push_back(fault(number, wants));
       ipRefused = ipRefused || key == kIpKey;
     }
   }
@@ -245,10 +232,8 @@ BootAnswers parseBootAnswers(const std::string& text, const std::vector<std::str
   if (dhcp)
     given[kIpKey] = kDhcpWord;
   // A player key left out is an empty answer: its default.
-  for (const BootKey& entry : kBootKeys) {
-    if (!entry.network)
-      given.try_emplace(entry.key, "");
-  }
+  for (const PlayerSettingRow& row : playerSettingRows())
+    given.try_emplace(row.key, "");
   return answers;
 }
 
@@ -262,27 +247,11 @@ std::optional<BootFile> readBootAnswers(std::vector<std::string> (*listDevices)(
         continue;
       return BootFile{path, {{}, {std::string("cannot be read: ") + std::strerror(errno)}}};
     }
-    struct stat st {};
-    std::string text;
-    std::string refused;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
-      refused = "not a regular file";
-    else if (st.st_uid != geteuid() || (st.st_mode & (S_IWGRP | S_IWOTH)) != 0)
-      refused = "another account may write it";
-    else if (st.st_size > static_cast<off_t>(kMaxBootAnswersBytes))
-      refused = "longer than " + std::to_string(kMaxBootAnswersBytes) + " bytes";
-    else {
-      char buffer[4096];
-      ssize_t got;
-      while ((got = read(fd, buffer, sizeof buffer)) > 0 && text.size() <= kMaxBootAnswersBytes)
-        text.append(buffer, static_cast<size_t>(got));
-      if (got < 0)
-        refused = std::string("cannot be read: ") + std::strerror(errno);
-    }
+    const FileText own = readOwnText(fd);
     close(fd);
-    if (!refused.empty())
-      return BootFile{path, {{}, {refused}}};
-    return BootFile{path, parseBootAnswers(text, listDevices())};
+    if (!own.outcome.done)
+      return BootFile{path, {{}, {own.outcome.reason}}};
+    return BootFile{path, parseBootAnswers(own.text, listDevices())};
   }
   return std::nullopt;
 }

@@ -9,7 +9,7 @@
 #include "network/network_dialogue.h"
 #include "network/network_loader.h"
 #include "network/network_settings.h"
-#include "player/first_setup.h"
+#include "player/player_dialogue.h"
 #include "player/player_settings.h"
 
 namespace {

@@ -37,8 +37,8 @@
 #include "network/network_dialogue.h"
 #include "network/network_loader.h"
 #include "network/static_ip.h"
-#include "player/first_setup.h"
 #include "player/player_command.h"
+#include "player/player_dialogue.h"
 #include "player/player_settings.h"
 #include "start/launch.h"
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <istream>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,17 @@ struct BasicSettingField {
 };
 using SettingField = BasicSettingField<std::string>;
 using SettingValue = BasicSettingField<const std::string>;
+
+// The row of `rows` (any table whose rows name their setting's `key`) for
+// the settings key `key`; nothing for any other key.
+template <typename Row>
+const Row* rowOfKey(std::span<const Row> rows, const std::string& key) {
+  for (const Row& row : rows) {
+    if (key == row.key)
+      return &row;
+  }
+  return nullptr;
+}
 
 // The content of a settings file: each line of `fields` as settingLine gives
 // it, in order, each ended by a line feed.

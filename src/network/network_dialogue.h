@@ -41,8 +41,3 @@ void askNetworkSettings(NetworkConfig& network, const DebugLog& log,
 // that value.
 Outcome askNetworkSettings(NetworkConfig& network, std::istream& in, std::ostream& out,
                            const GivenAnswers& given = {}, const NetworkConfig* inUse = nullptr);
-
-// True when the question of the settings key `key` (network_settings.h) takes
-// `value` as its answer, as the dialogue would; false for any other key. The
-// answers prepared for a first start are checked by it.
-bool acceptsNetworkAnswer(const std::string& key, const std::string& value);

@@ -1,18 +1,16 @@
 // SPDX-License-Identifier: MIT
 #include "network/network_settings.h"
 
+#include "network/network_setting_rows.h"
+
 namespace {
 
-// The one table of the four settings, for a record to fill and for one to
-// read.
 template <typename Field, typename Record>
 std::vector<Field> fieldsOf(Record& network) {
-  return {
-      {kIpKey, &network.ip},
-      {kNetmaskKey, &network.netmask},
-      {kBroadcastKey, &network.broadcast},
-      {kDefaultRouteKey, &network.defaultRoute},
-  };
+  std::vector<Field> fields;
+  for (const NetworkSettingRow& row : networkSettingRows())
+    fields.push_back({row.key, &(network.*row.field)});
+  return fields;
 }
 
 }  // namespace

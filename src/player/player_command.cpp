@@ -2,24 +2,36 @@
 #include "player/player_command.h"
 
 #include "common/debug_log.h"
+#include "player/player_setting_rows.h"
+
+namespace {
+
+bool isPassed(const PlayerSettingRow& row, const std::string& value) {
+  switch (row.passed) {
+    case Passed::always: return true;
+    case Passed::whenGiven: return !value.empty();
+    case Passed::asOptions: return hasAdditionalOptions(value);
+  }
+  return false;
+}
+
+}  // namespace
 
 bool hasAdditionalOptions(const std::string& options) {
   return options.size() >= 3;
 }
 
 std::string buildCommand(const PlayerConfig& config, const DebugLog& log) {
-  std::string command = "squeezelite -z -D -n " + config.playerName;
-  command += " -M " + config.modelName;
-  command += " -a " + config.alsaParams;
-  command += " -b " + config.buffer;
-  command += " -p " + config.priority;
-  if (!config.output.empty())
-    command += " -o " + config.output;
-  if (!config.server.empty())
-    command += " -s " + config.server;
-  if (hasAdditionalOptions(config.additionalOptions))
-    command += " " + config.additionalOptions;
-
+  std::string command = "squeezelite -z -D";
+  for (const Passed passed : {Passed::always, Passed::whenGiven, Passed::asOptions}) {
+    for (const PlayerSettingRow& row : playerSettingRows()) {
+      const std::string& value = config.*row.field;
+      if (row.passed != passed || !isPassed(row, value))
+        continue;
+      command +=
+          passed == Passed::asOptions ? " " + value : " " + std::string(row.flag) + " " + value;
+    }
+  }
   debugLog(log, kBuildCommandLine + command);
   return command;
 }

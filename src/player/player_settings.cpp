@@ -6,24 +6,16 @@
 
 #include "common/settings_file.h"
 #include "player/player_command.h"
+#include "player/player_setting_rows.h"
 
 namespace {
 
-// The one table of the eight settings, for a record to fill and for one to
-// read.
 template <typename Field, typename Record>
 std::vector<Field> fieldsOf(Record& config) {
-  return {
-      {kOutputKey, &config.output},
-      {kPlayerNameKey, &config.playerName},
-      {kModelNameKey, &config.modelName},
-      {kServerKey, &config.server},
-      {kAlsaParamsKey, &config.alsaParams},
-      {kBufferKey, &config.buffer},
-      {kPriorityKey, &config.priority},
-      // Last, so that playerSettingsText can leave it out.
-      {kAdditionalOptionsKey, &config.additionalOptions},
-  };
+  std::vector<Field> fields;
+  for (const PlayerSettingRow& row : playerSettingRows())
+    fields.push_back({row.key, &(config.*row.field)});
+  return fields;
 }
 
 }  // namespace
@@ -37,10 +29,12 @@ std::vector<SettingValue> playerSettingFields(const PlayerConfig& config) {
 }
 
 std::string playerSettingsText(const PlayerConfig& config) {
-  std::vector<SettingValue> fields = playerSettingFields(config);
-  // Shorter options are taken for a stray keystroke and not stored.
-  if (!hasAdditionalOptions(config.additionalOptions))
-    fields.pop_back();
+  std::vector<SettingValue> fields;
+  for (const PlayerSettingRow& row : playerSettingRows()) {
+    // Shorter options are taken for a stray keystroke and not stored.
+    if (row.passed != Passed::asOptions || hasAdditionalOptions(config.*row.field))
+      fields.push_back({row.key, &(config.*row.field)});
+  }
   return settingsText(fields);
 }
 

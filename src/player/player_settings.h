@@ -8,21 +8,6 @@
 #include "common/debug_log.h"
 #include "common/settings_line.h"
 
-// The keys of the player settings file, in the order of its lines.
-inline constexpr const char* kOutputKey = "Output";
-inline constexpr const char* kPlayerNameKey = "PlayerName";
-inline constexpr const char* kModelNameKey = "ModelName";
-inline constexpr const char* kServerKey = "Server";
-inline constexpr const char* kAlsaParamsKey = "AlsaParams";
-inline constexpr const char* kBufferKey = "Buffer";
-inline constexpr const char* kPriorityKey = "Priority";
-inline constexpr const char* kAdditionalOptionsKey = "AdditionalOptions";
-
-// What the first start stores for an empty answer.
-inline constexpr const char* kDefaultAlsaParams = "40:4::0";
-inline constexpr const char* kDefaultBuffer = "4096:3072";
-inline constexpr const char* kDefaultPriority = "45";
-
 // Debug line of loadPlayerSettings when the file could not be read whole,
 // followed by the file's path, ": " and the reason. Its tag keeps the
 // function's earlier name, readConfig.
@@ -33,7 +18,7 @@ inline constexpr const char* kPlayerNotReadLine = "#readConfig# settings not rea
 inline constexpr const char* kPlayerLineNotUsedLine = "#readConfig# line not used in ";
 
 // Later starts: reads the player settings file named by `configFile` into the
-// eight player settings. A file that cannot be opened, or is not a regular
+// player settings (player_setting_rows.h). A file that cannot be opened, or is not a regular
 // file (readSettingsFile), changes no setting: the player is started all the
 // same. Writes to `log` only kPlayerNotReadLine and the reason, when the file
 // could not be read whole, and kPlayerLineNotUsedLine for each line that was
@@ -41,8 +26,9 @@ inline constexpr const char* kPlayerLineNotUsedLine = "#readConfig# line not use
 // too (lineNotUsedText), and the setting keeps the value it had.
 void loadPlayerSettings(PlayerConfig& config, const DebugLog& log);
 
-// The player settings in the order of the file's lines, which is also the
-// order in which a line is searched for key names.
+// The player settings in the order of their rows (playerSettingRows): the
+// order of the file's lines, which is also the order in which a line is
+// searched for key names.
 std::vector<SettingField> playerSettingFields(PlayerConfig& config);
 std::vector<SettingValue> playerSettingFields(const PlayerConfig& config);
 
@@ -53,6 +39,6 @@ std::vector<SettingValue> playerSettingFields(const PlayerConfig& config);
 std::vector<std::string> parsePlayerSettings(std::istream& in, PlayerConfig& config);
 
 // The content of the player settings file for `config`: one line per setting
-// in file order, the additional options only when hasAdditionalOptions takes
-// them.
+// in file order, the additional options (Passed::asOptions) only when
+// hasAdditionalOptions takes them.
 std::string playerSettingsText(const PlayerConfig& config);

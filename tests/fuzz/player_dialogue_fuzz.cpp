@@ -11,10 +11,10 @@
 #include <string>
 
 #include "fuzz_folder.h"
-#include "player/answer_rules.h"
 #include "player/device_listing.h"
-#include "player/first_setup.h"
 #include "player/player_command.h"
+#include "player/player_dialogue.h"
+#include "player/player_setting_rows.h"
 #include "player/player_settings.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -27,15 +27,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   config.configFile = fuzzFolder() + "/tone.conf";
   std::remove(config.configFile.c_str());
   (void)askPlayerSettings(readDeviceLines(listing), in, out, config);
-  // Defaults fill every empty answer that has one; a chosen device is a name.
-  if (config.alsaParams.empty() || config.buffer.empty() || config.priority.empty() ||
-      config.playerName != "Tonewell" ||
-      (!config.output.empty() && !isAlsaDeviceName(config.output)))
-    std::abort();
-  // Every answer that reaches the command line is one its rule takes.
-  if ((!config.server.empty() && !isServerAddress(config.server)) ||
-      !isAlsaParams(config.alsaParams) || !isBufferSizes(config.buffer) ||
-      !isPriority(config.priority) || !isAdditionalOptions(config.additionalOptions))
+  for (const PlayerSettingRow& row : playerSettingRows()) {
+    const std::string& value = config.*row.field;
+    // Defaults fill every empty answer that has one; the names are not asked.
+    if ((value.empty() && *row.fallback) || (row.asked == Asked::never && value != row.fallback))
+      std::abort();
+    // Every answer that reaches the command line is one its rule takes.
+    if (row.asked == Asked::question && !value.empty() && !row.accepts(value))
+      std::abort();
+  }
+  // A chosen device is a name.
+  if (!config.output.empty() && !isAlsaDeviceName(config.output))
     std::abort();
 
   std::ifstream file(config.configFile);
@@ -47,12 +49,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   PlayerConfig expected = config;
   if (!hasAdditionalOptions(expected.additionalOptions))
     expected.additionalOptions.clear();
-  if (loaded.output != expected.output || loaded.playerName != expected.playerName ||
-      loaded.modelName != expected.modelName || loaded.server != expected.server ||
-      loaded.alsaParams != expected.alsaParams || loaded.buffer != expected.buffer ||
-      loaded.priority != expected.priority ||
-      loaded.additionalOptions != expected.additionalOptions ||
-      buildCommand(loaded, DebugLog()) != buildCommand(config, DebugLog()))
+  for (const PlayerSettingRow& row : playerSettingRows()) {
+    if (loaded.*row.field != expected.*row.field)
+      std::abort();
+  }
+  if (buildCommand(loaded, DebugLog()) != buildCommand(config, DebugLog()))
     std::abort();
   return 0;
 }

@@ -1,25 +1,20 @@
 // SPDX-License-Identifier: MIT
-#include "player/first_setup.h"
+#include "player/player_dialogue.h"
 
 #include <iostream>
 #include <sstream>
-#include <tuple>
-#include <utility>
 
 #include "common/console_word.h"
 #include "common/debug_log.h"
 #include "common/decimal.h"
-#include "common/settings_line.h"
 #include "common/shell.h"
 #include "common/text.h"
 #include "common/whole_file.h"
-#include "player/answer_rules.h"
 #include "player/device_listing.h"
+#include "player/player_setting_rows.h"
 #include "player/player_settings.h"
 
 namespace {
-
-const char kApplianceName[] = "Tonewell";
 
 void say(std::ostream& out, const std::string& line) {
   out << line << std::endl;
@@ -72,48 +67,6 @@ bool readDeviceChoice(std::istream& in, std::ostream& out,
   }
 }
 
-// One question after the device choice. An empty answer takes `fallback`; a
-// non-empty answer that `accepts` refuses is answered with `whyAgain` and the
-// question comes again.
-struct PlayerQuestion {
-  const char* key;  // in the settings file
-  const char* prompt;
-  std::string* field;
-  const char* fallback;
-  bool (*accepts)(const std::string& answer);  // see answer_rules.h
-  const char* whyAgain;
-};
-
-std::vector<PlayerQuestion> playerQuestions(PlayerConfig& config) {
-  return {
-      {kServerKey, "Write the server ip address (ip_address:port)[leave empty to autodiscover]:",
-       &config.server, "", isServerAddress,
-       "Please type an address or host name, optionally with :port (such as\n"
-       "192.168.1.10:3483), or leave it empty to autodiscover."},
-      {kAlsaParamsKey,
-       "Write ALSA parameters (buffer:period_count:sample_format:mmap) "
-       "[leave empty to set default values 40:4::0]:",
-       &config.alsaParams, kDefaultAlsaParams, isAlsaParams,
-       "Please type up to four parts such as 40:4::0: numbers, a format of 16, 24,\n"
-       "24_3 or 32, mmap 0 or 1, each may be empty; or leave it empty for 40:4::0."},
-      {kBufferKey,
-       "Write squeezelite buffer parameters (stream:output)[kB] "
-       "[leave empty to set default values 4096:3072]:",
-       &config.buffer, kDefaultBuffer, isBufferSizes,
-       "Please type two sizes in kB such as 4096:3072, or leave it empty for 4096:3072."},
-      {kPriorityKey,
-       "Write squeezelite process priority (1-99) [leave empty to set default value 45]:",
-       &config.priority, kDefaultPriority, isPriority,
-       "Please type a whole number from 1 to 99, or leave it empty for 45."},
-      {kAdditionalOptionsKey,
-       "Write if you want additional squeezelite options (pay attention to the syntax!) "
-       "[leave empty and press enter to skip]:",
-       &config.additionalOptions, "", isAdditionalOptions,
-       "Please type at most 1000 characters without control characters, or leave it\n"
-       "empty to skip."},
-  };
-}
-
 // The line before a question of --configure: the value in use, which Enter
 // keeps.
 std::string inUseLine(const std::string& value) {
@@ -121,26 +74,28 @@ std::string inUseLine(const std::string& value) {
          ". Enter keeps it.";
 }
 
-// Asks `question` until its answer is usable and stores it. Returns false
-// when the input ends first; the field then holds the question's default, or
-// `kept` when given: the value in use, shown before the question, which an
-// empty answer keeps.
-bool askQuestion(const PlayerQuestion& question, std::istream& in, std::ostream& out,
-                 const std::string* kept) {
-  *question.field = kept ? *kept : question.fallback;
+// Asks the question of `row` until its answer is usable and stores it in
+// `config`. Returns false when the input ends first; the field then holds the
+// row's default, or `kept` when given: the value in use, shown before the
+// question, which an empty answer keeps.
+bool askQuestion(const PlayerSettingRow& row, std::istream& in, std::ostream& out,
+                 PlayerConfig& config, const std::string* kept) {
+  std::string& field = config.*row.field;
+  field = kept ? *kept : row.fallback;
   if (kept)
     say(out, inUseLine(*kept));
-  say(out, question.prompt);
+  const std::string prompt = withDefault(row.prompt, row);
+  say(out, prompt);
   std::string answer;
   while (std::getline(in, answer)) {
     if (answer.empty())
       return true;
-    if (question.accepts(answer)) {
-      *question.field = answer;
+    if (row.accepts(answer)) {
+      field = answer;
       return true;
     }
-    say(out, question.whyAgain);
-    say(out, question.prompt);
+    say(out, withDefault(row.whyAgain, row));
+    say(out, prompt);
   }
   return false;
 }
@@ -155,6 +110,28 @@ size_t cutAt(const std::string& text, size_t characters) {
       break;
   }
   return at;
+}
+
+// Shows the device menu with its question and reads the choice into `output`;
+// with `inUse`, the device in use is shown first and Enter keeps it. Returns
+// false when the input ends first; `output` is then empty, no device.
+bool askDevice(const std::vector<std::string>& deviceLines, std::istream& in, std::ostream& out,
+               std::string& output, const std::string* inUse) {
+  if (inUse)
+    say(out, inUseLine(*inUse));
+  say(out, kSelectDevice);
+  for (size_t i = 0; i < deviceLines.size(); ++i)
+    say(out, menuLine(i + 1, deviceLines[i]));
+  // A long menu pushes the question above off the console: it comes again
+  // below, by the cursor.
+  if (deviceLines.size() > kMenuEntriesBelowTheQuestion)
+    say(out, kSelectDevice);
+  int choice = 0;
+  const bool answered = readDeviceChoice(in, out, deviceLines, choice, inUse != nullptr);
+  output = choice == kKeepDevice    ? *inUse
+           : answered && choice > 0 ? deviceName(deviceLines[choice - 1])
+                                    : "";
+  return answered;
 }
 
 }  // namespace
@@ -181,51 +158,36 @@ bool fillPlayerSettings(const std::vector<std::string>& deviceLines, std::istrea
                         std::ostream& out, PlayerConfig& config, const GivenAnswers& given,
                         const PlayerConfig* inUse) {
   bool answered = true;
-  if (const auto device = given.find(kOutputKey); device != given.end()) {
-    config.output = device->second;
-  } else {
-    if (inUse)
-      say(out, inUseLine(inUse->output));
-    say(out, kSelectDevice);
-    for (size_t i = 0; i < deviceLines.size(); ++i)
-      say(out, menuLine(i + 1, deviceLines[i]));
-    // A long menu pushes the question above off the console: it comes again
-    // below, by the cursor.
-    if (deviceLines.size() > kMenuEntriesBelowTheQuestion)
-      say(out, kSelectDevice);
-    int choice = 0;
-    answered = readDeviceChoice(in, out, deviceLines, choice, inUse != nullptr);
-    config.output = choice == kKeepDevice    ? inUse->output
-                    : answered && choice > 0 ? deviceName(deviceLines[choice - 1])
-                                             : "";
-  }
-  // The names are not asked: those in use, else the appliance's own unless
-  // given.
-  for (auto [key, field, kept] :
-       {std::tuple{kPlayerNameKey, &config.playerName, inUse ? &inUse->playerName : nullptr},
-        std::tuple{kModelNameKey, &config.modelName, inUse ? &inUse->modelName : nullptr}}) {
-    const auto name = given.find(key);
-    *field = name != given.end() && !name->second.empty() ? name->second
-             : kept && !kept->empty()                     ? *kept
-                                                          : kApplianceName;
-  }
   // Once the input has ended, the remaining questions are still shown and
   // take their defaults, so that a start without a console still plays.
-  const std::vector<SettingValue> inUseFields =
-      inUse ? playerSettingFields(*inUse) : std::vector<SettingValue>{};
-  for (const PlayerQuestion& question : playerQuestions(config)) {
-    const std::string* kept = nullptr;
-    // A value in use is offered only when its question would take it: an
-    // empty one or one edited by hand past the rule is not.
-    for (const SettingValue& field : inUseFields) {
-      if (std::string(field.key) == question.key && !field.field->empty() &&
-          question.accepts(*field.field))
-        kept = field.field;
+  for (const PlayerSettingRow& row : playerSettingRows()) {
+    std::string& field = config.*row.field;
+    const std::string* inUseValue = inUse ? &(inUse->*row.field) : nullptr;
+    const auto answer = given.find(row.key);
+    switch (row.asked) {
+      case Asked::fromMenu:
+        if (answer != given.end())
+          field = answer->second;
+        else
+          answered = askDevice(deviceLines, in, out, field, inUseValue) && answered;
+        break;
+      case Asked::never:
+        // Those in use, else the default, unless given.
+        field = answer != given.end() && !answer->second.empty() ? answer->second
+                : inUseValue && !inUseValue->empty()             ? *inUseValue
+                                                                 : row.fallback;
+        break;
+      case Asked::question:
+        if (answer != given.end()) {
+          field = answer->second.empty() ? row.fallback : answer->second;
+        } else {
+          // A value in use is offered only when its question would take it:
+          // an empty one or one edited by hand past the rule is not.
+          const bool keeps = inUseValue && !inUseValue->empty() && row.accepts(*inUseValue);
+          answered = askQuestion(row, in, out, config, keeps ? inUseValue : nullptr) && answered;
+        }
+        break;
     }
-    if (const auto answer = given.find(question.key); answer != given.end())
-      *question.field = answer->second.empty() ? question.fallback : answer->second;
-    else
-      answered = askQuestion(question, in, out, kept) && answered;
   }
   return answered;
 }

@@ -38,21 +38,23 @@ std::vector<std::string> listedDevices();
 // what is wanted, the menu is shown again with the question below it and the
 // choice is read again; the rest of the choice's line is dropped) and five
 // answers from `in`,
-// one line each, and fills the eight player settings. Empty answers take the
-// defaults; an answer that its rule (answer_rules.h: server, ALSA parameters,
-// buffer sizes, priority, further options) refuses is answered with one line
-// saying what is wanted, and the question comes again. Once every question is answered,
-// the file named by `configFile` is written whole (playerSettingsText, see
+// one line each, and fills the player settings, one per row of
+// playerSettingRows (player_setting_rows.h), in their order. Empty answers take the
+// rows' defaults; an answer that its rule (answer_rules.h: server, ALSA
+// parameters, buffer sizes, priority, further options) refuses is answered
+// with one line saying what is wanted, and the question comes again. Once every question is
+// answered, the file named by `configFile` is written whole (playerSettingsText, see
 // writeWholeFile), and the outcome of that write is returned. End of `in`
 // counts as the choice 0 at the device question and as an empty answer later,
 // so the dialogue always finishes, but then nothing is written (the outcome
 // is then done).
 //
-// A question whose key (player_settings.h) `given` holds is not asked: its
+// A question whose key (player_setting_rows.h) `given` holds is not asked: its
 // answer is taken from there, an empty one as an empty answer on the console
 // (the default); with Output given, neither the menu nor its question is
-// shown. The player and model names are never asked: they are the appliance's
-// own, "Tonewell", unless `given` holds a non-empty one.
+// shown. The player and model names are never asked (Asked::never): they are
+// their rows' defaults, the appliance's own "Tonewell", unless `given` holds a
+// non-empty one.
 //
 // With `inUse` (the settings stored now, for --configure), each question is
 // preceded by a line "In use: VALUE. Enter keeps it." and an empty answer,
@@ -62,7 +64,7 @@ Outcome askPlayerSettings(const std::vector<std::string>& deviceLines, std::istr
                           std::ostream& out, PlayerConfig& config, const GivenAnswers& given = {},
                           const PlayerConfig* inUse = nullptr);
 
-// The dialogue of askPlayerSettings without storing anything: fills the eight
+// The dialogue of askPlayerSettings without storing anything: fills the
 // player settings of `config` and returns whether every question was
 // answered (none was asked for lack of input).
 bool fillPlayerSettings(const std::vector<std::string>& deviceLines, std::istream& in,

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "player/first_setup.h"
+#include "player/player_dialogue.h"
 
 #include <gtest/gtest.h>
 
@@ -30,7 +30,7 @@ const std::string kDefaultFile =
 
 }  // namespace
 
-class FirstSetupTest : public TempDirTest {
+class PlayerDialogueTest : public TempDirTest {
  protected:
   // Runs the dialogue on a fresh record and settings file; returns what it
   // printed.
@@ -51,7 +51,7 @@ class FirstSetupTest : public TempDirTest {
   PlayerConfig config_;
 };
 
-TEST_F(FirstSetupTest, ShowsTheMenuAndPromptsAndWritesTheDefaultsForEmptyAnswers) {
+TEST_F(PlayerDialogueTest, ShowsTheMenuAndPromptsAndWritesTheDefaultsForEmptyAnswers) {
   const std::string out = answer("0\n\n\n\n\n\n");
   EXPECT_EQ(out,
             "Select one output device: [type 0 if you want to add it manually later]\n"
@@ -74,7 +74,7 @@ TEST_F(FirstSetupTest, ShowsTheMenuAndPromptsAndWritesTheDefaultsForEmptyAnswers
   EXPECT_EQ(config_.additionalOptions, "");
 }
 
-TEST_F(FirstSetupTest, StoresAnswersAsTypedAndRecordMatchesFile) {
+TEST_F(PlayerDialogueTest, StoresAnswersAsTypedAndRecordMatchesFile) {
   answer("2\n192.168.1.20:3483\n80:4::1\n2048:1024\n99\n-C 5 -r 44100\n");
   EXPECT_EQ(file(),
             "Output=plughw:CARD=Dummy,DEV=0\nPlayerName=Tonewell\nModelName=Tonewell\n"
@@ -91,7 +91,7 @@ TEST_F(FirstSetupTest, StoresAnswersAsTypedAndRecordMatchesFile) {
 // A line of blanks is not an empty answer: it takes no default. Where it
 // would reach the player's command line as a value, it is refused; as further
 // options of two bytes or fewer it is held for this start but not stored.
-TEST_F(FirstSetupTest, BlankAnswersAreRefusedOrHeldButShortOptionsAreNotWritten) {
+TEST_F(PlayerDialogueTest, BlankAnswersAreRefusedOrHeldButShortOptionsAreNotWritten) {
   const struct {
     const char* options;
     bool written;
@@ -115,7 +115,7 @@ TEST_F(FirstSetupTest, BlankAnswersAreRefusedOrHeldButShortOptionsAreNotWritten)
 // Every answer that reaches the player's command line is checked: a refused
 // one is answered with one line and its question comes again, and only the
 // answer finally taken is stored.
-TEST_F(FirstSetupTest, AnAnswerThePlayerWouldRefuseIsAskedAgain) {
+TEST_F(PlayerDialogueTest, AnAnswerThePlayerWouldRefuseIsAskedAgain) {
   const struct {
     size_t question;  // 0 server, 1 ALSA parameters, 2 buffer sizes, 3 priority, 4 options
     std::string refused;
@@ -157,7 +157,7 @@ TEST_F(FirstSetupTest, AnAnswerThePlayerWouldRefuseIsAskedAgain) {
   }
 }
 
-TEST_F(FirstSetupTest, DeviceChoiceIsReadUntilItNamesADeviceOrNone) {
+TEST_F(PlayerDialogueTest, DeviceChoiceIsReadUntilItNamesADeviceOrNone) {
   const struct {
     const char* name;
     std::string input;
@@ -205,7 +205,7 @@ TEST_F(FirstSetupTest, DeviceChoiceIsReadUntilItNamesADeviceOrNone) {
 // start asks again.
 // A wrong choice says why, and the menu comes again with the question below
 // it, next to the cursor.
-TEST_F(FirstSetupTest, AWrongChoiceShowsTheMenuAgainWithTheQuestionBelowIt) {
+TEST_F(PlayerDialogueTest, AWrongChoiceShowsTheMenuAgainWithTheQuestionBelowIt) {
   const std::string out = answer("7\n1\n\n\n\n\n\n");
   const std::string menu =
       "1 -  hw:CARD=Dummy,DEV=0            - Dummy, Dummy PCM - Direct hardware device\n"
@@ -218,7 +218,7 @@ TEST_F(FirstSetupTest, AWrongChoiceShowsTheMenuAgainWithTheQuestionBelowIt) {
   EXPECT_EQ(config_.output, "hw:CARD=Dummy,DEV=0");
 }
 
-TEST_F(FirstSetupTest, EndOfInputCountsAsNoDeviceAndEmptyAnswersAndStoresNothing) {
+TEST_F(PlayerDialogueTest, EndOfInputCountsAsNoDeviceAndEmptyAnswersAndStoresNothing) {
   const struct {
     const char* name;
     std::string input;
@@ -250,7 +250,7 @@ TEST_F(FirstSetupTest, EndOfInputCountsAsNoDeviceAndEmptyAnswersAndStoresNothing
   }
 }
 
-TEST_F(FirstSetupTest, APriorityTheSystemWouldRefuseIsAskedAgain) {
+TEST_F(PlayerDialogueTest, APriorityTheSystemWouldRefuseIsAskedAgain) {
   const std::string again =
       "Please type a whole number from 1 to 99, or leave it empty for 45.\n"
       "Write squeezelite process priority (1-99) [leave empty to set default value 45]:\n";
@@ -274,7 +274,7 @@ TEST_F(FirstSetupTest, APriorityTheSystemWouldRefuseIsAskedAgain) {
   }
 }
 
-TEST_F(FirstSetupTest, AnOverlongLineAfterTheDeviceNumberIsDiscardedWhole) {
+TEST_F(PlayerDialogueTest, AnOverlongLineAfterTheDeviceNumberIsDiscardedWhole) {
   answer("1 " + std::string(100000, 'x') + "\nsrv\n\n\n\n\n");
   EXPECT_EQ(config_.server, "srv");
   EXPECT_EQ(config_.output, "hw:CARD=Dummy,DEV=0");
@@ -340,7 +340,7 @@ TEST(MenuLineTest, EachEntryFitsOneRowAndALongMenuHasItsQuestionBelow) {
 
 // What the dialogue stores, the loader reads back into the same settings and
 // the same command line, even when a value holds another key's name.
-TEST_F(FirstSetupTest, StoredAnswersReadBackAsTheyWereGiven) {
+TEST_F(PlayerDialogueTest, StoredAnswersReadBackAsTheyWereGiven) {
   answer("1\nOutputHost:3483\n80:4::1\n2048:1024\n7\n-V Output -o Server=x\n");
   PlayerConfig loaded;
   std::istringstream file(this->file());

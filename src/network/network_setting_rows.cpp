@@ -1,0 +1,29 @@
+// SPDX-License-Identifier: MIT
+#include "network/network_setting_rows.h"
+
+#include "common/dotted_address.h"
+#include "network/network_settings.h"
+
+namespace {
+
+bool isAddressOrDhcp(const std::string& word) {
+  return word == kDhcpWord || isDottedAddress(word);
+}
+
+const NetworkSettingRow kRows[] = {
+    {kIpKey, &NetworkConfig::ip, isAddressOrDhcp,
+     "Enter the IP address: (type DHCP if you want it automatically assigned, recommended)",
+     "DHCP or an address such as 192.168.1.20"},
+    {kNetmaskKey, &NetworkConfig::netmask, isDottedAddress,
+     "Enter the Netmask address:", "a netmask such as 255.255.255.0"},
+    {kBroadcastKey, &NetworkConfig::broadcast, isDottedAddress,
+     "Enter the Broadcast address:", "an address such as 192.168.1.255"},
+    {kDefaultRouteKey, &NetworkConfig::defaultRoute, isDottedAddress,
+     "Enter the default route:", "an address such as 192.168.1.1"},
+};
+
+}  // namespace
+
+std::span<const NetworkSettingRow> networkSettingRows() {
+  return kRows;
+}
