@@ -12,15 +12,15 @@
 #include <iostream>
 #include <sstream>
 
-#include "common/config.h"
-#include "common/text.h"
-#include "common/whole_file.h"
+#include "appliance/config.h"
 #include "network/network_dialogue.h"
 #include "network/network_settings.h"
 #include "network/static_address.h"
 #include "player/answer_rules.h"
 #include "player/device_listing.h"
 #include "player/player_settings.h"
+#include "util/text.h"
+#include "util/whole_file.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "common/player_account.h"
-#include "common/player_record.h"
+#include "appliance/player_account.h"
+#include "appliance/player_record.h"
 #include "interrupts/irq_threads.h"
 
 // What --check finds on the machine, read from /proc and the file system. CPU

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "common/debug_log.h"
+#include "util/debug_log.h"
 
 // Debug lines of the steering, each beginning with kIrqTag. Each entry found
 // is logged with kFoundLine before any mask is written; then each entry once

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "common/debug_log.h"
+#include "util/debug_log.h"
 
 // Threaded interrupts (a real-time kernel, or threadirqs on the kernel's
 // command line): each handler runs in a kernel thread "irq/N-name" under

@@ -6,8 +6,8 @@
 #include <optional>
 #include <string>
 
-#include "common/config.h"
-#include "common/shell.h"
+#include "appliance/config.h"
+#include "util/shell.h"
 
 // The steps every manager's road is made of: the manager's commands, bounded
 // in time, and the files written, rewritten or removed, each reporting the

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "common/config.h"
+#include "appliance/config.h"
 
 // A static address, parsed and checked once: every value a dotted address
 // without leading zeros, the netmask a run of ones then zeros, the

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "player/player_command.h"
 
-#include "common/debug_log.h"
+#include "util/debug_log.h"
 
 bool hasAdditionalOptions(const std::string& options) {
   return options.size() >= 3;

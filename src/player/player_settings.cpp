@@ -4,8 +4,8 @@
 #include <iostream>
 #include <sstream>
 
-#include "common/settings_file.h"
 #include "player/player_command.h"
+#include "util/settings_file.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 #include <istream>
 #include <vector>
 
-#include "common/config.h"
-#include "common/debug_log.h"
-#include "common/settings_line.h"
+#include "appliance/config.h"
+#include "util/debug_log.h"
+#include "util/settings_line.h"
 
 // The keys of the player settings file, in the order of its lines.
 inline constexpr const char* kOutputKey = "Output";

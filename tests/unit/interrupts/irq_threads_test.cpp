@@ -9,8 +9,8 @@
 #include <sstream>
 
 #include "captures.h"
-#include "common/task_stat.h"
 #include "temp_dir.h"
+#include "util/task_stat.h"
 
 namespace {
 
