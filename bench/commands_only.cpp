@@ -8,16 +8,16 @@
 #include <fstream>
 #include <sstream>
 
-#include "common/config.h"
-#include "common/debug_log.h"
-#include "common/player_account.h"
-#include "common/player_lookup.h"
-#include "common/shell.h"
+#include "appliance/config.h"
+#include "appliance/player_account.h"
+#include "appliance/player_lookup.h"
 #include "network/network_loader.h"
 #include "network/script_file.h"
 #include "network/static_ip.h"
 #include "player/player_command.h"
 #include "player/player_settings.h"
+#include "util/debug_log.h"
+#include "util/shell.h"
 
 int main() {
   // The look for a player already running; the interrupts are written

@@ -4,7 +4,7 @@
 #include <iostream>
 #include <sstream>
 
-#include "common/config.h"
+#include "appliance/config.h"
 #include "network/network_settings.h"
 #include "player/player_dialogue.h"
 #include "player/player_settings.h"

@@ -6,7 +6,7 @@
 #include <iostream>
 #include <optional>
 
-#include "common/text.h"
+#include "util/text.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "common/debug_log.h"
+#include "util/debug_log.h"
 
 // What this run of the program does.
 enum class RunMode {

@@ -12,16 +12,18 @@
 #include <iostream>
 #include <sstream>
 
-#include "common/config.h"
-#include "common/outcome.h"
-#include "common/settings_line.h"
-#include "common/text.h"
-#include "common/whole_file.h"
+#include "appliance/config.h"
+#include "network/network_dialogue.h"
 #include "network/network_setting_rows.h"
 #include "network/network_settings.h"
 #include "network/static_address.h"
 #include "player/device_listing.h"
 #include "player/player_setting_rows.h"
+#include "player/player_settings.h"
+#include "util/outcome.h"
+#include "util/settings_line.h"
+#include "util/text.h"
+#include "util/whole_file.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "common/debug_log.h"
-#include "common/given_answers.h"
+#include "appliance/given_answers.h"
+#include "util/debug_log.h"
 
 // The first start's answers prepared on the boot partition, for an appliance
 // run without a screen: a text file that any PC can write, as the boot

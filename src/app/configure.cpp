@@ -5,12 +5,12 @@
 #include <optional>
 #include <sstream>
 
-#include "common/read_text.h"
 #include "network/network_dialogue.h"
 #include "network/network_loader.h"
 #include "network/network_settings.h"
 #include "player/player_dialogue.h"
 #include "player/player_settings.h"
+#include "util/read_text.h"
 
 namespace {
 

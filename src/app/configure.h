@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "app/args.h"
-#include "common/config.h"
-#include "common/start_lock.h"
+#include "app/start_lock.h"
+#include "appliance/config.h"
 
 // `tonewell --configure`: the first start's questions asked on the terminal
 // the owner runs it on (over SSH or a serial console), stored in the two

@@ -5,7 +5,7 @@
 
 #include <iostream>
 
-#include "common/shell.h"
+#include "util/shell.h"
 
 void greetOperator() {
   // A console that cannot be cleared only looks untidy.

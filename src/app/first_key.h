@@ -4,7 +4,7 @@
 #include <streambuf>
 #include <string>
 
-#include "common/debug_log.h"
+#include "util/debug_log.h"
 
 // A first start on a screen nobody watches (a board reached over SSH) must
 // not wait on tty1 for ever: the questions wait this long for the first key,

@@ -6,7 +6,7 @@
 
 #include <iostream>
 
-#include "common/write_all.h"
+#include "util/write_all.h"
 
 ConsoleCopy::~ConsoleCopy() {
   if (std::cout.rdbuf() == this)

@@ -20,18 +20,18 @@
 #include <optional>
 #include <sstream>
 
-#include "common/config.h"
-#include "common/earlier_settings.h"
-#include "common/player_account.h"
-#include "common/player_lookup.h"
-#include "common/player_record.h"
-#include "common/read_text.h"
-#include "common/whole_file.h"
+#include "appliance/config.h"
+#include "appliance/earlier_settings.h"
+#include "appliance/player_account.h"
+#include "appliance/player_lookup.h"
+#include "appliance/player_record.h"
 #include "player/player_command.h"
 #include "player/player_dialogue.h"
 #include "player/player_settings.h"
 #include "start/launch.h"
 #include "start/supervise.h"
+#include "util/read_text.h"
+#include "util/whole_file.h"
 
 namespace {
 

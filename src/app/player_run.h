@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "common/debug_log.h"
+#include "util/debug_log.h"
 
 // tonewell --player: one supervised player, run by the init system again
 // each time it ends (systemd's Restart=always, BusyBox init's respawn). Waits

@@ -2,7 +2,7 @@
 #include "app/usage.h"
 
 #include "app/version.h"
-#include "common/config.h"
+#include "appliance/config.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: MIT
 #include "check/check.h"
 
+#include "appliance/last_start.h"
 #include "check/check_judge.h"
 #include "check/check_report.h"
 #include "check/read_tuning.h"
-#include "common/last_start.h"
-#include "common/read_text.h"
+#include "util/read_text.h"
 
 int checkTuning(std::ostream& out) {
   const TuningState state = readTuningState();

@@ -5,13 +5,13 @@
 
 #include <algorithm>
 
+#include "appliance/cpu_layout.h"
 #include "check/irq_delivery.h"
 #include "check/irq_thread_judge.h"
 #include "check/proc_text.h"
-#include "common/cpu_layout.h"
-#include "common/thread_order.h"
 #include "interrupts/cpu_mask.h"
 #include "interrupts/usb_host_lines.h"
+#include "util/thread_order.h"
 
 namespace {
 

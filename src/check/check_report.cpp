@@ -9,9 +9,9 @@
 #include "check/proc_text.h"
 #include "check/read_irq.h"
 #include "check/sched_waits.h"
-#include "common/text.h"
 #include "interrupts/cpu_mask.h"
 #include "interrupts/usb_host_lines.h"
+#include "util/text.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "common/cpu_layout.h"
+#include "appliance/cpu_layout.h"
 #include "interrupts/cpu_mask.h"
 #include "interrupts/usb_host_lines.h"
 

@@ -5,8 +5,8 @@
 
 #include <algorithm>
 
+#include "appliance/cpu_layout.h"
 #include "check/proc_text.h"
-#include "common/cpu_layout.h"
 #include "interrupts/cpu_mask.h"
 
 namespace {

@@ -7,7 +7,7 @@
 
 #include <sstream>
 
-#include "common/decimal.h"
+#include "util/decimal.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "check/tuning_state.h"
-#include "common/task_stat.h"
+#include "util/task_stat.h"
 
 // Parsers for what /proc tells of the player's threads, each over a string so
 // that they can be tried without a kernel.

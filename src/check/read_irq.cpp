@@ -6,9 +6,9 @@
 #include <thread>
 
 #include "check/usb_sound.h"
-#include "common/read_text.h"
 #include "interrupts/cpu_mask.h"
 #include "interrupts/usb_host_lines.h"
+#include "util/read_text.h"
 
 namespace {
 

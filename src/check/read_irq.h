@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "check/tuning_state.h"
-#include "common/machine.h"
+#include "util/machine.h"
 
 // How long --check watches the USB host controllers' counts grow: long enough
 // for a playing DAC's controller to fire hundreds of times, short enough for

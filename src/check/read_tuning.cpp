@@ -6,14 +6,14 @@
 
 #include <algorithm>
 
+#include "appliance/config.h"
+#include "appliance/earlier_settings.h"
+#include "appliance/player_lookup.h"
 #include "check/proc_text.h"
 #include "check/read_irq.h"
 #include "check/sched_waits.h"
-#include "common/config.h"
-#include "common/earlier_settings.h"
-#include "common/player_lookup.h"
-#include "common/read_text.h"
-#include "common/threads.h"
+#include "util/read_text.h"
+#include "util/threads.h"
 
 namespace {
 

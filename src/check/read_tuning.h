@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "check/tuning_state.h"
-#include "common/machine.h"
+#include "util/machine.h"
 
 // A running thread's CPUs as the kernel answers sched_getaffinity (as taskset
 // reads them); nothing when it cannot tell. Tests answer from a table of

@@ -4,7 +4,7 @@
 #include <limits>
 #include <sstream>
 
-#include "common/decimal.h"
+#include "util/decimal.h"
 
 namespace {
 

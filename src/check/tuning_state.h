@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "common/outcome.h"
-#include "common/player_account.h"
-#include "common/player_record.h"
+#include "appliance/player_account.h"
+#include "appliance/player_record.h"
 #include "interrupts/irq_threads.h"
+#include "util/outcome.h"
 
 // What --check finds on the machine, read from /proc and the file system. CPU
 // sets are lists of CPU numbers, counted from 0, in ascending order.

@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "common/decimal.h"
-#include "common/read_text.h"
+#include "util/decimal.h"
+#include "util/read_text.h"
 
 namespace fs = std::filesystem;
 

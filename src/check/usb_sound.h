@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "check/tuning_state.h"
-#include "common/machine.h"
+#include "util/machine.h"
 
 // The USB sound cards and the host controllers that serve them, found as the
 // kernel shows them: a card's usbbus file under /proc/asound gives its USB bus

@@ -7,11 +7,11 @@
 #include <cerrno>
 #include <sstream>
 
-#include "common/cpu_layout.h"
-#include "common/debug_log.h"
-#include "common/read_text.h"
+#include "appliance/cpu_layout.h"
 #include "interrupts/cpu_mask.h"
 #include "interrupts/usb_host_lines.h"
+#include "util/debug_log.h"
+#include "util/read_text.h"
 
 namespace {
 

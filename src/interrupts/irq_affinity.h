@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "common/debug_log.h"
-#include "common/machine.h"
-#include "common/outcome.h"
+#include "util/debug_log.h"
+#include "util/machine.h"
+#include "util/outcome.h"
 
 // Debug lines of the steering, each beginning with kIrqTag. Each entry found
 // is logged with kFoundLine before any mask is written; then each entry once

@@ -7,13 +7,13 @@
 #include <filesystem>
 #include <sstream>
 
-#include "common/cpu_layout.h"
-#include "common/decimal.h"
-#include "common/read_text.h"
-#include "common/task_stat.h"
+#include "appliance/cpu_layout.h"
 #include "interrupts/cpu_mask.h"
 #include "interrupts/irq_affinity.h"
 #include "interrupts/usb_host_lines.h"
+#include "util/decimal.h"
+#include "util/read_text.h"
+#include "util/task_stat.h"
 
 namespace fs = std::filesystem;
 

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "common/debug_log.h"
-#include "common/machine.h"
-#include "common/outcome.h"
+#include "util/debug_log.h"
+#include "util/machine.h"
+#include "util/outcome.h"
 
 // Threaded interrupts (a real-time kernel, or threadirqs on the kernel's
 // command line): each handler runs in a kernel thread "irq/N-name" under

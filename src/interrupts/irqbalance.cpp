@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "interrupts/irqbalance.h"
 
-#include "common/process_names.h"
+#include "util/process_names.h"
 
 void warnOfIrqbalance(std::ostream& out, const Machine& machine) {
   if (processRuns("irqbalance", onMachine(machine, "/proc")))

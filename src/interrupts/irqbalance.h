@@ -4,7 +4,7 @@
 #include <ostream>
 #include <string>
 
-#include "common/machine.h"
+#include "util/machine.h"
 
 // The console line of a start on a machine where irqbalance runs: it spreads
 // interrupts over the CPUs every few seconds, the USB ones that were just

@@ -5,8 +5,8 @@
 #include <limits>
 #include <optional>
 
-#include "common/decimal.h"
-#include "common/text.h"
+#include "util/decimal.h"
+#include "util/text.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "common/machine.h"
+#include "util/machine.h"
 
 // The lines of /proc/interrupts that belong to USB host controllers, and the
 // interrupt entries they give: text only, read from a stream that a test

@@ -9,9 +9,9 @@
 #include <map>
 #include <sstream>
 
-#include "common/read_text.h"
-#include "common/text.h"
 #include "network/manager_texts.h"
+#include "util/read_text.h"
+#include "util/text.h"
 
 namespace fs = std::filesystem;
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "common/machine.h"
+#include "util/machine.h"
 
 // What a running system shows about eth0 and about the programs that may
 // manage it, read from /sys/class/net, /proc, /etc and /run. Each reader

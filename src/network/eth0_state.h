@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "common/config.h"
+#include "appliance/config.h"
 
 // What eth0 holds now, as ip(8) shows it: a later start judges by it
 // whether a manager's part of Tonewell's must be applied again (a step that

@@ -6,15 +6,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "common/read_text.h"
 #include "network/interfaces_d.h"
 #include "network/manager_commands.h"
 #include "network/manager_texts.h"
+#include "util/read_text.h"
 
 #include <cerrno>
 #include <cstdlib>
 
-#include "common/whole_file.h"
+#include "util/whole_file.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <sstream>
 #include <vector>
 
-#include "common/text.h"
 #include "network/manager_texts.h"
+#include "util/text.h"
 
 namespace {
 

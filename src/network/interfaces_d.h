@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "common/config.h"
+#include "appliance/config.h"
 
 // ifupdown's interfaces.d: where the owner's interfaces file reads it,
 // Tonewell's static stanza for eth0 goes into a file of its own there, and

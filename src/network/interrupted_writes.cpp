@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "network/interrupted_writes.h"
 
-#include "common/config.h"
-#include "common/whole_file.h"
+#include "appliance/config.h"
+#include "util/whole_file.h"
 
 #include "network/manager_texts.h"
 #include "network/road_steps.h"

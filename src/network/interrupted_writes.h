@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "common/debug_log.h"
-#include "common/in_place_file.h"
+#include "network/in_place_file.h"
+#include "util/debug_log.h"
 
 // What a start killed while it wrote a manager's files left behind. The files
 // rewritten in place (they keep their inode: dhcpcd.conf, resolv.conf): the

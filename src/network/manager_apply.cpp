@@ -5,11 +5,11 @@
 #include <optional>
 #include <vector>
 
-#include "common/text.h"
 #include "network/eth0_facts.h"
 #include "network/road.h"
 #include "network/road_table.h"
 #include "network/step_lines.h"
+#include "util/text.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "common/config.h"
-#include "common/debug_log.h"
+#include "appliance/config.h"
 #include "network/eth0_manager.h"
 #include "network/road_steps.h"
+#include "util/debug_log.h"
 
 // Handing eth0's static address to the program that manages it, in that
 // program's own format, so that the address holds when the lease would be

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "common/config.h"
+#include "appliance/config.h"
 
 // The commands that hand eth0's static address to the program managing it,
 // or give eth0 back to DHCP, as shell texts. Pure text: nothing here runs

@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "common/dotted_address.h"
+#include "util/dotted_address.h"
 
 namespace {
 

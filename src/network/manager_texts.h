@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "common/config.h"
+#include "appliance/config.h"
 
 // The static address of `network` in each network manager's own format, and
 // the edits that add Tonewell's own part to a manager's file or take it out

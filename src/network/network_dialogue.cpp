@@ -4,14 +4,15 @@
 #include <iostream>
 #include <string>
 
-#include "common/console_word.h"
-#include "common/debug_log.h"
-#include "common/dotted_address.h"
-#include "common/text.h"
-#include "common/whole_file.h"
 #include "network/network_setting_rows.h"
 #include "network/network_settings.h"
 #include "network/static_address.h"
+#include "util/console_word.h"
+#include "util/debug_log.h"
+#include "util/dotted_address.h"
+#include "util/settings_line.h"
+#include "util/text.h"
+#include "util/whole_file.h"
 
 namespace {
 

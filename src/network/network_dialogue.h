@@ -5,10 +5,10 @@
 #include <ostream>
 #include <string>
 
-#include "common/config.h"
-#include "common/debug_log.h"
-#include "common/given_answers.h"
-#include "common/outcome.h"
+#include "appliance/config.h"
+#include "appliance/given_answers.h"
+#include "util/debug_log.h"
+#include "util/outcome.h"
 
 // Debug line of askNetworkSettings when the answers could not be stored, followed
 // by the settings file's path, ": " and the reason. Without the file the

@@ -4,10 +4,10 @@
 #include <iostream>
 #include <sstream>
 
-#include "common/debug_log.h"
-#include "common/settings_file.h"
-#include "common/settings_line.h"
 #include "network/network_settings.h"
+#include "util/debug_log.h"
+#include "util/settings_file.h"
+#include "util/settings_line.h"
 
 std::vector<std::string> readNetworkSettings(std::istream& in, NetworkConfig& network) {
   std::vector<std::string> notUsed = applySettingLines(in, networkSettingFields(network));

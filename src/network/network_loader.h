@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "common/config.h"
-#include "common/debug_log.h"
+#include "appliance/config.h"
+#include "util/debug_log.h"
 
 // The debug line that opens the loader's report.
 inline constexpr const char* kLoadNetworkStartLine = "### Load network config start";

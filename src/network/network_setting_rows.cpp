@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "network/network_setting_rows.h"
 
-#include "common/dotted_address.h"
 #include "network/network_settings.h"
+#include "util/dotted_address.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <span>
 #include <string>
 
-#include "common/config.h"
+#include "appliance/config.h"
 
 // The network settings, one row each: what the settings file, the first
 // start's dialogue and the boot partition's answers know of a setting.

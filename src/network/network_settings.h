@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "common/config.h"
-#include "common/settings_line.h"
+#include "appliance/config.h"
+#include "util/settings_line.h"
 
 // The network settings file holds one "Key=value" line per setting, keys in
 // this order, each line ended by a single line feed. A file written for

@@ -5,10 +5,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "common/read_text.h"
 #include "network/eth0_facts.h"
 #include "network/manager_commands.h"
 #include "network/manager_texts.h"
+#include "util/read_text.h"
 
 namespace {
 

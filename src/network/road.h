@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "common/config.h"
+#include "appliance/config.h"
 #include "network/eth0_facts.h"
 #include "network/eth0_manager.h"
 #include "network/road_steps.h"

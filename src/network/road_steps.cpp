@@ -9,12 +9,12 @@
 #include <iostream>
 #include <thread>
 
-#include "common/in_place_file.h"
-#include "common/read_text.h"
-#include "common/shell.h"
-#include "common/whole_file.h"
 #include "network/eth0_state.h"
+#include "network/in_place_file.h"
 #include "network/step_lines.h"
+#include "util/read_text.h"
+#include "util/shell.h"
+#include "util/whole_file.h"
 
 int secondsLeft(const Stage& stage) {
   const auto left =

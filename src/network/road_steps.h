@@ -5,10 +5,10 @@
 #include <functional>
 #include <string>
 
-#include "common/config.h"
-#include "common/machine.h"
-#include "common/outcome.h"
-#include "common/shell.h"
+#include "appliance/config.h"
+#include "util/machine.h"
+#include "util/outcome.h"
+#include "util/shell.h"
 
 // The steps every manager's road is made of: the manager's commands, bounded
 // in time, and the files written, rewritten or removed, each reporting the

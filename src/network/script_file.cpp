@@ -6,7 +6,7 @@
 
 #include <cerrno>
 
-#include "common/write_all.h"
+#include "util/write_all.h"
 
 Outcome createScriptFile(const std::string& path, const std::string& text) {
   // Root runs the script. The start makes it in a folder of its own that no

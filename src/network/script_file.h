@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "common/outcome.h"
+#include "util/outcome.h"
 
 // Writes `text` as a new file at `path` that only its owner may read, write
 // or run (mode 0700, less whatever the umask takes). Whatever stands at

@@ -5,8 +5,8 @@
 #include <optional>
 #include <string>
 
-#include "common/config.h"
-#include "common/outcome.h"
+#include "appliance/config.h"
+#include "util/outcome.h"
 
 // A static address, parsed and checked once: every value a dotted address
 // without leading zeros, the netmask a run of ones then zeros, the

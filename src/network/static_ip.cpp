@@ -5,19 +5,19 @@
 
 #include <iostream>
 
-#include "common/debug_log.h"
-#include "common/dotted_address.h"
-#include "common/private_folder.h"
-#include "common/read_text.h"
-#include "common/shell.h"
-#include "common/text.h"
 #include "network/eth0_facts.h"
 #include "network/eth0_manager.h"
 #include "network/manager_apply.h"
+#include "network/private_folder.h"
 #include "network/road_steps.h"
 #include "network/road_table.h"
 #include "network/script_file.h"
 #include "network/static_address.h"
+#include "util/debug_log.h"
+#include "util/dotted_address.h"
+#include "util/read_text.h"
+#include "util/shell.h"
+#include "util/text.h"
 
 namespace {
 

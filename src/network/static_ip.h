@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "common/config.h"
-#include "common/debug_log.h"
-#include "common/outcome.h"
+#include "appliance/config.h"
 #include "network/step_lines.h"
+#include "util/debug_log.h"
+#include "util/outcome.h"
 
 // Debug lines of setStaticIP.
 inline constexpr const char* kStaticIpStartLine = "###setStaticIP start";

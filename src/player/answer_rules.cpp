@@ -3,9 +3,9 @@
 
 #include <vector>
 
-#include "common/decimal.h"
-#include "common/dotted_address.h"
-#include "common/text.h"
+#include "util/decimal.h"
+#include "util/dotted_address.h"
+#include "util/text.h"
 
 namespace {
 

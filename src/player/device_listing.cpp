@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "player/device_listing.h"
 
-#include "common/text.h"
+#include "util/text.h"
 
 namespace {
 

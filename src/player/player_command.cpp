@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "player/player_command.h"
 
-#include "common/debug_log.h"
 #include "player/player_setting_rows.h"
+#include "util/debug_log.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "common/config.h"
-#include "common/debug_log.h"
+#include "appliance/config.h"
+#include "util/debug_log.h"
 
 // The debug line that buildCommand writes, followed by the command line.
 inline constexpr const char* kBuildCommandLine = "#buildCommand (Config &config)# ";

@@ -4,15 +4,17 @@
 #include <iostream>
 #include <sstream>
 
-#include "common/console_word.h"
-#include "common/debug_log.h"
-#include "common/decimal.h"
-#include "common/shell.h"
-#include "common/text.h"
-#include "common/whole_file.h"
+#include "player/answer_rules.h"
 #include "player/device_listing.h"
 #include "player/player_setting_rows.h"
 #include "player/player_settings.h"
+#include "util/console_word.h"
+#include "util/debug_log.h"
+#include "util/decimal.h"
+#include "util/settings_line.h"
+#include "util/shell.h"
+#include "util/text.h"
+#include "util/whole_file.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <span>
 #include <string>
 
-#include "common/config.h"
+#include "appliance/config.h"
 
 // The player settings, one row each: everything the settings file, the first
 // start's dialogue, the boot partition's answers and the player's command

@@ -4,9 +4,9 @@
 #include <iostream>
 #include <sstream>
 
-#include "common/settings_file.h"
 #include "player/player_command.h"
 #include "player/player_setting_rows.h"
+#include "util/settings_file.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 #include <istream>
 #include <vector>
 
-#include "common/config.h"
-#include "common/debug_log.h"
-#include "common/settings_line.h"
+#include "appliance/config.h"
+#include "util/debug_log.h"
+#include "util/settings_line.h"
 
 // Debug line of loadPlayerSettings when the file could not be read whole,
 // followed by the file's path, ": " and the reason. Its tag keeps the

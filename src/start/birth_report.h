@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "common/shell.h"
+#include "util/shell.h"
 
 // What the child reports of the birth before the shell runs: each field
 // false for what could not be done.

@@ -4,16 +4,16 @@
 #include <cerrno>
 #include <iostream>
 
-#include "common/cpu_layout.h"
-#include "common/debug_log.h"
-#include "common/outcome.h"
-#include "common/player_lookup.h"
-#include "common/shell.h"
-#include "common/threads.h"
+#include "appliance/cpu_layout.h"
+#include "appliance/player_lookup.h"
 #include "start/birth_report.h"
 #include "start/player_birth.h"
 #include "start/random_pool.h"
 #include "start/scheduler.h"
+#include "util/debug_log.h"
+#include "util/outcome.h"
+#include "util/shell.h"
+#include "util/threads.h"
 
 std::string playerNotRunningLine(const std::string& settingsFile) {
   return "Squeezelite is not running: check its settings in " + settingsFile;

@@ -7,11 +7,11 @@
 #include <optional>
 #include <string>
 
-#include "common/config.h"
-#include "common/debug_log.h"
-#include "common/outcome.h"
-#include "common/player_account.h"
+#include "appliance/config.h"
+#include "appliance/player_account.h"
 #include "start/player_tuning.h"
+#include "util/debug_log.h"
+#include "util/outcome.h"
 
 // Debug lines of setProcessAffinity; the pid line is followed by the id.
 inline constexpr const char* kPlayerPidLine = "#setProcessAffinity# debug squeezelite pid-->";

@@ -12,10 +12,10 @@
 #include <cerrno>
 #include <csignal>
 
-#include "common/cpu_layout.h"
-#include "common/decimal.h"
-#include "common/read_text.h"
-#include "common/thread_order.h"
+#include "appliance/cpu_layout.h"
+#include "util/decimal.h"
+#include "util/read_text.h"
+#include "util/thread_order.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include <optional>
 
-#include "common/player_account.h"
+#include "appliance/player_account.h"
 #include "start/birth_report.h"
 #include "start/player_tuning.h"
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "start/player_tuning.h"
 
-#include "common/decimal.h"
+#include "util/decimal.h"
 
 namespace {
 

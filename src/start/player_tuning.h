@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "common/config.h"
+#include "appliance/config.h"
 
 // What the player's start takes from the player settings, read once from
 // their text; the settings themselves stay text, as the file holds them.

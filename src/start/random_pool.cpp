@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <csignal>
 
-#include "common/debug_log.h"
+#include "util/debug_log.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <chrono>
 #include <functional>
 
-#include "common/debug_log.h"
+#include "util/debug_log.h"
 
 // Debug lines of waitForRandomPool: the first when the kernel's random
 // numbers are not ready as the player is about to start, the second when

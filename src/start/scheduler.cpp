@@ -7,9 +7,9 @@
 
 #include <optional>
 
-#include "common/debug_log.h"
-#include "common/outcome.h"
-#include "common/threads.h"
+#include "util/debug_log.h"
+#include "util/outcome.h"
+#include "util/threads.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 
 #include <string>
 
-#include "common/debug_log.h"
-#include "common/thread_order.h"
 #include "start/player_tuning.h"
+#include "util/debug_log.h"
+#include "util/thread_order.h"
 
 // Debug lines of setScheduler. The applying line is followed by the priority
 // given, then the below part and the priority text as stored (the output

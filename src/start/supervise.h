@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "common/player_record.h"
+#include "appliance/player_record.h"
 
 // The supervised player's rules: how a player's end is worded and counted,
 // and how long the next start waits. Pure: `tonewell --player` applies them.

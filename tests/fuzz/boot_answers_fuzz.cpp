@@ -7,8 +7,8 @@
 #include <string>
 
 #include "app/boot_answers.h"
-#include "common/text.h"
 #include "player/answer_rules.h"
+#include "util/text.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string text(reinterpret_cast<const char*>(data), size);

@@ -8,10 +8,10 @@
 #include <sstream>
 #include <string>
 
-#include "common/dotted_address.h"
 #include "fuzz_folder.h"
 #include "network/network_dialogue.h"
 #include "network/network_loader.h"
+#include "util/dotted_address.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::istringstream in(std::string(reinterpret_cast<const char*>(data), size));

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "common/config.h"
+#include "appliance/config.h"
 
 // The static address the network tests apply: the example an owner's notes
 // give, one address on a /24 with its gateway.

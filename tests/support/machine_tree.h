@@ -5,8 +5,8 @@
 #include <fstream>
 #include <string>
 
-#include "common/machine.h"
 #include "temp_dir.h"
+#include "util/machine.h"
 
 // A stat line of /proc/PID/stat (or /proc/PID/task/TID/stat) for thread
 // `pid` named `name`, with the task flags, real-time priority and policy

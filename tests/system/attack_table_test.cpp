@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "common/config.h"
+#include "appliance/config.h"
 #include "player_cpu.h"
 #include "sandbox.h"
 

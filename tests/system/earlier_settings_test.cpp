@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "common/config.h"
-#include "common/earlier_settings.h"
+#include "appliance/config.h"
+#include "appliance/earlier_settings.h"
 #include "sandbox.h"
 
 namespace {

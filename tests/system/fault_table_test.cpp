@@ -8,7 +8,7 @@
 #include <map>
 #include <optional>
 
-#include "common/config.h"
+#include "appliance/config.h"
 #include "player_cpu.h"
 #include "sandbox.h"
 #include "text.h"

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "app/start_lock.h"
 #include "app/usage.h"
-#include "common/config.h"
-#include "common/start_lock.h"
+#include "appliance/config.h"
 #include "player_cpu.h"
 #include "sandbox.h"
 

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <optional>
 
-#include "common/config.h"
+#include "appliance/config.h"
 #include "network/static_ip.h"
 #include "player_cpu.h"
 #include "sandbox.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "common/player_account.h"
+#include "appliance/player_account.h"
 #include "player_cpu.h"
 #include "sandbox.h"
 #include "start/launch.h"

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "common/cpu_layout.h"
+#include "appliance/cpu_layout.h"
 #include "sandbox.h"
 
 // Makes a call that pins to the player CPU succeed (present) or fail (absent).

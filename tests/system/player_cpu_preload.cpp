@@ -21,7 +21,7 @@
 #include <string.h>
 #include <unistd.h>
 
-#include "common/cpu_layout.h"
+#include "appliance/cpu_layout.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 
 #include <filesystem>
 
-#include "common/config.h"
+#include "appliance/config.h"
 #include "player/player_command.h"
 #include "player_cpu.h"
 #include "sandbox.h"

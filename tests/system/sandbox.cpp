@@ -14,8 +14,8 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "common/config.h"
-#include "common/earlier_settings.h"
+#include "appliance/config.h"
+#include "appliance/earlier_settings.h"
 #include "files.h"
 #include "interrupts/usb_host_lines.h"
 #include "start/launch.h"

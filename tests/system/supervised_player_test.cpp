@@ -6,7 +6,7 @@
 #include <regex>
 
 #include "app/player_run.h"
-#include "common/player_record.h"
+#include "appliance/player_record.h"
 #include "player/player_command.h"
 #include "player_cpu.h"
 #include "sandbox.h"

@@ -18,7 +18,7 @@
 #include <utility>
 #include <vector>
 
-#include "common/config.h"
+#include "appliance/config.h"
 #include "network/interrupted_writes.h"
 #include "network/manager_apply.h"
 #include "sandbox.h"

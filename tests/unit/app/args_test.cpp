@@ -6,7 +6,7 @@
 
 #include "app/usage.h"
 #include "app/version.h"
-#include "common/config.h"
+#include "appliance/config.h"
 #include "temp_dir.h"
 
 namespace {

@@ -6,7 +6,7 @@
 
 #include <map>
 
-#include "common/config.h"
+#include "appliance/config.h"
 #include "machine_tree.h"
 
 namespace {

@@ -9,9 +9,9 @@
 #include <sstream>
 
 #include "captures.h"
-#include "common/task_stat.h"
 #include "machine_tree.h"
 #include "temp_dir.h"
+#include "util/task_stat.h"
 
 namespace {
 

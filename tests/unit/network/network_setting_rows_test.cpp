@@ -6,8 +6,8 @@
 #include <set>
 #include <sstream>
 
-#include "common/settings_line.h"
 #include "network/network_settings.h"
+#include "util/settings_line.h"
 
 // A line is searched for key names in the order of the rows: a key holding an
 // earlier one's name would be read into the earlier setting, and a stored value

@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "common/shell.h"
 #include "network/manager_commands.h"
 #include "network/manager_texts.h"
 #include "network/road.h"
 #include "road_machine.h"
+#include "util/shell.h"
 
 namespace {
 

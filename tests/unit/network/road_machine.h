@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "common/config.h"
+#include "appliance/config.h"
 #include "example_network.h"
 #include "network/eth0_state.h"
 #include "network/road_steps.h"

@@ -3,9 +3,9 @@
 
 #include <gtest/gtest.h>
 
-#include "common/dotted_address.h"
 #include "example_network.h"
 #include "network/network_settings.h"
+#include "util/dotted_address.h"
 
 TEST(StaticAddressTest, PrefixLengthOfANetmask) {
   const struct {

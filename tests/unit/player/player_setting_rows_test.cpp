@@ -6,9 +6,9 @@
 #include <set>
 #include <sstream>
 
-#include "common/settings_line.h"
 #include "player/player_command.h"
 #include "player/player_settings.h"
+#include "util/settings_line.h"
 
 TEST(PlayerSettingRowsTest, EveryMarkInATextIsTheRowsDefault) {
   const PlayerSettingRow row = {

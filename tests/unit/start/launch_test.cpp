@@ -3,9 +3,9 @@
 
 #include <gtest/gtest.h>
 
-#include "common/cpu_layout.h"
-#include "common/threads.h"
+#include "appliance/cpu_layout.h"
 #include "threaded_child.h"
+#include "util/threads.h"
 
 TEST(LaunchTest, PinsEveryOtherThreadAndLeavesTheMainOneToTheCaller) {
   ThreadedChild child(3);

@@ -6,9 +6,9 @@
 #include <filesystem>
 #include <fstream>
 
-#include "common/threads.h"
 #include "temp_dir.h"
 #include "threaded_child.h"
+#include "util/threads.h"
 
 namespace fs = std::filesystem;
 

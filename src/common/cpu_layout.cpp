@@ -1,9 +1,0 @@
-// SPDX-License-Identifier: MIT
-#include "common/cpu_layout.h"
-
-cpu_set_t playerCpuSet() {
-  cpu_set_t cpus;
-  CPU_ZERO(&cpus);
-  CPU_SET(kPlayerCpu, &cpus);
-  return cpus;
-}

@@ -1,0 +1,167 @@
+// SPDX-License-Identifier: MIT
+#include "util/debug_log.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "temp_dir.h"
+
+namespace fs = std::filesystem;
+
+using AppendTest = TempDirTest;
+
+TEST_F(AppendTest, CreatesFileWithLineAndLineFeed) {
+  appendToFile(dir_ / "new.conf", "IP=DHCP");
+  EXPECT_EQ(readFile(dir_ / "new.conf"), "IP=DHCP\n");
+}
+
+TEST_F(AppendTest, KeepsExistingContentAndAddsInCallOrder) {
+  std::ofstream(dir_ / "log") << "first\n";
+  appendToFile(dir_ / "log", "second");
+  appendToFile(dir_ / "log", "");
+  appendToFile(dir_ / "log", "two\nlines");
+  EXPECT_EQ(readFile(dir_ / "log"), "first\nsecond\n\ntwo\nlines\n");
+}
+
+TEST_F(AppendTest, MissingDirectoryOrEmptyPathFailsSilently) {
+  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
+  appendToFile(dir_ / "missing" / "log", "line");
+  appendToFile("", "line");
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  EXPECT_FALSE(fs::exists(dir_ / "missing"));
+}
+
+TEST_F(AppendTest, NewLogIsPrivateAndEmptyFileEmptiesIt) {
+  const fs::path log = dir_ / "d.log";
+  emptyFile(log);
+  EXPECT_EQ(fs::status(log).permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write);
+  appendToFile(log, "line");
+  emptyFile(log);
+  EXPECT_TRUE(fs::exists(log));
+  EXPECT_EQ(readFile(log), "");
+}
+
+// What another account may plant at a log path in a shared folder. Neither
+// call may write through it, empty what it names, or wait on it.
+TEST_F(AppendTest, NeverWritesThroughWhatAnotherAccountPlanted) {
+  const fs::path victim = dir_ / "tone.conf";
+  const fs::path log = dir_ / "d.log";
+  // A plant returns false where it cannot be made by this account (giving a
+  // file away needs root): that case alone is left out, and the run says so.
+  const struct {
+    const char* name;
+    bool (*plant)(const fs::path& log, const fs::path& victim);
+  } cases[] = {
+      {"symbolic link",
+       [](const fs::path& l, const fs::path& v) {
+         fs::create_symlink(v, l);
+         return true;
+       }},
+      {"dangling link",
+       [](const fs::path& l, const fs::path& v) {
+         fs::create_symlink(v.string() + ".new", l);
+         return true;
+       }},
+      {"hard link",
+       [](const fs::path& l, const fs::path& v) {
+         fs::create_hard_link(v, l);
+         return true;
+       }},
+      {"FIFO", [](const fs::path& l, const fs::path&) { return mkfifo(l.c_str(), 0666) == 0; }},
+      {"folder", [](const fs::path& l, const fs::path&) { return fs::create_directory(l); }},
+      {"another account's file",
+       [](const fs::path& l, const fs::path&) {
+         std::ofstream(l) << "theirs\n";
+         return geteuid() != 65534 && chown(l.c_str(), 65534, 65534) == 0;
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(log);
+    fs::remove(victim.string() + ".new");
+    std::ofstream(victim) << "Output=hw:0\n";
+    if (!c.plant(log, victim)) {
+      if (geteuid() == 0)
+        ADD_FAILURE() << "root could not plant it";
+      else
+        GTEST_LOG_(INFO) << "left out, this account cannot plant it: " << c.name;
+      continue;
+    }
+    emptyFile(log);
+    appendToFile(log, "tone_well started with debug option");
+    EXPECT_EQ(readFile(victim), "Output=hw:0\n");
+    EXPECT_FALSE(fs::exists(victim.string() + ".new"));
+    if (fs::is_regular_file(fs::symlink_status(log)) && fs::hard_link_count(log) == 1) {
+      EXPECT_EQ(readFile(log), "theirs\n");
+    }
+  }
+}
+
+// Opening a device for writing may act on it (a terminal becomes the
+// controlling one, a tape rewinds), so what stands at the path is looked at
+// first: anything but a regular file of the caller's with one name is never
+// opened at all, not even to be turned away. The folder's open events tell.
+TEST_F(AppendTest, NothingButARegularFileIsEverOpened) {
+  const fs::path log = dir_ / "d.log";
+  const struct {
+    const char* name;
+    bool (*plant)(const fs::path& log);  // false: cannot be planted here
+  } cases[] = {
+      {"FIFO with a reader", [](const fs::path& l) { return mkfifo(l.c_str(), 0666) == 0; }},
+      {"character device (as /dev/null)",
+       [](const fs::path& l) { return mknod(l.c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0; }},
+      {"another account's file",
+       [](const fs::path& l) {
+         std::ofstream(l) << "theirs\n";
+         return geteuid() != 65534 && chown(l.c_str(), 65534, 65534) == 0;
+       }},
+      {"second name of a file",
+       [](const fs::path& l) {
+         std::ofstream(l.string() + ".other") << "mine\n";
+         fs::create_hard_link(l.string() + ".other", l);
+         return true;
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(log);
+    if (!c.plant(log)) {
+      GTEST_LOG_(INFO) << "cannot plant here: " << c.name;
+      continue;
+    }
+    // The FIFO's reader would let an open for writing succeed.
+    const int reader = fs::is_fifo(log) ? open(log.c_str(), O_RDONLY | O_NONBLOCK) : -1;
+    const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(inotify_add_watch(watch, dir_.c_str(), IN_OPEN), 0);
+    emptyFile(log);
+    appendToFile(log, "tone_well started with debug option");
+    alignas(inotify_event) char events[4096];
+    std::vector<std::string> opened;
+    for (ssize_t got = read(watch, events, sizeof events); got > 0;
+         got = read(watch, events, sizeof events)) {
+      for (char* at = events; at < events + got;) {
+        const auto* event = reinterpret_cast<const inotify_event*>(at);
+        if (event->len > 0)
+          opened.emplace_back(event->name);
+        at += sizeof(inotify_event) + event->len;
+      }
+    }
+    EXPECT_EQ(opened, std::vector<std::string>{});
+    close(watch);
+    if (reader >= 0)
+      close(reader);
+  }
+}
