@@ -6,6 +6,7 @@
 #include <iostream>
 #include <optional>
 
+#include "appliance/earlier_settings.h"
 #include "util/text.h"
 
 namespace {
@@ -104,6 +105,7 @@ RunMode readCommandLine(int argc, char** argv, DebugLog& log, std::vector<std::s
   if (!paths.empty()) {
     log.on = true;
     log.path = paths.back();
+    log.neverWritten = settingsFilePaths();
   }
   if (player)
     return RunMode::player;
@@ -113,6 +115,7 @@ RunMode readCommandLine(int argc, char** argv, DebugLog& log, std::vector<std::s
 void emptyDebugLogs(const std::vector<std::string>& debugLogs) {
   // A log that cannot be created is not an error: its lines are later
   // dropped silently.
+  const std::vector<std::string> settings = settingsFilePaths();
   for (const std::string& path : debugLogs)
-    emptyFile(path);
+    emptyFile(path, settings);
 }

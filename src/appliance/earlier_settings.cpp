@@ -30,3 +30,13 @@ void readEarlierSettingsWhereMissing(std::string& configFile, const DebugLog& lo
   debugLog(log, kDebugEarlierSettings + read + kDebugEarlierSettingsInstead + configFile);
   configFile = read;
 }
+
+std::vector<std::string> settingsFilePaths() {
+  std::vector<std::string> paths;
+  for (const char* settings : {kNetworkSettingsPath, kPlayerSettingsPath}) {
+    paths.emplace_back(settings);
+    if (auto earlier = earlierSettingsPath(settings, kSettingsFolder, kApplianceSettingsFolder))
+      paths.push_back(*earlier);
+  }
+  return paths;
+}

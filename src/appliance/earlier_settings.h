@@ -3,6 +3,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "util/debug_log.h"
 #include "util/machine.h"
@@ -32,3 +33,8 @@ std::string settingsFileToRead(const std::string& path, const Machine& machine =
 // Points `configFile` at the earlier folder's file where settingsFileToRead
 // says so, and writes a debug line saying which file is read instead.
 void readEarlierSettingsWhereMissing(std::string& configFile, const DebugLog& log);
+
+// Every path a start reads a settings file from: this build's two and, where
+// its folder is another, their places in the earlier folder. The debug log is
+// never written at any of them.
+std::vector<std::string> settingsFilePaths();

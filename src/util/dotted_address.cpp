@@ -65,8 +65,3 @@ std::optional<int> prefixLength(const std::string& netmask) {
     return std::nullopt;
   return length;
 }
-
-bool hasDottedSettings(const NetworkConfig& network) {
-  return isDottedAddress(network.ip) && isDottedAddress(network.netmask) &&
-         isDottedAddress(network.broadcast) && isDottedAddress(network.defaultRoute);
-}

@@ -5,8 +5,6 @@
 #include <optional>
 #include <string>
 
-#include "appliance/config.h"
-
 // Addresses as the settings hold them: the network questions, the player's
 // server answer, the static address script and the network managers.
 
@@ -31,8 +29,3 @@ std::optional<int> prefixLength(const std::string& netmask);
 
 // The netmask of a prefix of `prefix` (0 to 32) one bits.
 uint32_t netmaskOf(int prefix);
-
-// True when the address, netmask, broadcast address and default route of
-// `network` are all dotted addresses: the only values that may reach the
-// script, which root runs.
-bool hasDottedSettings(const NetworkConfig& network);

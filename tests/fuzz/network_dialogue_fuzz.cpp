@@ -8,6 +8,7 @@
 #include <sstream>
 #include <string>
 
+#include "appliance/dotted_settings.h"
 #include "fuzz_folder.h"
 #include "network/network_dialogue.h"
 #include "network/network_loader.h"

@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "appliance/dotted_settings.h"
 #include "player/player_command.h"
-#include "util/dotted_address.h"
 
 // What a record holds before any settings file or answer fills it is what a
 // start does when nothing fills it: no device, server or options passed to

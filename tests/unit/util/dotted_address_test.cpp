@@ -3,8 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include "example_network.h"
-
 TEST(DottedAddressTest, AcceptsOnlyFourGroupsOfAtMost255) {
   const struct {
     const char* text;
@@ -55,17 +53,5 @@ TEST(DottedAddressTest, AcceptsOnlyFourGroupsOfAtMost255) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
     EXPECT_EQ(isDottedAddress(c.text), c.dotted);
-  }
-}
-
-TEST(DottedAddressTest, EverySettingMustBeDotted) {
-  const NetworkConfig good = exampleNetwork();
-  EXPECT_TRUE(hasDottedSettings(good));
-  for (std::string NetworkConfig::*field :
-       {&NetworkConfig::ip, &NetworkConfig::netmask, &NetworkConfig::broadcast,
-        &NetworkConfig::defaultRoute}) {
-    NetworkConfig bad = good;
-    bad.*field = "192.168.1.256";
-    EXPECT_FALSE(hasDottedSettings(bad));
   }
 }
