@@ -15,10 +15,6 @@
 
 namespace {
 
-bool isAddressOrDhcp(const std::string& word) {
-  return word == kDhcpWord || isDottedAddress(word);
-}
-
 // One question of the dialogue: what it asks, which answers it takes and what
 // it says before asking again. Rows follow networkSettingFields.
 struct NetworkQuestion {
