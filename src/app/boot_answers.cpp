@@ -27,13 +27,6 @@
 
 namespace {
 
-std::string trimmed(const std::string& text) {
-  const size_t first = text.find_first_not_of(" \t\r");
-  if (first == std::string::npos)
-    return "";
-  return text.substr(first, text.find_last_not_of(" \t\r") - first + 1);
-}
-
 // The device `value` names among the listed ones: the name as listed, or a
 // card name, which takes the card's direct hardware device when it is listed.
 std::optional<std::string> outputDevice(const std::string& value,

@@ -13,10 +13,5 @@
 // Parsers for what /proc tells of the player's threads, each over a string so
 // that they can be tried without a kernel.
 
-// The real and effective user ids of the Uid line of /proc/PID/task/TID/status
-// ("Uid:\t<real>\t<effective>\t<saved>\t<file system>"). Nothing when the
-// text holds no such line.
-std::optional<TaskUsers> parseStatusUsers(const std::string& status);
-
 // The name of a scheduling policy as chrt shows it without its "SCHED_".
 std::string policyName(int policy);

@@ -11,6 +11,7 @@
 #include "appliance/player_record.h"
 #include "interrupts/irq_threads.h"
 #include "util/outcome.h"
+#include "util/status_users.h"
 
 // What --check finds on the machine, read from /proc and the file system. CPU
 // sets are lists of CPU numbers, counted from 0, in ascending order.
@@ -32,13 +33,6 @@ struct UsbInterrupt {
   std::vector<unsigned long long> counts;
   std::vector<unsigned long long> growth;
   std::vector<std::string> dacCards;  // the ids of the USB sound cards it serves
-};
-
-// A thread's real and effective user ids.
-struct TaskUsers {
-  uid_t real = 0;
-  uid_t effective = 0;
-  bool operator==(const TaskUsers&) const = default;
 };
 
 struct PlayerThread {

@@ -10,19 +10,14 @@
 #include <sstream>
 
 #include "network/manager_texts.h"
+#include "util/process_names.h"
 #include "util/read_text.h"
+#include "util/status_users.h"
 #include "util/text.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string trimmed(const std::string& text) {
-  const size_t first = text.find_first_not_of(" \t\r");
-  if (first == std::string::npos)
-    return {};
-  return text.substr(first, text.find_last_not_of(" \t\r") - first + 1);
-}
 
 // Calls `take(section, key, value)` for every key=value line of an ini-style
 // text (NetworkManager's and systemd's), comments and blank lines skipped.
@@ -81,40 +76,15 @@ std::vector<std::string> wiredCards(const fs::path& net) {
 // True when the process at `process` (a /proc/N folder) runs as root, or as
 // the account called `name`: its real user, from its status file (which any
 // account may read, unlike its program's link).
-bool runsAsManager(const fs::path& process, const std::string& name) {
-  std::istringstream status(readText((process / "status").string()).value_or(""));
-  std::string line;
-  while (std::getline(status, line)) {
-    if (line.rfind("Uid:", 0) != 0)
-      continue;
-    const std::vector<std::string> ids = wordsOf(line.substr(4));
-    if (ids.empty())
-      return false;
-    if (ids[0] == "0")
-      return true;
-    const passwd* account = ::getpwnam(name.c_str());
-    return account != nullptr && ids[0] == std::to_string(account->pw_uid);
-  }
-  return false;
-}
-
-// The names of the processes that run as root or as their own account,
-// sorted, each once.
-std::vector<std::string> managerProcessNames(const fs::path& proc) {
-  std::vector<std::string> names;
-  std::error_code error;
-  for (fs::directory_iterator it(proc, error), end; !error && it != end; it.increment(error)) {
-    const std::string entry = it->path().filename().string();
-    if (entry.empty() || entry.find_first_not_of("0123456789") != std::string::npos)
-      continue;
-    // A process that ended meanwhile has no name to read.
-    const std::string name = firstLineOf((it->path() / "comm").string());
-    if (!name.empty() && runsAsManager(it->path(), name))
-      names.push_back(name);
-  }
-  std::sort(names.begin(), names.end());
-  names.erase(std::unique(names.begin(), names.end()), names.end());
-  return names;
+bool runsAsManager(const std::string& process, const std::string& name) {
+  const std::optional<TaskUsers> users =
+      parseStatusUsers(readText(process + "/status").value_or(""));
+  if (!users)
+    return false;
+  if (users->real == 0)
+    return true;
+  const passwd* account = ::getpwnam(name.c_str());
+  return account != nullptr && users->real == account->pw_uid;
 }
 
 // systemd reads .network files from these folders, and a file in an earlier
@@ -247,7 +217,8 @@ Eth0Facts readEth0Facts(const Machine& machine) {
   std::error_code ignored;
   facts.eth0 = fs::exists(root + "/sys/class/net/eth0", ignored);
   facts.cards = wiredCards(root + "/sys/class/net");
-  facts.running = managerProcessNames(root + "/proc");
+  // The processes that run as root or as their own account.
+  facts.running = runningProcessNames(root + "/proc", runsAsManager);
 
   // NetworkManager reads its main file, then conf.d's files in name order,
   // each later one overriding what the earlier said.

@@ -2,13 +2,10 @@
 #include "network/network_setting_rows.h"
 
 #include "network/network_settings.h"
+#include "network/static_address.h"
 #include "util/dotted_address.h"
 
 namespace {
-
-bool isAddressOrDhcp(const std::string& word) {
-  return word == kDhcpWord || isDottedAddress(word);
-}
 
 const NetworkSettingRow kRows[] = {
     {kIpKey, &NetworkConfig::ip, isAddressOrDhcp,

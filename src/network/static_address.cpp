@@ -20,13 +20,17 @@ const char* exampleOf(const std::string& key) {
 
 }  // namespace
 
+bool isAddressOrDhcp(const std::string& word) {
+  return word == kDhcpWord || isDottedAddress(word);
+}
+
 std::optional<std::string> networkAnswerFault(const NetworkConfig& soFar, const std::string& key,
                                               const std::string& word) {
   const std::optional<uint32_t> value = dottedValue(word);
   if (!value && hasLeadingZeroGroup(word))
     return word + " has a group with a leading zero, which some tools read as octal";
   if (key == kIpKey) {
-    if (word == kDhcpWord || value)
+    if (isAddressOrDhcp(word))
       return std::nullopt;
     return word + " is neither DHCP nor an address such as 192.168.1.20";
   }

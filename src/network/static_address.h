@@ -18,6 +18,10 @@ struct StaticAddress {
   uint32_t gateway = 0;
 };
 
+// True when `word` is the word DHCP or a dotted address: what the address
+// question takes.
+bool isAddressOrDhcp(const std::string& word);
+
 // Why the answer `word` to the network setting `key` (kIpKey, kNetmaskKey,
 // kBroadcastKey or kDefaultRouteKey) cannot work, given the answers before
 // it in `soFar` (asked in that order); nothing when it can. The address may

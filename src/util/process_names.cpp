@@ -10,7 +10,7 @@
 
 namespace fs = std::filesystem;
 
-std::vector<std::string> runningProcessNames(const std::string& proc) {
+std::vector<std::string> runningProcessNames(const std::string& proc, const ProcessFilter& keep) {
   std::set<std::string> names;
   std::error_code error;
   for (fs::directory_iterator it(proc, error), end; !error && it != end; it.increment(error)) {
@@ -19,7 +19,7 @@ std::vector<std::string> runningProcessNames(const std::string& proc) {
       continue;
     // A process that ended meanwhile has no name to read.
     const std::string name = firstLineOf((it->path() / "comm").string());
-    if (!name.empty())
+    if (!name.empty() && (!keep || keep(it->path().string(), name)))
       names.insert(name);
   }
   return {names.begin(), names.end()};

@@ -23,5 +23,9 @@ std::string printableText(const std::string& text);
 // a control of text direction or a byte that is not part of valid UTF-8.
 bool hasUnprintable(const std::string& text);
 
+// Returns `text` without the blanks, tabs and carriage returns at its start
+// and end; what lies between them stays.
+std::string trimmed(const std::string& text);
+
 // The words of `text`, split at blanks, tabs and line ends.
 std::vector<std::string> wordsOf(const std::string& text);

@@ -55,6 +55,41 @@ TEST_F(AppendTest, NewLogIsPrivateAndEmptyFileEmptiesIt) {
   EXPECT_EQ(readFile(log), "");
 }
 
+// The files a log is kept off are never written or emptied, whichever way
+// the log's path reaches them; any other name beside them is written.
+TEST_F(AppendTest, TheFilesItIsKeptOffAreNeverWritten) {
+  fs::create_directory(dir_ / "config");
+  fs::create_symlink("config", dir_ / "link");
+  const std::vector<std::string> keptOff = {(dir_ / "config" / "tone.conf").string(),
+                                            (dir_ / "config" / "network.conf").string()};
+  const struct {
+    const char* name;
+    fs::path log;
+    bool written;
+  } cases[] = {
+      {"the file itself", dir_ / "config" / "tone.conf", false},
+      {"the other file", dir_ / "config" / "network.conf", false},
+      {"through a link to its folder", dir_ / "link" / "tone.conf", false},
+      {"through the folder's dot", dir_ / "config" / "." / "network.conf", false},
+      {"another name beside them", dir_ / "config" / "debug.log", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::ofstream(dir_ / "config" / "tone.conf") << "Output=hw:0\n";
+    std::ofstream(dir_ / "config" / "network.conf") << "IP=DHCP\n";
+    fs::remove(dir_ / "config" / "debug.log");
+    emptyFile(c.log, keptOff);
+    appendToFile(c.log, "line", keptOff);
+    debugLog(DebugLog{c.log.string(), true, keptOff}, "another");
+    EXPECT_EQ(readFile(dir_ / "config" / "tone.conf"), "Output=hw:0\n");
+    EXPECT_EQ(readFile(dir_ / "config" / "network.conf"), "IP=DHCP\n");
+    EXPECT_EQ(fs::exists(dir_ / "config" / "debug.log"), c.written);
+    if (c.written) {
+      EXPECT_EQ(readFile(c.log), "line\nanother\n");
+    }
+  }
+}
+
 // What another account may plant at a log path in a shared folder. Neither
 // call may write through it, empty what it names, or wait on it.
 TEST_F(AppendTest, NeverWritesThroughWhatAnotherAccountPlanted) {

@@ -74,3 +74,22 @@ TEST(PrintableTextTest, ControlCharactersOfEveryKindBecomeAQuestionMark) {
     EXPECT_EQ(hasUnprintable(c.text), c.text != c.shown);
   }
 }
+
+TEST(TrimmedTest, BlanksTabsAndCarriageReturnsGoFromBothEndsOnly) {
+  const struct {
+    const char* text;
+    const char* trimmed;
+  } cases[] = {
+      {"", ""},
+      {" \t\r ", ""},
+      {"DHCP", "DHCP"},
+      {"  Output = hw:0\r", "Output = hw:0"},
+      {"\tkeyfile\t", "keyfile"},
+      {"a \t b", "a \t b"},
+      {"\nline\n", "\nline\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(trimmed(c.text), c.trimmed);
+  }
+}
