@@ -63,6 +63,7 @@ PROGRESS = {
     'kPlayerSupervisedDebugLine': 'the console\'s own line is the entry',
     'kDebugNoKeyLine': 'the console\'s own line is the entry',
     'kRewriteFinishedLine': 'the prefix of the rewrite lines, whose texts are entries',
+    'kNoPlayerReason': 'never printed: the start says the player is not running instead',
     '"Welcome to Tonewell!"': 'the greeting',
     '"Loading audio devices ..."': 'the greeting',
     '"Squeezelite started!"': 'the start\'s last line when all went well',
