@@ -213,8 +213,8 @@ BootAnswers parseBootAnswers(const std::string& text, const std::vector<std::str
     NetworkConfig soFar;
     for (const SettingField& setting : networkSettingFields(soFar)) {
       const std::string& value = given[setting.key];
-      if (const std::optional<std::string> why = networkAnswerFault(soFar, setting.key, value)) {
-        answers.faults.push_back(fault(lineOf[setting.key], printableText(*why)));
+      if (const Outcome works = networkAnswerCanWork(soFar, setting.key, value); !works.done) {
+        answers.faults.push_back(fault(lineOf[setting.key], printableText(works.reason)));
         break;
       }
       *setting.field = value;

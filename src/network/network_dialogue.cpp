@@ -22,7 +22,7 @@ namespace {
 // before the question, which that line keeps. Returns false when the input ends first.
 // An answer of the right shape that still cannot work (a netmask with
 // gaps, a broadcast address not the network's, a gateway outside it, a group
-// with a leading zero) is refused with the reason networkAnswerFault gives.
+// with a leading zero) is refused with the reason networkAnswerCanWork gives.
 bool readAnswer(const NetworkSettingRow& row, const NetworkConfig& soFar, std::istream& in,
                 std::ostream& out, std::string& answer, const std::string* kept) {
   if (kept)
@@ -43,14 +43,14 @@ bool readAnswer(const NetworkSettingRow& row, const NetworkConfig& soFar, std::i
       case ConsoleWord::word:
       case ConsoleWord::lastWord:
         if (row.accepts(word) || hasLeadingZeroGroup(word)) {
-          const std::optional<std::string> fault = networkAnswerFault(soFar, row.key, word);
-          if (!fault) {
+          const Outcome works = networkAnswerCanWork(soFar, row.key, word);
+          if (works.done) {
             answer = word;
             return true;
           }
           if (kind == ConsoleWord::word)
             dropRestOfLine(in);
-          out << printableText(*fault) << ".\n" << row.prompt << '\n' << std::flush;
+          out << printableText(works.reason) << ".\n" << row.prompt << '\n' << std::flush;
           continue;
         }
         break;

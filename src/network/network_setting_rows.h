@@ -11,7 +11,7 @@
 struct NetworkSettingRow {
   const char* key;  // in the settings file and the boot file (network_settings.h)
   std::string NetworkConfig::*field;
-  // The answer's shape; networkAnswerFault (static_address.h) judges whether
+  // The answer's shape; networkAnswerCanWork (static_address.h) judges whether
   // one of that shape can work beside the answers before it.
   bool (*accepts)(const std::string& word);
   const char* prompt;

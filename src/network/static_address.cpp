@@ -24,40 +24,41 @@ bool isAddressOrDhcp(const std::string& word) {
   return word == kDhcpWord || isDottedAddress(word);
 }
 
-std::optional<std::string> networkAnswerFault(const NetworkConfig& soFar, const std::string& key,
-                                              const std::string& word) {
+Outcome networkAnswerCanWork(const NetworkConfig& soFar, const std::string& key,
+                             const std::string& word) {
   const std::optional<uint32_t> value = dottedValue(word);
   if (!value && hasLeadingZeroGroup(word))
-    return word + " has a group with a leading zero, which some tools read as octal";
+    return failedBecause(word + " has a group with a leading zero, which some tools read as octal");
   if (key == kIpKey) {
     if (isAddressOrDhcp(word))
-      return std::nullopt;
-    return word + " is neither DHCP nor an address such as 192.168.1.20";
+      return {};
+    return failedBecause(word + " is neither DHCP nor an address such as 192.168.1.20");
   }
   if (!value)
-    return word + " is no address such as " + exampleOf(key);
+    return failedBecause(word + " is no address such as " + exampleOf(key));
   const std::optional<int> prefix = prefixLength(key == kNetmaskKey ? word : soFar.netmask);
   if (key == kNetmaskKey)
-    return prefix ? std::nullopt
-                  : std::optional<std::string>(word +
-                                               " is no netmask: its one bits are not all leading, "
-                                               "as in 255.255.255.0");
+    return prefix ? Outcome{}
+                  : failedBecause(word +
+                                  " is no netmask: its one bits are not all leading, "
+                                  "as in 255.255.255.0");
   // The broadcast address and the gateway are judged against the address
   // and netmask answered before them, when those can work.
   const std::optional<uint32_t> address = dottedValue(soFar.ip);
   if (!address || !prefix)
-    return std::nullopt;
+    return {};
   const uint32_t mask = netmaskOf(*prefix);
   const std::string network = soFar.ip + "/" + std::to_string(*prefix);
   if (key == kBroadcastKey) {
     const uint32_t broadcast = (*address & mask) | ~mask;
     if (*value == broadcast)
-      return std::nullopt;
-    return word + " is not the broadcast address of " + network + ", which is " + dotted(broadcast);
+      return {};
+    return failedBecause(word + " is not the broadcast address of " + network + ", which is " +
+                         dotted(broadcast));
   }
   if ((*value & mask) != (*address & mask))
-    return word + " is outside the network of " + network;
-  return std::nullopt;
+    return failedBecause(word + " is outside the network of " + network);
+  return {};
 }
 
 StaticAddressCheck checkStaticAddress(const NetworkConfig& network) {
@@ -68,8 +69,8 @@ StaticAddressCheck checkStaticAddress(const NetworkConfig& network) {
                                                                  {kDefaultRouteKey,
                                                                   &network.defaultRoute}};
   for (const auto& [key, value] : settings) {
-    if (const std::optional<std::string> fault = networkAnswerFault(network, key, *value))
-      return {std::nullopt, failedBecause(*fault)};
+    if (const Outcome works = networkAnswerCanWork(network, key, *value); !works.done)
+      return {std::nullopt, works};
   }
   if (network.ip == kDhcpWord)
     return {std::nullopt, failedBecause(network.ip + " is no static address")};

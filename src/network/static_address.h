@@ -22,16 +22,17 @@ struct StaticAddress {
 // question takes.
 bool isAddressOrDhcp(const std::string& word);
 
-// Why the answer `word` to the network setting `key` (kIpKey, kNetmaskKey,
-// kBroadcastKey or kDefaultRouteKey) cannot work, given the answers before
-// it in `soFar` (asked in that order); nothing when it can. The address may
-// be the word DHCP. One sentence, for the console and the debug log: the
-// dialogue, the boot partition's file and the static stage judge alike.
-std::optional<std::string> networkAnswerFault(const NetworkConfig& soFar, const std::string& key,
-                                              const std::string& word);
+// Whether the answer `word` to the network setting `key` (kIpKey,
+// kNetmaskKey, kBroadcastKey or kDefaultRouteKey) can work, given the
+// answers before it in `soFar` (asked in that order), and why not: one
+// sentence, for the console and the debug log. The address may be the word
+// DHCP. The dialogue, the boot partition's file and the static stage judge
+// alike.
+Outcome networkAnswerCanWork(const NetworkConfig& soFar, const std::string& key,
+                             const std::string& word);
 
 // The static address of `network`, or why it cannot work: the first fault
-// networkAnswerFault finds, the settings taken in their order.
+// networkAnswerCanWork finds, the settings taken in their order.
 struct StaticAddressCheck {
   std::optional<StaticAddress> address;
   Outcome outcome;  // done when the address is there

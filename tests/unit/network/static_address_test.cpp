@@ -72,11 +72,11 @@ TEST(StaticAddressTest, AnswersThatCannotWorkAreRefusedWithTheReason) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.key) + "=" + c.word);
-    const std::optional<std::string> fault = networkAnswerFault(exampleNetwork(), c.key, c.word);
+    const Outcome works = networkAnswerCanWork(exampleNetwork(), c.key, c.word);
     if (c.fault)
-      EXPECT_EQ(fault.value_or("(accepted)"), c.fault);
+      EXPECT_EQ(works.done ? "(accepted)" : works.reason, c.fault);
     else
-      EXPECT_EQ(fault, std::nullopt);
+      EXPECT_TRUE(works.done) << works.reason;
   }
 }
 
@@ -84,9 +84,9 @@ TEST(StaticAddressTest, AnswersThatCannotWorkAreRefusedWithTheReason) {
 TEST(StaticAddressTest, TheBroadcastAddressFollowsThePrefix) {
   NetworkConfig network = exampleNetwork();
   network.netmask = "255.255.254.0";
-  EXPECT_EQ(networkAnswerFault(network, kBroadcastKey, "192.168.1.255"), std::nullopt);
-  EXPECT_NE(networkAnswerFault(network, kBroadcastKey, "192.168.0.255"), std::nullopt);
-  EXPECT_EQ(networkAnswerFault(network, kDefaultRouteKey, "192.168.0.1"), std::nullopt);
+  EXPECT_TRUE(networkAnswerCanWork(network, kBroadcastKey, "192.168.1.255").done);
+  EXPECT_FALSE(networkAnswerCanWork(network, kBroadcastKey, "192.168.0.255").done);
+  EXPECT_TRUE(networkAnswerCanWork(network, kDefaultRouteKey, "192.168.0.1").done);
 }
 
 TEST(StaticAddressTest, TheRecordIsParsedOnceOrTheFirstFaultGiven) {
