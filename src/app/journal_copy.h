@@ -11,7 +11,8 @@
 
 // Passes everything on to `console` and, line by line, to the descriptor
 // `copy` as well. A copy that cannot be written is dropped; the console is
-// never held up by it.
+// never held up by it for more than a second, and not again until the copy
+// takes a line whole.
 class ConsoleCopy : public std::streambuf {
  public:
   ConsoleCopy(std::streambuf* console, int copy) : console_(console), copy_(copy) {}
@@ -30,6 +31,8 @@ class ConsoleCopy : public std::streambuf {
   std::streambuf* console_;
   int copy_;
   std::string pending_;
+  bool stalled_ = false;  // the last copy was dropped
+  bool cut_ = false;      // and the journal holds the start of a line
 };
 
 // True when standard error is a socket (a journal's stream) that standard
