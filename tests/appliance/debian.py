@@ -717,12 +717,14 @@ def main():
     # The five boots of the one disk, the first starts on fresh copies of
     # it, and the network managers' own disks; side by side where the host
     # has the cores. TONEWELL_DEBIAN_BOOTS, when set, names the lanes to run.
-    small = len(os.sched_getaffinity(0)) < SMALL_MACHINE_CORES
+    cores = len(os.sched_getaffinity(0))
     given = os.environ.get("TONEWELL_DEBIAN_BOOTS")
+    # The shorter set: x86 on a small machine, unless the lanes are named.
+    shorter = cores < SMALL_MACHINE_CORES and not given and tier.arch != "arm64"
     wanted = (given or "owner first-starts net").split()
-    if small and not given and tier.arch != "arm64":
+    if shorter:
         wanted = ["owner", "net"]
-        print(f"NOTE systemd tier: {len(os.sched_getaffinity(0))} cores, fewer than {SMALL_MACHINE_CORES}: "
+        print(f"NOTE systemd tier: {cores} cores, fewer than {SMALL_MACHINE_CORES}: "
               "the first starts without an owner, the managers' later boots and return to DHCP and "
               "NetworkManager's road are left out (TONEWELL_DEBIAN_BOOTS='owner first-starts net' runs them)",
               flush=True)
@@ -755,7 +757,7 @@ def main():
     jobs = [job for lane, job in (("owner", ("systemd tier", five_boots)),
                                   ("first-starts", ("systemd first starts", first_starts))) if lane in wanted]
     if "net" in wanted:
-        jobs += chains(lambda folder: Tier(image, folder, tier.results), work, small and not given)
+        jobs += chains(lambda folder: Tier(image, folder, tier.results), work, shorter)
     timings = run_jobs(jobs, tier.results)
     return report_end(timings, "all boots", began, f"logs in {work}", tier.results)
 
